@@ -1,0 +1,66 @@
+// The services the core needs from the system: profile stores (the font
+// registration and the cache profile), the boot drive, file status and
+// the clock.  The core calls them only through FcPlatform(), so tests can
+// replace any of them with FcPlatformSet().
+#ifndef VORMASK_PLATFORM_HH
+#define VORMASK_PLATFORM_HH
+
+#include <stddef.h>
+#include <stdint.h>
+#include <time.h>
+
+// A profile store handle.  0 means "could not open"; kUserProfile is the
+// user profile, which is opened on demand and never closed.
+typedef int32_t FcProfile;
+enum : FcProfile { kProfileNone = 0, kUserProfile = -1 };
+
+// Reported by last_error() when a key listing did not fit its buffer.
+enum : uint32_t { kErrorBufferTooSmall = 4363 };
+
+// Fresh status of a file, as the 108-byte block of a catalogue entry.
+enum : size_t { kFileStatusSize = 108 };
+
+struct FcPlatformOps {
+  // Opens (creating when absent, but not its directories) the store file
+  // `name`; kProfileNone when it cannot be opened or is not a store.
+  FcProfile (*open_profile)(const char *name);
+  // Commits what was written since open and closes.  Never given -1.
+  void (*close_profile)(FcProfile profile);
+
+  // With key null: writes every key of `app`, each NUL-terminated, ended
+  // by an empty name, into `buffer`; when they do not fit, writes what
+  // fits and last_error() reports kErrorBufferTooSmall.  With a key: its
+  // string value, or `fallback` when absent, cut to `size` - 1 bytes and
+  // terminated.  Returns the bytes written.
+  size_t (*query_string)(FcProfile profile, const char *app, const char *key,
+                         const char *fallback, char *buffer, size_t size);
+  // Bytes a key listing of `app` needs, terminators included, so that the
+  // caller can size its buffer once.
+  size_t (*key_list_size)(FcProfile profile, const char *app);
+  // Reads the key's raw value: up to *size bytes into `buffer`, *size set
+  // to the bytes delivered.  0 when the key is absent or on failure.
+  int (*query_data)(FcProfile profile, const char *app, const char *key,
+                    void *buffer, size_t *size);
+  // Writes the key's raw value; with data null and size 0 deletes it.
+  // Returns 1 on success.
+  int (*write_data)(FcProfile profile, const char *app, const char *key,
+                    const void *data, size_t size);
+  // The last error of the profile calls (kErrorBufferTooSmall or 0).
+  uint32_t (*last_error)(void);
+
+  // 1 for A:, 2 for B:, 3 for C: ...
+  uint32_t (*boot_drive)(void);
+  // Fills the status block of `path`; 0 on success, -1 on failure.
+  int (*file_status)(const char *path, unsigned char status[kFileStatusSize]);
+  // The current time in seconds.
+  time_t (*now)(void);
+};
+
+// Internal: the services in force (the system's unless a test set others).
+const FcPlatformOps *FcPlatform();
+// Test seam: replace the services; null restores the system's.
+void FcPlatformSet(const FcPlatformOps *ops);
+// Internal: the system's own services.
+const FcPlatformOps *FcPlatformSystem();
+
+#endif
