@@ -1,6 +1,18 @@
 // Builds small, valid TrueType fonts and collections for tests, with the
 // name records, family and style names and face counts a test needs, so
 // that every behaviour is reachable without system fonts.
+//
+// What FreeType reports for the faces built here:
+// - `name_table = false`: no name records; `family_name` and `style_name`
+//   are both null (bold/italic still show in `style_flags`).
+// - `names` with only a record 2 (style): `family_name` null, `style_name`
+//   set.  With only a record 1: `family_name` set, `style_name` null.
+// - A record of length 0 is dropped by FreeType: it is not counted by
+//   FT_Get_Sfnt_Name_Count and cannot be fetched.
+// - Glyph i + 1 maps the i-th character of `chars` in ascending order;
+//   glyph 0 is .notdef.  Every glyph is a one-contour triangle.
+// - Characters above U+FFFF get a (3,10) format 12 cmap beside the (3,1)
+//   format 4 one; FreeType then selects the format 12 map.
 #ifndef VORMASK_TEST_FONT_BUILDER_HH
 #define VORMASK_TEST_FONT_BUILDER_HH
 
