@@ -1,18 +1,81 @@
 // Data derived once per catalogue entry, when it is appended, so that the
-// matching walk compares cheaply.  Owned by the matching code.
+// matching and listing walks compare cheaply: the family upper-cased with
+// its length and a letter mask for quick rejection, and one flag per style
+// keyword.  Entries never change after load except their face index, which
+// none of this reads.
+//
+// Ownership: embedded in each FcFontEntry and owned with it; a request key
+// is a plain value on the caller's stack.  Not synchronised.
 #ifndef VORMASK_MATCH_KEYS_HH
 #define VORMASK_MATCH_KEYS_HH
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 struct FcFontEntry;
 
-struct FcMatchKeys {
-  uint32_t family_length;
-  uint32_t style_flags;
+enum : size_t {
+  // Upper-cased family bytes kept per entry, terminating zero included.
+  kMatchKeyFamilySize = 128,
 };
 
-// Internal: fill entry->keys from entry->family and entry->style.
+// Style keywords, one bit each.
+enum : uint32_t {
+  kStyleBold = 1u << 0,
+  kStyleHeavy = 1u << 1,
+  kStyleBlack = 1u << 2,
+  kStyleLight = 1u << 3,
+  kStyleThin = 1u << 4,
+  kStyleHairline = 1u << 5,
+  kStyleItalic = 1u << 6,
+  kStyleOblique = 1u << 7,
+  kStyleHeavyWords = kStyleBold | kStyleHeavy | kStyleBlack,
+  kStyleLightWords = kStyleLight | kStyleThin | kStyleHairline,
+  kStyleWeightWords = kStyleHeavyWords | kStyleLightWords,
+  kStyleSlantWords = kStyleItalic | kStyleOblique,
+};
+
+struct FcMatchKeys {
+  uint64_t family_letters;  // FcLetterMask of the upper-cased family
+  uint32_t family_length;   // bytes before the terminating zero
+  uint32_t style_flags;     // kStyle… bits found in the style name
+  char family_upper[kMatchKeyFamilySize];
+};
+
+// A family name prepared for comparison with entries' keys.  `usable` is
+// false when the name is longer than any entry family can be, so that it
+// can equal or occur in none of them.
+struct FcFamilyKey {
+  bool usable;
+  uint32_t length;
+  uint64_t letters;
+  char upper[kMatchKeyFamilySize];
+};
+
+// Internal: fill entry->keys from entry->family and entry->style.  Names
+// without a terminating zero inside their field are cut to fit.
 void FcMatchKeysInit(FcFontEntry *entry);
+
+// Internal: prepare `name` (not null) for comparisons with entry keys.
+void FcFamilyKeyInit(FcFamilyKey *key, const char *name);
+
+// Internal: the entry's family equals the key's, ignoring ASCII case.
+inline bool FcFamilyEquals(const FcMatchKeys &keys, const FcFamilyKey &key) {
+  return key.usable && keys.family_length == key.length &&
+         memcmp(keys.family_upper, key.upper, key.length) == 0;
+}
+
+// Internal: the key's family occurs within the entry's, ignoring ASCII
+// case (an empty key occurs in every family).
+bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key);
+
+// Internal: one bit per byte class present in the upper-cased text; a
+// needle whose mask has a bit the haystack's lacks cannot occur in it.
+inline uint64_t FcLetterBit(unsigned char c) { return 1ull << (c & 63u); }
+
+// Internal: the kStyle… flags of a style name (not null), read up to
+// `limit` bytes.
+uint32_t FcStyleFlags(const char *style, size_t limit);
 
 #endif
