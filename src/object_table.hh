@@ -1,0 +1,44 @@
+// The built-in tables that give font name strings their meaning: which
+// type of value each object takes, and which object and value each named
+// constant stands for.  Both tables are constant data; the object
+// registry that indexes object names by hash is built on first use and
+// then lives until the process ends.  Nothing here is synchronised.
+#ifndef VORMASK_OBJECT_TABLE_HH
+#define VORMASK_OBJECT_TABLE_HH
+
+#include "vormask/fontconfig.h"
+
+// One row of the object table.  Rows are constant data, never freed.
+struct FcObjectType {
+  const char *object;
+  FcType type;
+};
+
+// One row of the constant table.  Rows are constant data, never freed.
+struct FcConstant {
+  const char *name;
+  const char *object;
+  int value;
+};
+
+enum : int { kObjectTableRows = 41, kConstantTableRows = 55, kObjectRegistryBuckets = 31 };
+
+// Internal: the rows themselves, in table order.
+extern const FcObjectType kObjectTable[kObjectTableRows];
+extern const FcConstant kConstantTable[kConstantTableRows];
+
+// Internal: builds the registry on the first call.  0 when memory runs out;
+// the rows already indexed stay, and a later call adds the missing ones.
+FcBool FcObjectInit();
+// Internal: the row named `object` (case matters), or null.
+const FcObjectType *FcNameGetObjectType(const char *object);
+// Internal: the first constant named `string` (ASCII case ignored), or null.
+const FcConstant *FcNameGetConstant(const FcChar8 *string);
+// Internal: writes the constant's value and returns 1, or returns 0 and
+// leaves *result alone.
+FcBool FcNameConstant(const FcChar8 *string, int *result);
+// Internal: reads a boolean word from its first one or two bytes; returns
+// 0 and leaves *result alone when the text is not one.
+FcBool FcNameBool(const FcChar8 *text, FcBool *result);
+
+#endif
