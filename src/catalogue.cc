@@ -1,10 +1,209 @@
-#include "library_state.hh"
-#include "vormask/fontconfig.h"
+#include "catalogue.hh"
 
-// Placeholder lifecycle until the catalogue is built.
-FcBool FcInit(void) { return 0; }
-void FcFini(void) {}
-FcBool FcInitReinitialize(void) { return 0; }
-FcBool FcInitBringUptoDate(void) { return 0; }
+#include <string.h>
+#include <strings.h>
+
+#include "alloc.hh"
+#include "cache_profile.hh"
+#include "face_names.hh"
+#include "font_file.hh"
+#include "key_listing.hh"
+#include "library_state.hh"
+#include "match_keys.hh"
+#include "platform.hh"
+
+namespace {
+
+constexpr double kUpToDateSeconds = 30.0;
+constexpr size_t kMaxPathLength = kEntryPathSize - 1;
+
+// Copies text into a fixed field, cut to fit and terminated.
+void copy_field(char *field, size_t size, const char *text) {
+  size_t length = strnlen(text, size - 1);
+  memcpy(field, text, length);
+  field[length] = 0;
+}
+
+// A final ".OFM" (any case) names the metrics of a Type 1 font whose
+// outlines are in the ".PFB" beside it; the F keeps its case.
+void rewrite_metrics_name(char *path) {
+  size_t length = strlen(path);
+  if (length < 4 || strncasecmp(path + length - 4, ".OFM", 4) != 0) return;
+  path[length - 3] = 'P';
+  path[length - 1] = 'B';
+}
+
+bool append_entry(const FcFontEntry *block) {
+  FcLibraryState &state = FcState();
+  FcFontEntry *entry = (FcFontEntry *)FcAllocZero(1, sizeof(FcFontEntry));
+  if (!entry) return false;
+  memcpy(entry, block, kEntryStoredSize);
+  entry->stored_next = 0;
+  entry->next = nullptr;
+  if (state.tail)
+    state.tail->next = entry;
+  else
+    state.head = entry;
+  state.tail = entry;
+  FcMatchKeysInit(entry);
+  return true;
+}
+
+// The stored record of the face when it is valid for the file as it is now.
+bool take_cached(const char *path, int32_t index, FcFontEntry *block) {
+  if (!FcCacheLookup(path, index, block)) return false;
+  unsigned char fresh[kEntryStatusSize];
+  if (FcPlatform()->file_status(path, fresh) != 0) return false;
+  return FcCacheStatusEqual(fresh, block);
+}
+
+// Fills the block from the cache or from the face; false skips the face.
+bool catalogue_face(const char *path, int32_t index, FcFontEntry *block) {
+  if (FcCacheLookup(path, index, block)) {
+    unsigned char fresh[kEntryStatusSize];
+    if (FcPlatform()->file_status(path, fresh) != 0) return false;
+    if (FcCacheStatusEqual(fresh, block)) return true;
+  }
+  return FcFontEntryFill(block, path, index);
+}
+
+void release_catalogue() {
+  FcLibraryState &state = FcState();
+  FcFontEntry *entry = state.head;
+  while (entry) {
+    FcFontEntry *next = entry->next;
+    FcFree(entry);
+    entry = next;
+  }
+  state.head = state.tail = nullptr;
+}
+
+// Reads one registered value and catalogues its file.  A value with a
+// leading backslash lacks its drive; a path that does not fit the record
+// is left out, since cutting it could name another file.
+void scan_registered(const char *key, char drive) {
+  char value[kEntryPathSize + 2];
+  FcPlatform()->query_string(kUserProfile, kRegistrationApplication, key, "", value, sizeof value);
+  value[sizeof value - 1] = 0;
+  size_t length = strlen(value);
+  char path[kEntryPathSize];
+  if (value[0] == '\\') {
+    if (length + 2 > kMaxPathLength) return;
+    path[0] = drive;
+    path[1] = ':';
+    memcpy(path + 2, value, length + 1);
+  } else {
+    if (length > kMaxPathLength) return;
+    memcpy(path, value, length + 1);
+  }
+  FcScanFontFile(path);
+}
+
+void purge_and_close() {
+  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+  if (!list.buffer) {
+    FcCacheProfileClose();
+    return;
+  }
+  FcCachePurge(&list, FcState().head);
+  FcFree(list.buffer);
+  FcCacheProfileClose();
+  FcState().load_time = FcPlatform()->now();
+}
+
+}  // namespace
+
+FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index) {
+  FT_Face face;
+  if (FcFreeTypeOpenFace(FcState().freetype, path, index, &face) != 0) return 0;
+  FcBool filled = 0;
+  memset(block, 0, kEntryStoredSize);
+  copy_field(block->path, kEntryPathSize, path);
+  if (FcPlatform()->file_status(path, block->status) != 0) goto done;
+  FcStatusSetFaceCount(block->status, face->num_faces);
+  if (!FcSfntNameGet(face, 1, block->family, kEntryNameSize)) {
+    if (!face->family_name) goto done;
+    copy_field(block->family, kEntryNameSize, face->family_name);
+  }
+  copy_field(block->style, kEntryNameSize, face->style_name ? face->style_name : "Regular");
+  block->index = index;
+  filled = 1;
+done:
+  FT_Done_Face(face);
+  if (filled) FcCacheStore(path, index, block);
+  return filled;
+}
+
+void FcScanFontFile(char *path) {
+  rewrite_metrics_name(path);
+  FcFontEntry block;
+  long count = 0;
+  int32_t first = 0;
+  // Warm start: an unchanged file's face 0 record knows the face count,
+  // which spares opening the file only to count its faces.
+  if (take_cached(path, 0, &block) && FcStatusFaceCount(block.status, &count)) {
+    if (!append_entry(&block)) return;
+    first = 1;
+  } else {
+    if (!FcIsRegularFile(path)) return;
+    if (FcFreeTypeCountFaces(FcState().freetype, path, &count) != 0) return;
+  }
+  for (long i = first; i < count && i <= INT32_MAX; i++) {
+    if (!catalogue_face(path, (int32_t)i, &block)) continue;
+    if (!append_entry(&block)) return;
+  }
+}
+
+FcBool FcInit(void) {
+  FcLibraryState &state = FcState();
+  FT_Library freetype;
+  if (FcFreeTypeStart(&freetype) != 0) return 0;
+  state.freetype = freetype;
+  FcCacheProfileOpen();
+  state.head = state.tail = nullptr;
+  char drive = (char)(FcPlatform()->boot_drive() + 64);
+  FcKeyList keys = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+  if (!keys.buffer) {
+    FcCacheProfileClose();
+    return 0;
+  }
+  FcKeyListFill(&keys, kUserProfile, kRegistrationApplication);
+  size_t offset = 0;
+  while (const char *key = FcKeyListNext(&keys, &offset)) scan_registered(key, drive);
+  FcFree(keys.buffer);
+  purge_and_close();
+  state.config = FcAlloc(1);
+  return 1;
+}
+
+void FcFini(void) {
+  FcLibraryState &state = FcState();
+  if (state.freetype) {
+    FT_Done_FreeType(state.freetype);
+    state.freetype = nullptr;
+  }
+  FcFree(state.config);
+  state.config = nullptr;
+  release_catalogue();
+}
+
+FcBool FcInitReinitialize(void) {
+  FcLibraryState &state = FcState();
+  // Made while the old token exists, so the new one never has its address.
+  void *token = FcAlloc(1);
+  FcFini();
+  FcBool result = FcInit();
+  FcFree(state.config);
+  state.config = token;
+  return result;
+}
+
+FcBool FcInitBringUptoDate(void) {
+  double elapsed = difftime(FcPlatform()->now(), FcState().load_time);
+  if (elapsed <= kUpToDateSeconds) return 1;
+  return FcInitReinitialize();
+}
+
 FcBool FcConfigUptoDate(FcConfig *) { return 1; }
+
 FcConfig *FcConfigGetCurrent(void) { return (FcConfig *)FcState().config; }

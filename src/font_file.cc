@@ -1,0 +1,40 @@
+#include "font_file.hh"
+
+#include <sys/stat.h>
+
+namespace {
+bool init_fails;   // test seam
+long open_calls;   // test seam: counts every open
+}  // namespace
+
+FT_Error FcFreeTypeStart(FT_Library *library) {
+  if (init_fails) return FT_Err_Out_Of_Memory;
+  return FT_Init_FreeType(library);
+}
+
+FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count) {
+  FT_Open_Args args = {};
+  args.flags = FT_OPEN_PATHNAME;
+  args.pathname = (FT_String *)path;
+  FT_Face face;
+  open_calls++;
+  FT_Error error = FT_Open_Face(library, &args, -1, &face);
+  if (error) return error;
+  *count = face->num_faces;
+  FT_Done_Face(face);
+  return 0;
+}
+
+FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face) {
+  open_calls++;
+  return FT_New_Face(library, path, index, face);
+}
+
+bool FcIsRegularFile(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void FcFreeTypeInitFailForTest(bool fail) { init_fails = fail; }
+
+long FcFreeTypeOpenCalls() { return open_calls; }
