@@ -38,4 +38,13 @@ struct _FcPattern {
   FcLangSet *lang_set;
 };
 
+// Internal: the "lang" value of FcPatternAddString; value is not null.
+// Stores a copy of value and a language set built from it; always 1.
+FcBool FcPatternAddLang(FcPattern *p, const FcChar8 *value);
+// Internal: releases p's language set, if any, and clears the field.
+void FcPatternReleaseLangSet(FcPattern *p);
+// Internal: a copy of p's language set for a duplicate; null when p has
+// none or memory runs out.
+FcLangSet *FcPatternCopyLangSet(const FcPattern *p);
+
 #endif
