@@ -12,6 +12,7 @@
 #include "font_entry.hh"
 #include "library_state.hh"
 #include "pattern.hh"
+#include "support/hermetic.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -735,6 +736,21 @@ TEST_F(PatternBuild, AllocationFailures) {
         EXPECT_EQ(p->weight, 200);
         FcPatternDestroy(p);
       });
+}
+
+TEST(PatternBuildStart, StartsTheLibraryOnlyWhenNotStarted) {
+  vmtest::ScopedHome home;  // an empty font registration
+  FcFini();
+  ASSERT_EQ(FcConfigGetCurrent(), nullptr);
+  FcPattern *p = FcPatternBuild(nullptr, FC_WEIGHT, FcTypeInteger, 80, (char *)nullptr);
+  ASSERT_NE(p, nullptr);
+  FcConfig *token = FcConfigGetCurrent();
+  EXPECT_NE(token, nullptr);
+  // A second start would hand out a new token.
+  EXPECT_EQ(FcPatternBuild(p, FC_SLANT, FcTypeInteger, 100, (char *)nullptr), p);
+  EXPECT_EQ(FcConfigGetCurrent(), token);
+  FcPatternDestroy(p);
+  FcFini();
 }
 
 // ---- duplication ---------------------------------------------------------------
