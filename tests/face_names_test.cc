@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "face_names.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+
+namespace {
+
+using vmtest::MacName;
+using vmtest::NameRecord;
+using vmtest::Utf16Be;
+using vmtest::WinName;
+using vmtest::WinNameRaw;
+
+constexpr char kSentinel = 'Z';
+
+// What FcSfntNameGet made of one face.
+struct Outcome {
+  FcBool ok;
+  std::string family;
+  bool untouched;  // the field kept its sentinel bytes
+};
+
+Outcome NameOf(const vmtest::FaceSpec &spec, size_t size = 128, FT_UShort name_id = 1) {
+  const std::string bytes = vmtest::BuildFont(spec);
+  FT_Library lib;
+  EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face;
+  EXPECT_EQ(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte *>(bytes.data()),
+                               static_cast<FT_Long>(bytes.size()), 0, &face),
+            0);
+  std::vector<char> field(size + 1, kSentinel);
+  Outcome o;
+  o.ok = FcSfntNameGet(face, name_id, field.data(), size);
+  o.untouched = std::all_of(field.begin(), field.end(), [](char c) { return c == kSentinel; });
+  o.family = o.untouched ? std::string() : std::string(field.data());
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return o;
+}
+
+Outcome NameOf(const std::vector<NameRecord> &names, size_t size = 128) {
+  vmtest::FaceSpec spec;
+  spec.names = names;
+  return NameOf(spec, size);
+}
+
+std::string Repeat(const std::string &s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string kSjisNihon = "\x93\xFA\x96\x7B";  // "日本"
+const std::string kNihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+const std::string kBig5Chinese = "\xA4\xA4\xA4\xE5";  // "中文"
+const std::string kGbChinese = "\xD6\xD0\xCE\xC4";
+const std::string kChinese = "\xE4\xB8\xAD\xE6\x96\x87";
+const std::string kKsKorean = "\xC7\xD1\xB1\xB9";  // "한국"
+const std::string kKorean = "\xED\x95\x9C\xEA\xB5\xAD";
+const std::string kGothic = "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // "ゴシック"
+
+struct ChoiceCase {
+  const char *label;
+  const char *lang;  // null: unset
+  std::vector<NameRecord> names;
+  std::string family;
+};
+
+// Records that decide which family wins, and the family that must win.
+const std::vector<ChoiceCase> &ChoiceCases() {
+  static const std::vector<ChoiceCase> cases = {
+      {"no LANG: US English after Japanese", nullptr,
+       {WinName(1, "Japanese", 1041), WinName(1, "English", 1033)}, "English"},
+      {"no LANG: the later of two US English", nullptr,
+       {WinName(1, "First", 1033), WinName(1, "Second", 1033)}, "Second"},
+      {"no LANG, no US English: the first record", nullptr,
+       {WinName(1, "Japanese", 1041), WinName(1, "Taiwan", 1028)}, "Japanese"},
+      {"unknown LANG acts as none", "de_DE.UTF-8",
+       {WinName(1, "Japanese", 1041), WinName(1, "English")}, "English"},
+      {"ja_JP: first Japanese even after English", "ja_JP.UTF-8",
+       {WinName(1, "English"), WinName(1, kGothic, 1041), WinName(1, "Later", 1041)}, kGothic},
+      {"ja_JP in another letter case", "JA_jp.SJIS",
+       {WinName(1, "English"), WinName(1, kGothic, 1041)}, kGothic},
+      {"ja_JP exactly", "ja_JP", {WinName(1, "English"), WinName(1, kGothic, 1041)}, kGothic},
+      {"ja_JP stops the pass before a later English", "ja_JP",
+       {WinName(1, "E1"), WinName(1, kGothic, 1041), WinName(1, "E2")}, kGothic},
+      {"too short a LANG prefers nothing", "ja_J",
+       {WinName(1, kGothic, 1041), WinName(1, "English")}, "English"},
+      {"ja-JP is not ja_JP", "ja-JP", {WinName(1, kGothic, 1041), WinName(1, "English")}, "English"},
+      {"ko_KR without Korean: the last English", "ko_KR.UTF-8",
+       {WinName(1, "E1"), WinName(1, "Japanese", 1041), WinName(1, "E2"), WinName(1, "J2", 1041)},
+       "E2"},
+      {"ko_KR with Korean", "ko_KR", {WinName(1, "English"), WinName(1, kKorean, 1042)}, kKorean},
+      {"zh_CN with Simplified Chinese", "zh_CN.GB2312",
+       {WinName(1, "English"), WinName(1, kChinese, 2052)}, kChinese},
+      {"zh_TW with Traditional Chinese", "zh_TW.Big5",
+       {WinName(1, kChinese, 2052), WinName(1, "English"), WinName(1, "Taiwan", 1028)}, "Taiwan"},
+      {"other name IDs are never considered", "ja_JP",
+       {WinName(4, "Full Japanese", 1041), WinName(16, "Typographic", 1033), WinName(1, "Family"),
+        WinName(2, "Style", 1041)},
+       "Family"},
+      {"Macintosh records are skipped", nullptr, {MacName(1, "Mac"), WinName(1, "Windows", 1041)},
+       "Windows"},
+      {"a Unicode record beats a symbol one", nullptr,
+       {WinNameRaw(1, 0, 1033, Utf16Be("Symbol")), WinName(1, "Unicode", 1041)}, "Unicode"},
+
+      // No Unicode family record: the second pass over every encoding.
+      {"Shift-JIS bytes convert as such whatever LANG says", "ko_KR",
+       {WinNameRaw(1, 2, 1041, kSjisNihon)}, kNihon},
+      {"encoding 2 with zero bytes is UCS-2", nullptr, {WinNameRaw(1, 2, 1041, Utf16Be("Ab"))},
+       "Ab"},
+      {"encoding 2 with a 0xFF byte is UCS-2", nullptr,
+       {WinNameRaw(1, 2, 1041, std::string("\x30\xFF", 2))}, "\xE3\x83\xBF"},
+      {"zh_TW takes Big5 after Shift-JIS", "zh_TW",
+       {WinNameRaw(1, 2, 1041, kSjisNihon), WinNameRaw(1, 4, 1028, kBig5Chinese)}, kChinese},
+      {"zh_CN takes GB", "zh_CN", {WinNameRaw(1, 4, 1028, kBig5Chinese), WinNameRaw(1, 3, 2052, kGbChinese)},
+       kChinese},
+      {"ko_KR takes Wansung", "ko_KR", {WinNameRaw(1, 2, 1041, kSjisNihon), WinNameRaw(1, 5, 1042, kKsKorean)},
+       kKorean},
+      {"no preference: the first of the others", nullptr,
+       {WinNameRaw(1, 4, 1028, kBig5Chinese), WinNameRaw(1, 2, 1041, kSjisNihon)}, kChinese},
+      {"a symbol record is taken at once", "zh_TW",
+       {WinNameRaw(1, 2, 1041, kSjisNihon), WinNameRaw(1, 0, 1033, Utf16Be("Symbol Font")),
+        WinNameRaw(1, 4, 1028, kBig5Chinese)},
+       "Symbol Font"},
+      {"a Unicode record of another name ID does not stop the second pass", nullptr,
+       {WinName(4, "Full"), WinNameRaw(1, 2, 1041, kSjisNihon)}, kNihon},
+      {"an unknown encoding loses its zero bytes", nullptr,
+       {WinNameRaw(1, 10, 1033, std::string("\0\0\0U\0\0\0C\0\0\0S", 12))}, "UCS"},
+      {"a symbol record of zero bytes only is empty", nullptr,
+       {WinNameRaw(1, 0, 1033, std::string("\0\0", 2))}, ""},
+
+      // Bytes the converter stops at.
+      {"odd-length UCS-2 loses its last byte", nullptr,
+       {WinNameRaw(1, 1, 1033, std::string("\0A\0B\0", 5))}, "AB"},
+      {"UCS-2 stops before a surrogate", nullptr,
+       {WinNameRaw(1, 1, 1033, std::string("\0A\xD8\x3D\xDE\x00\0B", 8))}, "A"},
+      {"Shift-JIS stops before an invalid byte", nullptr,
+       {WinNameRaw(1, 2, 1041, kSjisNihon + "\x81\x7F\x93\xFA")}, kNihon},
+      {"the locale code set stops before a non-ASCII byte", nullptr,
+       {WinNameRaw(1, 0, 1033, "Ab\xE9" "cd")}, "Ab"},
+  };
+  return cases;
+}
+
+TEST(FaceNames, ChoosesTheRecordForTheLanguage) {
+  for (const ChoiceCase &c : ChoiceCases()) {
+    vmtest::ScopedEnv lang("LANG", c.lang);
+    Outcome o = NameOf(c.names);
+    EXPECT_EQ(o.ok, 1) << c.label;
+    EXPECT_EQ(o.family, c.family) << c.label;
+  }
+}
+
+TEST(FaceNames, LangIsReadAtEveryCall) {
+  const std::vector<NameRecord> names = {WinName(1, "English"), WinName(1, kGothic, 1041)};
+  {
+    vmtest::ScopedEnv lang("LANG", "ja_JP.UTF-8");
+    EXPECT_EQ(NameOf(names).family, kGothic);
+  }
+  {
+    vmtest::ScopedEnv lang("LANG", "en_US.UTF-8");
+    EXPECT_EQ(NameOf(names).family, "English");
+  }
+}
+
+TEST(FaceNames, FailsWithoutAWindowsRecordAndLeavesTheFieldAlone) {
+  struct Case {
+    const char *label;
+    bool name_table;
+    std::vector<NameRecord> names;
+  } cases[] = {
+      {"no name table", false, {}},
+      {"Macintosh names only", true, {MacName(1, "Mac Family"), MacName(2, "Regular")}},
+      {"other name IDs only", true, {WinName(2, "Bold"), WinName(4, "Full Name", 1041)}},
+      // FreeType drops records of length 0, so such a face has no family record.
+      {"a family record of length 0", true, {WinName(1, ""), WinName(2, "Regular")}},
+  };
+  for (const Case &c : cases) {
+    vmtest::ScopedEnv lang("LANG", "ja_JP");
+    vmtest::FaceSpec spec;
+    spec.name_table = c.name_table;
+    spec.names = c.names;
+    Outcome o = NameOf(spec);
+    EXPECT_EQ(o.ok, 0) << c.label;
+    EXPECT_TRUE(o.untouched) << c.label;
+  }
+}
+
+TEST(FaceNames, LongNamesAreCutAtACharacterBoundary) {
+  const std::string kJp = "\xE6\x97\xA5";  // 3 bytes
+  const std::string kAcute = "\xC3\xA9";   // 2 bytes
+  struct Case {
+    const char *label;
+    NameRecord record;
+    std::string family;
+  } cases[] = {
+      {"3-byte characters", WinName(1, Repeat(kJp, 50)), Repeat(kJp, 42)},
+      {"ASCII then 3-byte characters, filling all 127 bytes", WinName(1, "a" + Repeat(kJp, 50)),
+       "a" + Repeat(kJp, 42)},
+      {"2-byte characters", WinName(1, Repeat(kAcute, 70)), Repeat(kAcute, 63)},
+      {"ASCII", WinName(1, Repeat("x", 300)), Repeat("x", 127)},
+      {"Shift-JIS", WinNameRaw(1, 2, 1041, Repeat(kSjisNihon, 30)), Repeat(kNihon, 21)},
+      {"symbol record, converted piece by piece", WinNameRaw(1, 0, 1033, Utf16Be(Repeat("0123456789", 30))),
+       Repeat("0123456789", 13).substr(0, 127)},
+  };
+  for (const Case &c : cases) {
+    Outcome o = NameOf({c.record});
+    EXPECT_EQ(o.ok, 1) << c.label;
+    EXPECT_LE(o.family.size(), 127u) << c.label;
+    EXPECT_EQ(o.family, c.family) << c.label;
+  }
+}
+
+TEST(FaceNames, FieldSizeBoundsTheResult) {
+  const std::vector<NameRecord> names = {WinName(1, "Family")};
+  EXPECT_EQ(NameOf(names, 1).family, "");
+  EXPECT_EQ(NameOf(names, 4).family, "Fam");
+  EXPECT_EQ(NameOf(names, 7).family, "Family");
+  Outcome none = NameOf(names, 0);
+  EXPECT_EQ(none.ok, 0);
+  EXPECT_TRUE(none.untouched);
+}
+
+TEST(FaceNames, RejectsMissingArguments) {
+  char field[8] = "keep";
+  EXPECT_EQ(FcSfntNameGet(nullptr, 1, field, sizeof field), 0);
+  EXPECT_STREQ(field, "keep");
+}
+
+// With a multi-byte locale code set and a large field, characters split
+// between the pieces of a symbol record must survive.
+TEST(FaceNames, SymbolRecordPiecesKeepSplitCharacters) {
+  if (!setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "the C.UTF-8 locale is not available";
+  const std::string text = "a" + Repeat("\xC3\xA9", 300);
+  Outcome o = NameOf({WinNameRaw(1, 0, 1033, text)}, 1024);
+  setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(o.ok, 1);
+  EXPECT_EQ(o.family, text);
+}
+
+TEST(FaceNames, DbcsStringHasNoZeroAndNoFF) {
+  struct Case {
+    std::string bytes;
+    FcBool dbcs;
+  } cases[] = {
+      {"", 1},
+      {"\x81\x40\xFE", 1},
+      {std::string("\x81\0", 2), 0},
+      {"\x81\xFF", 0},
+      {std::string("\0", 1), 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(FcIsDbcsString(reinterpret_cast<const FT_Byte *>(c.bytes.data()), c.bytes.size()),
+              c.dbcs)
+        << testing::PrintToString(c.bytes);
+  }
+}
+
+}  // namespace
