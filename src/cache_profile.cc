@@ -136,9 +136,12 @@ bool FcCacheLookup(const char *path, int32_t index, FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
   memset(block, 0, kEntryStoredSize);
-  size_t size = kEntryStoredSize;
-  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, block, &size)) return false;
+  // One byte of room more than a record tells a longer value from a record.
+  unsigned char value[kEntryStoredSize + 1];
+  size_t size = sizeof value;
+  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, value, &size)) return false;
   if (size != kEntryStoredSize) return false;
+  memcpy(block, value, kEntryStoredSize);
   if (block->index != index || strncmp(block->path, path, kEntryPathSize) != 0) return false;
   // A stored value is outside input: its strings must end inside their fields.
   block->family[kEntryNameSize - 1] = 0;

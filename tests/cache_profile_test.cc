@@ -1,0 +1,361 @@
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc.hh"
+#include "cache_profile.hh"
+#include "key_listing.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
+
+namespace {
+
+using vmtest::MemoryPlatform;
+using vmtest::ScopedEnv;
+
+constexpr const char *kApp = kCacheApplication;
+
+TEST(CacheKey, FormatsPathBackslashAndAtLeastFourDigits) {
+  struct Case {
+    const char *path;
+    long index;
+    const char *key;
+  } cases[] = {
+      {"C:\\PSFONTS\\TIMES.TTF", 0, "C:\\PSFONTS\\TIMES.TTF\\0000"},
+      {"C:\\PSFONTS\\TIMES.TTF", 12, "C:\\PSFONTS\\TIMES.TTF\\0012"},
+      {"C:\\PSFONTS\\TIMES.TTF", 12345, "C:\\PSFONTS\\TIMES.TTF\\12345"},
+      {"/usr/share/fonts/a.ttf", 3, "/usr/share/fonts/a.ttf\\0003"},
+  };
+  for (const Case &c : cases) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, c.path, c.index);
+    EXPECT_STREQ(key, c.key);
+  }
+}
+
+TEST(CacheKey, IsCutAfter127Characters) {
+  std::string path(200, 'p');
+  char key[kCacheKeySize];
+  memset(key, 'x', sizeof key);
+  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
+  EXPECT_EQ(strlen(key), 127u);
+  EXPECT_EQ(std::string(key), path.substr(0, 127));
+}
+
+// Where the profile is opened, for one environment.
+struct LocationCase {
+  const char *name;
+  const char *home;  // null: unset
+  const char *temp;
+  std::vector<std::string> refused;
+  std::vector<std::string> expect_opened;
+  bool expect_user_profile;
+};
+
+class ProfileLocation : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(ProfileLocation, OpensTheFirstCandidateThatWorks) {
+  const LocationCase &c = GetParam();
+  vmtest::ScopedHome home;
+  MemoryPlatform platform;
+  for (const auto &name : c.refused) platform.refused.insert(name);
+  ScopedEnv h("HOME", c.home);
+  ScopedEnv t("TEMP", c.temp);
+  FcCacheProfileOpen();
+  EXPECT_EQ(platform.opened, c.expect_opened);
+  EXPECT_EQ(FcCacheProfileHandle() == kUserProfile, c.expect_user_profile);
+  FcCacheProfileClose();
+  EXPECT_EQ(FcCacheProfileHandle(), kUserProfile);
+  EXPECT_EQ(platform.closed.size(), c.expect_user_profile ? 0u : 1u);
+}
+
+const std::string kLongHome = "/" + std::string(250, 'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, ProfileLocation,
+    testing::Values(
+        LocationCase{"HomeWithoutSlash", "/home/u", "/tmp", {}, {"/home/u/fccache.ini"}, false},
+        LocationCase{"HomeWithSlash", "/home/u/", "/tmp", {}, {"/home/u/fccache.ini"}, false},
+        LocationCase{"HomeEndingInBackslash", "/home/u\\", nullptr, {},
+                     {"/home/u\\/fccache.ini"}, false},
+        LocationCase{"EmptyHome", "", "/tmp", {}, {"fccache.ini"}, false},
+        LocationCase{"NoHome", nullptr, "/tmp", {}, {"/tmp/fccache.ini"}, false},
+        LocationCase{"HomeRefused", "/home/u", "/tmp", {"/home/u/fccache.ini"},
+                     {"/home/u/fccache.ini", "/tmp/fccache.ini"}, false},
+        LocationCase{"HomeTooLong", kLongHome.c_str(), "/tmp", {}, {"/tmp/fccache.ini"},
+                     false},
+        LocationCase{"NeitherSet", nullptr, nullptr, {}, {"fccache.ini"}, false},
+        LocationCase{"AllRefused",
+                     "/home/u",
+                     "/tmp",
+                     {"/home/u/fccache.ini", "/tmp/fccache.ini", "fccache.ini"},
+                     {"/home/u/fccache.ini", "/tmp/fccache.ini", "fccache.ini"},
+                     true}),
+    [](const testing::TestParamInfo<LocationCase> &info) { return info.param.name; });
+
+TEST(ProfileLocation, LongestHomeThatFitsIsUsed) {
+  vmtest::ScopedHome home;
+  MemoryPlatform platform;
+  // 259 characters in all: the longest name the 260-byte buffer holds.
+  std::string dir = "/" + std::string(259 - 1 - strlen("/fccache.ini"), 'h');
+  ScopedEnv h("HOME", dir.c_str());
+  FcCacheProfileOpen();
+  ASSERT_EQ(platform.opened.size(), 1u);
+  EXPECT_EQ(platform.opened[0], dir + "/fccache.ini");
+  EXPECT_EQ(platform.opened[0].size(), 259u);
+  FcCacheProfileClose();
+}
+
+// A fresh profile with the given cache keys, opened through the library.
+class CacheStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", home_.dir().c_str(), 1);
+    FcCacheProfileOpen();
+    store_ = platform_.opened.at(0);
+  }
+  void TearDown() override { FcCacheProfileClose(); }
+
+  void PutKeys(const std::vector<std::string> &keys) {
+    for (const auto &k : keys) platform_.Put(store_, kApp, k, "x");
+  }
+
+  vmtest::ScopedHome home_;
+  MemoryPlatform platform_;
+  std::string store_;
+};
+
+std::vector<std::string> ListAll(FcProfile profile, const char *app, size_t *buffer_size) {
+  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+  FcKeyListFill(&list, profile, app);
+  std::vector<std::string> keys;
+  size_t offset = 0;
+  while (const char *k = FcKeyListNext(&list, &offset)) keys.push_back(k);
+  *buffer_size = list.size;
+  FcFree(list.buffer);
+  return keys;
+}
+
+std::vector<std::string> ManyKeys(int n) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; i++) keys.push_back("/fonts/family-" + std::to_string(i) + ".ttf\\0000");
+  return keys;
+}
+
+TEST_F(CacheStore, ListingGrowsOnceToTheReportedSize) {
+  std::vector<std::string> keys = ManyKeys(400);
+  PutKeys(keys);
+  size_t size = 0;
+  EXPECT_EQ(ListAll(FcCacheProfileHandle(), kApp, &size), keys);
+  EXPECT_EQ(size % kKeyListStep, 0u);
+  EXPECT_EQ(platform_.listing_sizes.size(), 2u);
+}
+
+TEST_F(CacheStore, ListingGrowsInStepsWhenTheStoreReportsNoSize) {
+  std::vector<std::string> keys = ManyKeys(100);
+  PutKeys(keys);
+  platform_.report_list_size = false;
+  size_t size = 0;
+  EXPECT_EQ(ListAll(FcCacheProfileHandle(), kApp, &size), keys);
+  for (size_t i = 0; i < platform_.listing_sizes.size(); i++)
+    EXPECT_EQ(platform_.listing_sizes[i], kKeyListStep * (i + 1));
+}
+
+TEST_F(CacheStore, ListingThatCannotGrowKeepsWhatFitted) {
+  std::vector<std::string> keys = ManyKeys(100);
+  PutKeys(keys);
+  size_t size = 0;
+  long live = FcAllocLive();
+  FcAllocFailAt(2);  // the first buffer is made, growing it fails
+  std::vector<std::string> listed = ListAll(FcCacheProfileHandle(), kApp, &size);
+  FcAllocFailAt(0);
+  EXPECT_EQ(FcAllocLive(), live);
+  EXPECT_EQ(size, kKeyListStep);
+  ASSERT_FALSE(listed.empty());
+  ASSERT_LT(listed.size(), keys.size());
+  EXPECT_EQ(listed, std::vector<std::string>(keys.begin(), keys.begin() + listed.size()));
+}
+
+TEST_F(CacheStore, EmptyApplicationListsNothing) {
+  size_t size = 0;
+  EXPECT_TRUE(ListAll(FcCacheProfileHandle(), "No such application", &size).empty());
+}
+
+TEST(KeyListWalk, StopsAtKeysThatDoNotEndInsideTheBuffer) {
+  char bytes[] = {'a', 0, 'b', 'c', 0, 'd', 'e'};
+  FcKeyList list = {bytes, sizeof bytes};
+  size_t offset = 0;
+  EXPECT_STREQ(FcKeyListNext(&list, &offset), "a");
+  EXPECT_STREQ(FcKeyListNext(&list, &offset), "bc");
+  EXPECT_EQ(FcKeyListNext(&list, &offset), nullptr);
+}
+
+// A 632-byte record for path and index, status change values as given.
+FcFontEntry Record(const std::string &path, int32_t index, uint32_t tag32 = 7,
+                   uint64_t tag64 = 9) {
+  FcFontEntry e;
+  memset(&e, 0, sizeof e);
+  snprintf(e.path, sizeof e.path, "%s", path.c_str());
+  memcpy(e.status + kStatusChangeTag32, &tag32, 4);
+  memcpy(e.status + kStatusChangeTag64, &tag64, 8);
+  strcpy(e.family, "Family");
+  strcpy(e.style, "Style");
+  e.index = index;
+  return e;
+}
+
+std::string Bytes(const FcFontEntry &e) { return std::string((const char *)&e, kEntryStoredSize); }
+
+TEST_F(CacheStore, LookupAcceptsOnlyWholeRecordsOfTheSameFace) {
+  const std::string path = home_.path("a.ttf");
+  FcFontEntry good = Record(path, 1);
+  FcFontEntry other_index = Record(path, 2);
+  FcFontEntry other_path = Record(path + "x", 1);
+  std::string bytes = Bytes(good);
+  struct Case {
+    const char *name;
+    std::string stored;  // empty: no key
+    bool accepted;
+  } cases[] = {
+      {"absent", "", false},
+      {"whole", bytes, true},
+      {"short", bytes.substr(0, 631), false},
+      {"long", bytes + "z", false},
+      {"other face index", Bytes(other_index), false},
+      {"other path under a cut key", Bytes(other_path), false},
+  };
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path.c_str(), 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.Erase(store_, kApp, key);
+    if (!c.stored.empty()) platform_.Put(store_, kApp, key, c.stored);
+    FcFontEntry block;
+    memset(&block, 0xAA, sizeof block);
+    EXPECT_EQ(FcCacheLookup(path.c_str(), 1, &block), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(Bytes(block), bytes);
+    }
+  }
+}
+
+TEST_F(CacheStore, LookupTerminatesStoredNames) {
+  const std::string path = home_.path("a.ttf");
+  FcFontEntry stored = Record(path, 0);
+  memset(stored.family, 'F', sizeof stored.family);
+  memset(stored.style, 'S', sizeof stored.style);
+  stored.stored_next = 0xDEADBEEF;
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
+  platform_.Put(store_, kApp, key, Bytes(stored));
+  FcFontEntry block;
+  ASSERT_TRUE(FcCacheLookup(path.c_str(), 0, &block));
+  EXPECT_EQ(strlen(block.family), 127u);
+  EXPECT_EQ(strlen(block.style), 127u);
+  EXPECT_EQ(block.stored_next, 0u);
+}
+
+TEST(StatusComparison, ReadsOnlyTheTwoChangeValues) {
+  FcFontEntry stored = Record("a", 0, 0x11223344, 0x0102030405060708ull);
+  struct Case {
+    size_t offset;  // byte of the fresh status that differs
+    bool equal;
+  } cases[] = {{0, true},  {47, true},  {48, false}, {51, false}, {52, true}, {63, true},
+               {64, false}, {71, false}, {72, true},  {96, true},  {107, true}};
+  for (const Case &c : cases) {
+    unsigned char fresh[kEntryStatusSize];
+    memcpy(fresh, stored.status, sizeof fresh);
+    fresh[c.offset] ^= 0xFF;
+    EXPECT_EQ(FcCacheStatusEqual(fresh, &stored), c.equal) << "byte " << c.offset;
+  }
+}
+
+TEST(FaceCountBlock, RoundTripsAndNeedsItsMarker) {
+  unsigned char status[kEntryStatusSize] = {};
+  long count = 0;
+  EXPECT_FALSE(FcStatusFaceCount(status, &count));
+  FcStatusSetFaceCount(status, 3);
+  ASSERT_TRUE(FcStatusFaceCount(status, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(std::string((const char *)status + 96, 4), "VMfc");
+  for (size_t i = 0; i < 96; i++) EXPECT_EQ(status[i], 0) << i;
+  FcStatusSetFaceCount(status, 0);
+  EXPECT_FALSE(FcStatusFaceCount(status, &count));
+}
+
+TEST_F(CacheStore, StoreWritesExactly632Bytes) {
+  FcFontEntry e = Record("/f.ttf", 4);
+  FcCacheStore("/f.ttf", 4, &e);
+  EXPECT_EQ(platform_.Get(store_, kApp, "/f.ttf\\0004"), Bytes(e));
+}
+
+// One purge: listed keys, catalogue record keys (path, index), keys left.
+struct PurgeCase {
+  const char *name;
+  std::vector<std::string> listed;
+  std::vector<std::pair<std::string, int>> records;
+  std::vector<std::string> deleted;
+};
+
+const PurgeCase kPurgeCases[] = {
+    {"empty catalogue deletes everything", {"a\\0000", "b\\0001"}, {}, {"a\\0000", "b\\0001"}},
+    {"claimed keys stay", {"a\\0000", "b\\0000", "c\\0000"}, {{"b", 0}}, {"a\\0000", "c\\0000"}},
+    {"case-insensitive claim", {"A\\0000", "b\\0000"}, {{"a", 0}}, {"b\\0000"}},
+    {"one strike per record, first in list",
+     {"x\\0000", "X\\0000", "y\\0000"},
+     {{"x", 0}},
+     {"X\\0000", "y\\0000"}},
+    {"two records strike both", {"x\\0000", "X\\0000"}, {{"x", 0}, {"X", 0}}, {}},
+    {"unlisted records change nothing", {"a\\0000"}, {{"z", 0}, {"a", 0}}, {}},
+    {"face index is part of the key", {"a\\0000", "a\\0001"}, {{"a", 1}}, {"a\\0000"}},
+};
+
+class Purge : public CacheStore, public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(Purge, DeletesUnclaimedKeysInListingOrder) {
+  const PurgeCase &c = kPurgeCases[std::get<0>(GetParam())];
+  bool without_index = std::get<1>(GetParam());
+  PutKeys(c.listed);
+  std::vector<FcFontEntry> records;
+  for (const auto &r : c.records) records.push_back(Record(r.first, r.second));
+  for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
+  if (!records.empty()) records.back().next = nullptr;
+  long live = FcAllocLive();
+  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+  if (without_index) FcAllocFailAt(1);
+  FcCachePurge(&list, records.empty() ? nullptr : &records[0]);
+  FcAllocFailAt(0);
+  FcFree(list.buffer);
+  EXPECT_EQ(FcAllocLive(), live);
+  EXPECT_EQ(platform_.deleted, c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Purge,
+                         testing::Combine(testing::Range(0, (int)std::size(kPurgeCases)),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>> &info) {
+                           std::string name = kPurgeCases[std::get<0>(info.param)].name;
+                           for (char &ch : name)
+                             if (!isalnum((unsigned char)ch)) ch = '_';
+                           return name + (std::get<1>(info.param) ? "_in_place" : "_hashed");
+                         });
+
+TEST_F(CacheStore, PurgeOfALargeListingKeepsEveryClaimedKey) {
+  std::vector<std::string> keys = ManyKeys(3000);
+  PutKeys(keys);
+  std::vector<FcFontEntry> records;
+  for (int i = 0; i < 3000; i += 2) records.push_back(Record("/fonts/family-" + std::to_string(i) + ".ttf", 0));
+  for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
+  records.back().next = nullptr;
+  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+  FcCachePurge(&list, &records[0]);
+  FcFree(list.buffer);
+  std::vector<std::string> odd;
+  for (int i = 1; i < 3000; i += 2) odd.push_back(keys[i]);
+  EXPECT_EQ(platform_.deleted, odd);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "support/memory_platform.hh"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform.hh"
+
+namespace vmtest {
+
+namespace {
+MemoryPlatform *current;
+}
+
+struct MemoryPlatformOps {
+  static MemoryPlatform &P() { return *current; }
+
+  static const std::string *NameOf(FcProfile profile) {
+    if (profile == kUserProfile) {
+      static const std::string user = MemoryPlatform::kUser;
+      return &user;
+    }
+    auto it = P().handles_.find(profile);
+    return it == P().handles_.end() ? nullptr : &it->second;
+  }
+
+  static FcProfile Open(const char *name) {
+    MemoryPlatform &p = P();
+    p.opened.push_back(name);
+    if (p.refuse_every_open || p.refused.count(name)) return kProfileNone;
+    p.StoreOf(name);
+    FcProfile handle = p.next_handle_++;
+    p.handles_[handle] = name;
+    return handle;
+  }
+
+  static void Close(FcProfile profile) {
+    const std::string *name = NameOf(profile);
+    P().closed.push_back(name ? *name : "<bad handle>");
+    P().handles_.erase(profile);
+  }
+
+  static size_t QueryString(FcProfile profile, const char *app, const char *key,
+                            const char *fallback, char *buffer, size_t size) {
+    MemoryPlatform &p = P();
+    p.last_error_ = 0;
+    const std::string *name = NameOf(profile);
+    if (!key) return List(name, app, buffer, size);
+    std::string value = fallback ? fallback : "";
+    if (name) {
+      const MemoryPlatform::Store *store = p.FindStore(*name);
+      if (store)
+        for (const auto &row : store->rows)
+          if (row.app == app && row.key == key) value = row.data;
+    }
+    if (size == 0) return 0;
+    size_t n = std::min(value.size(), size - 1);
+    memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+    return n + 1;
+  }
+
+  // Whole keys that fit, then the empty name; the error reports a cut.
+  static size_t List(const std::string *name, const char *app, char *buffer, size_t size) {
+    MemoryPlatform &p = P();
+    p.listing_sizes.push_back(size);
+    std::vector<std::string> keys = name ? p.Keys(*name, app) : std::vector<std::string>();
+    size_t used = 0;
+    for (const auto &k : keys) {
+      if (used + k.size() + 2 > size) {
+        p.last_error_ = kErrorBufferTooSmall;
+        break;
+      }
+      memcpy(buffer + used, k.c_str(), k.size() + 1);
+      used += k.size() + 1;
+    }
+    if (used < size) buffer[used++] = 0;
+    return used;
+  }
+
+  static size_t KeyListSize(FcProfile profile, const char *app) {
+    if (!P().report_list_size) return 0;
+    const std::string *name = NameOf(profile);
+    size_t total = 1;
+    if (name)
+      for (const auto &k : P().Keys(*name, app)) total += k.size() + 1;
+    return total;
+  }
+
+  static int QueryData(FcProfile profile, const char *app, const char *key, void *buffer,
+                       size_t *size) {
+    MemoryPlatform &p = P();
+    p.data_queries++;
+    const std::string *name = NameOf(profile);
+    if (!name || !p.Has(*name, app, key)) {
+      *size = 0;
+      return 0;
+    }
+    std::string data = p.Get(*name, app, key);
+    size_t n = std::min(data.size(), *size);
+    memcpy(buffer, data.data(), n);
+    *size = n;
+    return 1;
+  }
+
+  static int WriteData(FcProfile profile, const char *app, const char *key, const void *data,
+                       size_t size) {
+    MemoryPlatform &p = P();
+    const std::string *name = NameOf(profile);
+    if (!name) return 0;
+    if (!data && size == 0) {
+      p.deleted.push_back(key);
+      p.Erase(*name, app, key);
+      return 1;
+    }
+    p.data_writes++;
+    p.Put(*name, app, key, std::string((const char *)data, size));
+    return 1;
+  }
+
+  static uint32_t LastError() { return P().last_error_; }
+  static uint32_t BootDrive() { return P().boot_drive; }
+  static time_t Now() { return P().clock; }
+
+  // Real status of the file: nanosecond mtime, and a mix of inode, size
+  // and change time, at the two places that the library compares.
+  static int FileStatus(const char *path, unsigned char status[kFileStatusSize]) {
+    MemoryPlatform &p = P();
+    p.status_queries++;
+    struct stat st;
+    if (p.status_fails.count(path) || stat(path, &st) != 0) return -1;
+    memset(status, 0, kFileStatusSize);
+    uint64_t mtime = (uint64_t)st.st_mtim.tv_sec * 1000000000u + (uint64_t)st.st_mtim.tv_nsec;
+    uint32_t mix = (uint32_t)st.st_ino * 2654435761u ^ (uint32_t)st.st_size ^
+                   (uint32_t)st.st_ctim.tv_nsec ^ (uint32_t)st.st_ctim.tv_sec;
+    auto bump = p.status_bump.find(path);
+    if (bump != p.status_bump.end()) mix += bump->second;
+    uint32_t mode = st.st_mode;
+    memcpy(status, &mode, 4);
+    memcpy(status + 48, &mix, 4);
+    memcpy(status + 64, &mtime, 8);
+    return 0;
+  }
+};
+
+namespace {
+constexpr FcPlatformOps memory_ops = {
+    MemoryPlatformOps::Open,      MemoryPlatformOps::Close,       MemoryPlatformOps::QueryString,
+    MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
+    MemoryPlatformOps::LastError, MemoryPlatformOps::BootDrive,   MemoryPlatformOps::FileStatus,
+    MemoryPlatformOps::Now};
+}  // namespace
+
+MemoryPlatform::MemoryPlatform() {
+  current = this;
+  FcPlatformSet(&memory_ops);
+}
+
+MemoryPlatform::~MemoryPlatform() {
+  FcPlatformSet(nullptr);
+  current = nullptr;
+}
+
+MemoryPlatform::Store &MemoryPlatform::StoreOf(const std::string &name) { return stores_[name]; }
+
+const MemoryPlatform::Store *MemoryPlatform::FindStore(const std::string &name) const {
+  auto it = stores_.find(name);
+  return it == stores_.end() ? nullptr : &it->second;
+}
+
+void MemoryPlatform::Put(const std::string &store, const std::string &app, const std::string &key,
+                         const std::string &data) {
+  for (auto &row : StoreOf(store).rows)
+    if (row.app == app && row.key == key) {
+      row.data = data;
+      return;
+    }
+  StoreOf(store).rows.push_back({app, key, data});
+}
+
+void MemoryPlatform::Erase(const std::string &store, const std::string &app,
+                           const std::string &key) {
+  auto &rows = StoreOf(store).rows;
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](const Row &r) { return r.app == app && r.key == key; }),
+             rows.end());
+}
+
+bool MemoryPlatform::Has(const std::string &store, const std::string &app,
+                         const std::string &key) const {
+  const Store *s = FindStore(store);
+  if (!s) return false;
+  for (const auto &row : s->rows)
+    if (row.app == app && row.key == key) return true;
+  return false;
+}
+
+std::string MemoryPlatform::Get(const std::string &store, const std::string &app,
+                                const std::string &key) const {
+  const Store *s = FindStore(store);
+  if (s)
+    for (const auto &row : s->rows)
+      if (row.app == app && row.key == key) return row.data;
+  return std::string();
+}
+
+std::vector<std::string> MemoryPlatform::Keys(const std::string &store,
+                                              const std::string &app) const {
+  std::vector<std::string> keys;
+  const Store *s = FindStore(store);
+  if (s)
+    for (const auto &row : s->rows)
+      if (row.app == app) keys.push_back(row.key);
+  return keys;
+}
+
+void MemoryPlatform::Register(const std::string &key, const std::string &path) {
+  Put(kUser, "PM_Fonts", key, path);
+}
+
+}  // namespace vmtest
