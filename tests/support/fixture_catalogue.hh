@@ -1,0 +1,51 @@
+// An in-memory font catalogue built from a table of (family, style) rows,
+// installed as the library's catalogue for the lifetime of the object, so
+// that matching and listing can be tested without font files or profiles.
+#ifndef VORMASK_TEST_FIXTURE_CATALOGUE_HH
+#define VORMASK_TEST_FIXTURE_CATALOGUE_HH
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+struct FcFontEntry;
+
+namespace vmtest {
+
+struct FaceRow {
+  std::string family;
+  std::string style;
+};
+
+// Entries come from the library's allocator, in row order, each with its
+// match keys derived; entry i has the path "/fixture/<i>.ttf" and face
+// index 0.  While the object lives the library holds a configuration
+// token, so listing does not try to load the real catalogue.  The previous
+// catalogue and token are put back afterwards; entries already released
+// by the library (FcFini) are not released again.
+//
+// Ownership: the object owns its entries until the library releases them.
+class FixtureCatalogue {
+ public:
+  explicit FixtureCatalogue(const std::vector<FaceRow> &rows);
+  ~FixtureCatalogue();
+  FixtureCatalogue(const FixtureCatalogue &) = delete;
+  FixtureCatalogue &operator=(const FixtureCatalogue &) = delete;
+
+  size_t size() const { return entries_.size(); }
+  FcFontEntry *entry(size_t i) const { return entries_.at(i); }
+  // The row number of `entry`, or -1 when it is not one of ours.
+  int RowOf(const FcFontEntry *entry) const;
+
+ private:
+  std::vector<FcFontEntry *> entries_;
+  FcFontEntry *saved_head_;
+  FcFontEntry *saved_tail_;
+  void *saved_config_;
+  void *config_;
+};
+
+}  // namespace vmtest
+
+#endif
