@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct FaceRow {
 class FixtureCatalogue {
  public:
   explicit FixtureCatalogue(const std::vector<FaceRow> &rows);
+  FixtureCatalogue(std::initializer_list<FaceRow> rows)
+      : FixtureCatalogue(std::vector<FaceRow>(rows)) {}
   ~FixtureCatalogue();
   FixtureCatalogue(const FixtureCatalogue &) = delete;
   FixtureCatalogue &operator=(const FixtureCatalogue &) = delete;

@@ -1,0 +1,119 @@
+// Listing the catalogue into font sets, the single-match "sort" with its
+// Times New Roman fallback, and the set of every catalogued face.
+#include "font_entry.hh"
+#include "library_state.hh"
+#include "match.hh"
+#include "pattern.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+// Generic families a listing falls back to; each flag on its own.
+struct ListAliases {
+  bool monospace;
+  bool sans;
+  bool serif;
+};
+
+ListAliases list_aliases(const FcPattern *request, const FcFamilyKey *family) {
+  ListAliases flags = {request->spacing == FC_MONO, false, false};
+  if (!family) return flags;
+  const FcFamilyKey &f = *family;
+  flags.monospace = flags.monospace || FcRequestFamilyIs(f, FcUpper("MONOSPACE"));
+  flags.sans = FcRequestFamilyIs(f, FcUpper("SWISS")) || FcRequestFamilyIs(f, FcUpper("HELV")) ||
+               FcRequestFamilyIs(f, FcUpper("SANS-SERIF")) ||
+               FcRequestFamilyIs(f, FcUpper("SANS"));
+  flags.serif = FcRequestFamilyIs(f, FcUpper("SERIF")) ||
+                FcRequestFamilyIs(f, FcUpper("TMS RMN")) ||
+                FcRequestFamilyIs(f, FcUpper("TIMES NEW ROMAN"));
+  return flags;
+}
+
+bool is_alias_face(const FcMatchKeys &keys, const ListAliases &flags) {
+  if (flags.monospace && FcEntryFamilyIs(keys, FcUpper("COURIER"))) return true;
+  if (flags.sans && FcEntryFamilyIs(keys, FcUpper("HELVETICA"))) return true;
+  return flags.serif && (FcEntryFamilyIs(keys, FcUpper("TIMES NEW ROMAN")) ||
+                         FcEntryFamilyIs(keys, FcUpper("TIMES NEW ROMAN ")));
+}
+
+// Adds a fresh pattern linked to `entry`; false when it cannot be made or
+// stored, in which case nothing is left behind.
+bool add_linked(FcFontSet *set, FcFontEntry *entry) {
+  FcPattern *pattern = FcPatternCreate();
+  if (!pattern) return false;
+  pattern->entry = entry;
+  if (FcFontSetAdd(set, pattern)) return true;
+  FcPatternDestroy(pattern);
+  return false;
+}
+
+// Every face whose family contains the request's, in catalogue order, up
+// to and including the first face of a generic family alias.  Ends early
+// when memory runs out; what was listed so far stays.
+void list_into(FcFontSet *set, const FcPattern *request) {
+  FcFamilyKey family;
+  const bool has_family = request->family != nullptr;
+  if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
+  const ListAliases flags = list_aliases(request, has_family ? &family : nullptr);
+  for (FcFontEntry *e = FcState().head; e; e = e->next) {
+    if (!has_family || FcFamilyContains(e->keys, family)) {
+      if (!add_linked(set, e)) return;
+      continue;
+    }
+    if (is_alias_face(e->keys, flags)) {
+      add_linked(set, e);
+      return;
+    }
+  }
+}
+
+constexpr FcChar8 kFallbackFamily[] = "Times New Roman";
+constexpr FcChar8 kJapaneseFallbackFamily[] = "Times New Roman WT J";
+
+// The request again with only its family replaced, matched.
+FcPattern *match_fallback(FcConfig *config, const FcPattern *request, FcResult *result) {
+  FcPattern *retry = FcPatternDuplicate(request);
+  if (!retry) {
+    if (result) *result = FcResultNoMatch;
+    return nullptr;
+  }
+  const bool japanese = request->lang && stristr((const char *)request->lang, "JA");
+  FcPatternAddString(retry, FC_FAMILY, japanese ? kJapaneseFallbackFamily : kFallbackFamily);
+  FcPattern *found = FcFontMatch(config, retry, result);
+  FcPatternDestroy(retry);
+  return found;
+}
+
+}  // namespace
+
+extern "C" FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
+  if (!FcConfigGetCurrent() && !FcInitBringUptoDate()) return nullptr;
+  FcFontSet *set = FcFontSetCreate();
+  if (!set || !pattern) return set;
+  list_into(set, pattern);
+  return set;
+}
+
+extern "C" FcFontSet *FcFontSort(FcConfig *config, FcPattern *pattern, FcBool, FcCharSet **,
+                                 FcResult *result) {
+  if (result) *result = FcResultMatch;
+  FcFontSet *set = FcFontSetCreate();
+  if (!pattern) return set;
+  FcPattern *found = FcFontMatch(config, pattern, result);
+  if (!found) found = match_fallback(config, pattern, result);
+  if (!found) return set;
+  if (set && FcFontSetAdd(set, found)) return set;
+  // The match cannot be handed over: report the empty set as no match.
+  FcPatternDestroy(found);
+  if (result) *result = FcResultNoMatch;
+  return set;
+}
+
+extern "C" FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set) {
+  if (set != FcSetSystem) return nullptr;
+  FcPattern *everything = FcPatternCreate();
+  if (!everything) return nullptr;
+  FcFontSet *listed = FcFontList(config, everything, nullptr);
+  FcPatternDestroy(everything);
+  return listed;
+}

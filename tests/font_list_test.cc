@@ -1,0 +1,325 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc.hh"
+#include "font_entry.hh"
+#include "library_state.hh"
+#include "pattern.hh"
+#include "strings.hh"
+#include "support/fixture_catalogue.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+using vmtest::FaceRow;
+using vmtest::FixtureCatalogue;
+
+FcPattern *Family(const char *family, int spacing = 0) {
+  FcPattern *p = FcPatternCreate();
+  if (family) FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)family);
+  p->spacing = spacing;
+  return p;
+}
+
+// The fixture rows a set's patterns link to, in set order.
+std::vector<int> Rows(const FixtureCatalogue &fonts, const FcFontSet *set) {
+  std::vector<int> rows;
+  for (int i = 0; i < set->nfont; i++) rows.push_back(fonts.RowOf(set->fonts[i]->entry));
+  return rows;
+}
+
+const std::vector<FaceRow> kMixed = {
+    {"DejaVu Sans", "Book"},           // 0
+    {"DejaVu Serif", "Book"},          // 1
+    {"Times New Roman", "Regular"},    // 2
+    {"Liberation Serif", "Regular"},   // 3
+    {"Courier", "Regular"},            // 4
+    {"Arial", "Regular"},              // 5
+    {"Courier", "Bold"},               // 6
+    {"Helvetica", "Regular"},          // 7
+    {"DejaVu Sans Mono", "Book"},      // 8
+    {"Times New Roman WT J", "Regular"},  // 9
+    {"Times New Roman ", "Regular"},   // 10
+    {"Arial Narrow", "Regular"},       // 11
+};
+
+struct ListCase {
+  const char *what;
+  const char *family;
+  int spacing;
+  std::vector<int> expected;
+};
+
+const ListCase kListCases[] = {
+    {"no family lists everything", nullptr, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"no family ignores spacing", nullptr, 100, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"substring in any case", "dejavu", 0, {0, 1, 8}},
+    {"serif stops at the first Times face", "serif", 0, {1, 2}},
+    {"Times New Roman lists by substring only", "Times New Roman", 0, {2, 9, 10}},
+    {"monospace gives the first Courier face", "monospace", 0, {4}},
+    {"spacing 100 ends after the first Courier", "Arial", 100, {4}},
+    {"sans lists substrings up to Helvetica", "sans", 0, {0, 7}},
+    {"swiss gives the first Helvetica", "SWISS", 0, {7}},
+    {"tms rmn gives the first Times face", "tms rmn", 0, {2}},
+    {"no symbol alias in listing", "OpenSymbol", 0, {}},
+    {"no dingbat alias in listing", "zapf dingbats", 0, {}},
+    {"miss", "Verdana", 0, {}},
+    {"empty family lists everything", "", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+};
+
+class ListTable : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ListTable, ListsTheExpectedFaces) {
+  const ListCase &c = GetParam();
+  FixtureCatalogue fonts(kMixed);
+  FcPattern *request = Family(c.family, c.spacing);
+  FcFontSet *set = FcFontList(nullptr, request, nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(Rows(fonts, set), c.expected) << c.what;
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListTable, testing::ValuesIn(kListCases));
+
+TEST(FontList, ArialBeforeTheFirstCourierThenCourier) {
+  FixtureCatalogue fonts({{"Arial", "Regular"},
+                          {"Arial Narrow", "Bold"},
+                          {"Courier", "Regular"},
+                          {"Arial", "Italic"},
+                          {"Courier", "Bold"}});
+  FcPattern *request = Family("arial", 100);
+  FcFontSet *set = FcFontList(nullptr, request, nullptr);
+  EXPECT_EQ(Rows(fonts, set), (std::vector<int>{0, 1, 2}));
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+TEST(FontList, NullRequestGivesAnEmptySet) {
+  FixtureCatalogue fonts(kMixed);
+  FcFontSet *set = FcFontList(nullptr, nullptr, nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nfont, 0);
+  FcFontSetDestroy(set);
+}
+
+TEST(FontList, ListedPatternsOnlyLinkToTheirEntry) {
+  FixtureCatalogue fonts({{"Arial", "Bold Italic"}});
+  FcPattern *request = Family("Arial");
+  FcPatternAddInteger(request, FC_WEIGHT, 200);
+  FcFontSet *set = FcFontList(nullptr, request, nullptr);
+  ASSERT_EQ(set->nfont, 1);
+  FcPattern *listed = set->fonts[0];
+  EXPECT_EQ(listed->family, nullptr);
+  EXPECT_EQ(listed->ref, 1);
+  FcChar8 *family = nullptr, *style = nullptr, *file = nullptr;
+  EXPECT_EQ(FcPatternGetString(listed, FC_FAMILY, 0, &family), FcResultMatch);
+  EXPECT_EQ(FcPatternGetString(listed, FC_STYLE, 0, &style), FcResultMatch);
+  EXPECT_EQ(FcPatternGetString(listed, FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_STREQ((const char *)family, "Arial");
+  EXPECT_STREQ((const char *)style, "Bold Italic");
+  EXPECT_STREQ((const char *)file, "/fixture/0.ttf");
+  int weight = -1, slant = -1;
+  EXPECT_EQ(FcPatternGetInteger(listed, FC_WEIGHT, 0, &weight), FcResultMatch);
+  EXPECT_EQ(FcPatternGetInteger(listed, FC_SLANT, 0, &slant), FcResultMatch);
+  EXPECT_EQ(weight, 0);
+  EXPECT_EQ(slant, 0);
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+TEST(FontList, LargeListingsGrowTheSet) {
+  std::vector<FaceRow> rows;
+  for (int i = 0; i < 70; i++) rows.push_back({"Family " + std::to_string(i), "Regular"});
+  FixtureCatalogue fonts(rows);
+  FcFontSet *set = FcConfigGetFonts(nullptr, FcSetSystem);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nfont, 70);
+  EXPECT_EQ(set->sfont, 96);
+  for (int i = 0; i < 70; i++) EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
+  FcFontSetDestroy(set);
+}
+
+TEST(FontList, FailedAllocationsKeepWhatWasListed) {
+  std::vector<FaceRow> rows;
+  for (int i = 0; i < 40; i++) rows.push_back({"Family", "Regular"});
+  FixtureCatalogue fonts(rows);
+  FcPattern *request = Family("family");
+  const long live = FcAllocLive();
+  for (long n = 1;; n++) {
+    FcAllocFailAt(n);
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    const long calls = FcAllocCalls();
+    FcAllocFailAt(0);
+    if (set) {
+      // A prefix of the catalogue, in order.
+      for (int i = 0; i < set->nfont; i++) EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
+      if (calls < n) {
+        EXPECT_EQ(set->nfont, 40);
+      }
+    }
+    FcFontSetDestroy(set);
+    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
+    if (calls < n) break;
+  }
+  FcPatternDestroy(request);
+}
+
+TEST(ConfigGetFonts, SystemSetListsEveryFace) {
+  FixtureCatalogue fonts(kMixed);
+  FcFontSet *set = FcConfigGetFonts(nullptr, FcSetSystem);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nfont, (int)kMixed.size());
+  EXPECT_EQ(Rows(fonts, set), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  FcFontSetDestroy(set);
+  EXPECT_EQ(FcConfigGetFonts(nullptr, FcSetApplication), nullptr);
+  EXPECT_EQ(FcConfigGetFonts(nullptr, (FcSetName)7), nullptr);
+}
+
+// Sorting: a family that no face has, with the language deciding between
+// the two Times fallbacks.
+struct SortCase {
+  const char *what;
+  const char *family;
+  const char *lang;
+  int expected;  // -1: empty set
+};
+
+const SortCase kSortCases[] = {
+    {"existing family", "Arial", nullptr, 5},
+    {"ja_JP takes the WT J face", "Nothing", "ja_JP", 9},
+    {"JA in any case and place", "Nothing", "en,JA", 9},
+    {"ja alone", "Nothing", "ja", 9},
+    {"en takes Times New Roman", "Nothing", "en", 2},
+    {"no language takes Times New Roman", "Nothing", nullptr, 2},
+    {"no family falls back as well", nullptr, nullptr, 2},
+};
+
+class SortTable : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortTable, ReturnsTheMatchOrItsFallback) {
+  const SortCase &c = GetParam();
+  FixtureCatalogue fonts(kMixed);
+  FcPattern *request = Family(c.family);
+  if (c.lang) request->lang = FcStrCopy((const FcChar8 *)c.lang);
+  FcResult code = (FcResult)77;
+  FcCharSet *charsets = (FcCharSet *)&code;  // must stay as it is
+  FcFontSet *set = FcFontSort(nullptr, request, FcTrue, &charsets, &code);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(charsets, (FcCharSet *)&code);
+  ASSERT_EQ(set->nfont, c.expected < 0 ? 0 : 1) << c.what;
+  EXPECT_EQ(code, c.expected < 0 ? FcResultNoMatch : FcResultMatch) << c.what;
+  if (c.expected >= 0) {
+    EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), c.expected) << c.what;
+  }
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sort, SortTable, testing::ValuesIn(kSortCases));
+
+TEST(FontSort, GivesTheSamePatternAsMatching) {
+  FixtureCatalogue fonts(kMixed);
+  FcPattern *request = Family("Courier");
+  FcPatternAddInteger(request, FC_WEIGHT, 200);
+  FcPatternAddDouble(request, FC_PIXEL_SIZE, 17.0);
+  FcResult code = (FcResult)77;
+  FcPattern *matched = FcFontMatch(nullptr, request, nullptr);
+  FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+  ASSERT_EQ(set->nfont, 1);
+  EXPECT_EQ(code, FcResultMatch);
+  EXPECT_EQ(set->fonts[0]->entry, matched->entry);
+  EXPECT_EQ(fonts.RowOf(matched->entry), 6);
+  EXPECT_TRUE(FcPatternEqual(set->fonts[0], matched));
+  FcFontSetDestroy(set);
+  FcPatternDestroy(matched);
+  FcPatternDestroy(request);
+}
+
+TEST(FontSort, FallbackKeepsEverythingButTheFamily) {
+  FixtureCatalogue fonts({{"Times New Roman", "Regular"}, {"Times New Roman", "Bold Italic"}});
+  FcPattern *request = Family("Nothing");
+  FcPatternAddInteger(request, FC_WEIGHT, 200);
+  FcPatternAddInteger(request, FC_SLANT, 100);
+  FcResult code = (FcResult)77;
+  FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+  ASSERT_EQ(set->nfont, 1);
+  EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), 1);
+  FcChar8 *family = nullptr;
+  FcPatternGetString(request, FC_FAMILY, 0, &family);
+  EXPECT_STREQ((const char *)family, "Nothing") << "the request is not changed";
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+TEST(FontSort, NoMatchAndNoFallbackGivesAnEmptySet) {
+  struct Case {
+    const char *what;
+    std::vector<FaceRow> rows;
+    FcBool outline;
+  } cases[] = {
+      {"no Times face", {{"Arial", "Regular"}}, FcTrue},
+      {"outline false", kMixed, FcFalse},
+      {"empty catalogue", {}, FcTrue},
+  };
+  for (const Case &c : cases) {
+    FixtureCatalogue fonts(c.rows);
+    FcPattern *request = Family("Nothing");
+    FcPatternAddBool(request, FC_OUTLINE, c.outline);
+    FcResult code = (FcResult)77;
+    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+    ASSERT_NE(set, nullptr) << c.what;
+    EXPECT_EQ(set->nfont, 0) << c.what;
+    EXPECT_EQ(code, FcResultNoMatch) << c.what;
+    FcFontSetDestroy(set);
+    FcPatternDestroy(request);
+  }
+}
+
+TEST(FontSort, NullRequestAndNullResult) {
+  FixtureCatalogue fonts(kMixed);
+  FcResult code = (FcResult)77;
+  FcFontSet *set = FcFontSort(nullptr, nullptr, FcFalse, nullptr, &code);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nfont, 0);
+  EXPECT_EQ(code, FcResultMatch);
+  FcFontSetDestroy(set);
+
+  FcPattern *request = Family("Arial");
+  set = FcFontSort(nullptr, request, FcFalse, nullptr, nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nfont, 1);
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+TEST(FontSort, FailedAllocationsLeakNothing) {
+  FixtureCatalogue fonts(kMixed);
+  FcPattern *request = Family("Nothing");
+  request->lang = FcStrCopy((const FcChar8 *)"ja");
+  const long live = FcAllocLive();
+  for (long n = 1;; n++) {
+    FcAllocFailAt(n);
+    FcResult code = (FcResult)77;
+    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+    const long calls = FcAllocCalls();
+    FcAllocFailAt(0);
+    if (set) {
+      EXPECT_EQ(code, set->nfont ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
+      if (set->nfont) {
+        EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), 9);
+      }
+      if (calls < n) {
+        EXPECT_EQ(set->nfont, 1);
+      }
+    }
+    FcFontSetDestroy(set);
+    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
+    if (calls < n) break;
+  }
+  FcPatternDestroy(request);
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc.hh"
+#include "font_entry.hh"
+#include "match.hh"
+#include "pattern.hh"
+#include "support/fixture_catalogue.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+using vmtest::FaceRow;
+using vmtest::FixtureCatalogue;
+
+constexpr int kNone = -1;
+
+// What a test asks for.  A null family leaves "family" unset.
+struct Request {
+  const char *family;
+  int weight;
+  int slant;
+  int spacing;
+  FcBool outline;
+};
+
+Request Ask(const char *family, int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+  return Request{family, weight, slant, 0, FcTrue};
+}
+
+Request Mono(const char *family) {
+  Request r = Ask(family);
+  r.spacing = FC_MONO;
+  return r;
+}
+
+FcPattern *MakeRequest(const Request &r) {
+  FcPattern *p = FcPatternCreate();
+  if (!p) return nullptr;
+  if (r.family) FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)r.family);
+  FcPatternAddInteger(p, FC_WEIGHT, r.weight);
+  FcPatternAddInteger(p, FC_SLANT, r.slant);
+  FcPatternAddBool(p, FC_OUTLINE, r.outline);
+  p->spacing = r.spacing;  // no accessor is promised for it
+  return p;
+}
+
+// Runs one match on a fixture and gives the chosen row (kNone when no
+// pattern came back), checking that the result code agrees.
+int MatchRow(const FixtureCatalogue &fonts, const Request &r) {
+  FcPattern *request = MakeRequest(r);
+  EXPECT_NE(request, nullptr);
+  FcResult code = (FcResult)77;
+  FcPattern *found = FcFontMatch(nullptr, request, &code);
+  int row = found ? fonts.RowOf(found->entry) : kNone;
+  EXPECT_EQ(code, found ? FcResultMatch : FcResultNoMatch);
+  if (found) {
+    EXPECT_NE(row, kNone) << "the result links to no fixture entry";
+  }
+  FcPatternDestroy(found);
+  FcPatternDestroy(request);
+  return row;
+}
+
+const std::vector<FaceRow> kArial = {
+    {"Arial", "Regular"}, {"Arial", "Bold"}, {"Arial", "Italic"}, {"Arial", "Bold Italic"}};
+
+struct MatchCase {
+  const char *what;
+  std::vector<FaceRow> rows;
+  Request request;
+  int expected;
+};
+
+const MatchCase kMatchCases[] = {
+    // Weight and slant within one family.
+    {"arial bold", kArial, Ask("arial", 200, 0), 1},
+    {"arial bold italic", kArial, Ask("arial", 200, 100), 3},
+    {"arial italic", kArial, Ask("arial", 80, 100), 2},
+    {"arial regular", kArial, Ask("arial", 80, 0), 0},
+    {"family compared ignoring case", kArial, Ask("ARIAL", 80, 100), 2},
+    {"equal scores keep the earlier face",
+     {{"Arial", "Bold"}, {"Arial", "Black"}}, Ask("Arial", 80, 0), 0},
+    {"equal scores keep the earlier face, reversed",
+     {{"Arial", "Black"}, {"Arial", "Bold"}}, Ask("Arial", 80, 0), 0},
+    {"unset weight counts as light",
+     {{"Arial", "Regular"}, {"Arial", "Light"}}, Ask("Arial", 0, 0), 1},
+    {"weight below 75 takes thin", {{"X", "Regular"}, {"X", "Thin"}}, Ask("X", 50, 0), 1},
+    {"weight below 75 takes hairline",
+     {{"X", "Regular"}, {"X", "Hairline"}}, Ask("X", 74, 0), 1},
+    {"book and medium both fit weight 100",
+     {{"X", "Book"}, {"X", "Medium"}}, Ask("X", 100, 0), 0},
+    {"medium and book both fit weight 100",
+     {{"X", "Medium"}, {"X", "Book"}}, Ask("X", 100, 0), 0},
+    {"weight 75 avoids every weight keyword",
+     {{"X", "Light"}, {"X", "Bold"}, {"X", "Book"}}, Ask("X", 75, 0), 2},
+    {"weight 180 takes semibold",
+     {{"X", "Regular"}, {"X", "SemiBold"}}, Ask("X", 180, 0), 1},
+    {"weight above 100 takes heavy", {{"X", "Regular"}, {"X", "Heavy"}}, Ask("X", 101, 0), 1},
+    {"weight above 100 takes black in the exact pass",
+     {{"X", "Regular"}, {"X", "Black"}}, Ask("X", 210, 0), 1},
+    {"slant 100 ignores oblique", {{"X", "Oblique"}, {"X", "Regular"}}, Ask("X", 80, 100), 0},
+    {"slant 100 ignores oblique, reversed",
+     {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 100), 0},
+    {"slant 1 takes italic", {{"X", "Oblique"}, {"X", "Italic"}}, Ask("X", 80, 1), 1},
+    {"slant 110 takes oblique", {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 110), 1},
+    {"slant 110 takes italic too", {{"X", "Regular"}, {"X", "Italic"}}, Ask("X", 80, 110), 1},
+    {"slant 0 avoids oblique", {{"X", "Oblique"}, {"X", "Regular"}}, Ask("X", 80, 0), 1},
+    {"negative slant counts as roman", {{"X", "Italic"}, {"X", "Regular"}}, Ask("X", 80, -5), 1},
+    {"weight outranks slant",
+     {{"X", "Italic"}, {"X", "Bold"}}, Ask("X", 200, 100), 1},
+
+    // Outline gate.
+    {"outline false matches nothing", kArial, Request{"Arial", 80, 0, 0, FcFalse}, kNone},
+    {"any outline value but 0 is true", kArial, Request{"Arial", 80, 0, 0, 2}, 0},
+
+    // Generic family aliases.
+    {"sans finds Helvetica before substrings",
+     {{"DejaVu Sans", "Regular"}, {"Helvetica", "Regular"}}, Ask("sans"), 1},
+    {"a face of the generic family itself comes first",
+     {{"Helvetica", "Regular"}, {"Sans", "Regular"}}, Ask("sans"), 1},
+    {"only bold counts in the alias pass",
+     {{"Helvetica", "Black"}, {"Helvetica", "Bold"}}, Ask("sans", 210, 0), 1},
+    {"light is not weighed in the alias pass",
+     {{"Helvetica", "Light"}, {"Helvetica", "Regular"}}, Ask("sans", 0, 0), 0},
+    {"spacing 100 takes Courier before Helvetica",
+     {{"Helvetica", "Regular"}, {"Courier", "Regular"}}, Mono("sans"), 1},
+    {"spacing 100 with no family takes Courier",
+     {{"Helvetica", "Regular"}, {"Courier", "Bold"}}, Mono(nullptr), 1},
+    {"spacing 100 still prefers the exact family",
+     {{"Arial", "Regular"}, {"Courier", "Regular"}}, Mono("Arial"), 0},
+    {"Times New Roman with one trailing blank",
+     {{"Arial", "Regular"}, {"Times New Roman ", "Regular"}}, Ask("Times New Roman"), 1},
+    {"serif finds the trailing-blank Times",
+     {{"Arial", "Regular"}, {"Times New Roman ", "Regular"}}, Ask("serif"), 1},
+    {"no alias for other families",
+     {{"Helvetica", "Regular"}, {"Courier", "Regular"}}, Ask("Fantasy"), kNone},
+
+    // Partial family.
+    {"partial family takes the best score over all families",
+     {{"Arial", "Regular"}, {"Arial Narrow", "Bold"}}, Ask("Aria", 200, 0), 1},
+    {"partial family, regular", {{"Arial Narrow", "Bold"}, {"Arial", "Regular"}}, Ask("aria"),
+     1},
+    {"partial pass weighs bold only",
+     {{"Arial Black", "Black"}, {"Arial", "Bold"}}, Ask("rial", 210, 0), 1},
+    {"a longer name is no substring", kArial, Ask("Arial Narrow"), kNone},
+
+    // Missing or empty family.
+    {"empty family first finds an empty family",
+     {{"Foo", "Regular"}, {"", "Bold"}}, Ask("", 80, 0), 1},
+    {"empty family then accepts every face",
+     {{"Foo", "Bold"}, {"Bar", "Italic"}, {"Baz", "Regular"}}, Ask("", 80, 0), 2},
+    {"unset family matches nothing", kArial, Ask(nullptr), kNone},
+    {"empty catalogue", {}, Ask("Arial"), kNone},
+    {"miss", kArial, Ask("Verdana"), kNone},
+};
+
+class MatchTable : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchTable, ChoosesTheExpectedFace) {
+  const MatchCase &c = GetParam();
+  FixtureCatalogue fonts(c.rows);
+  EXPECT_EQ(MatchRow(fonts, c.request), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, MatchTable, testing::ValuesIn(kMatchCases));
+
+// Every generic family name, in a catalogue that holds each alias family
+// once, plus a face for every substring a generic name could hit.
+TEST(MatchAlias, EveryGenericFamilyFindsItsAlias) {
+  FixtureCatalogue fonts({{"Courier", "Regular"},
+                          {"Helvetica", "Regular"},
+                          {"Times New Roman", "Regular"},
+                          {"Symbol Set", "Regular"},
+                          {"DejaVu Sans", "Regular"},
+                          {"Zapf Dingbats Sans Serif Monospace Swiss Helv OpenSymbol", "Regular"}});
+  struct Case {
+    const char *family;
+    int expected;
+  } cases[] = {
+      {"monospace", 0},     {"MONOSPACE", 0},     {"swiss", 1},
+      {"helv", 1},          {"sans-serif", 1},    {"sans", 1},
+      {"Serif", 2},         {"tms rmn", 2},       {"times new roman", 2},
+      {"opensymbol", 3},    {"zapfdingbats", 4},  {"zapf dingbats", 4},
+  };
+  for (const Case &c : cases) EXPECT_EQ(MatchRow(fonts, Ask(c.family)), c.expected) << c.family;
+}
+
+TEST(MatchDefaults, SubstitutedWeightPrefersRegularOverLight) {
+  FixtureCatalogue fonts({{"Arial", "Light"}, {"Arial", "Regular"}});
+  FcPattern *request = FcPatternCreate();
+  FcPatternAddString(request, FC_FAMILY, (const FcChar8 *)"Arial");
+  FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+  EXPECT_EQ(fonts.RowOf(found->entry), 0);
+  FcPatternDestroy(found);
+  FcDefaultSubstitute(request);
+  found = FcFontMatch(nullptr, request, nullptr);
+  EXPECT_EQ(fonts.RowOf(found->entry), 1);
+  FcPatternDestroy(found);
+  FcPatternDestroy(request);
+}
+
+TEST(MatchResult, WeightAndSlantComeFromTheStyleName) {
+  struct Case {
+    const char *style;
+    int weight;
+    int slant;
+  } cases[] = {
+      {"Regular", 80, 0},          {"Bold", 200, 0},          {"Bold Oblique", 200, 110},
+      {"Black", 80, 0},            {"Heavy", 80, 0},          {"Light", 80, 0},
+      {"ExtraBold Italic", 200, 100}, {"Oblique", 80, 110},   {"Italic Oblique", 80, 100},
+      {"semibold", 200, 0},
+  };
+  for (const Case &c : cases) {
+    FixtureCatalogue fonts({{"Arial", c.style}});
+    FcPattern *request = MakeRequest(Ask("Arial", 210, 110));
+    FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+    ASSERT_NE(found, nullptr) << c.style;
+    int weight = -1, slant = -1;
+    EXPECT_EQ(FcPatternGetInteger(found, FC_WEIGHT, 0, &weight), FcResultMatch);
+    EXPECT_EQ(FcPatternGetInteger(found, FC_SLANT, 0, &slant), FcResultMatch);
+    EXPECT_EQ(weight, c.weight) << c.style;
+    EXPECT_EQ(slant, c.slant) << c.style;
+    FcPatternDestroy(found);
+    FcPatternDestroy(request);
+  }
+}
+
+TEST(MatchResult, CopiesFamilyPixelSizeAndSpacingButNotSize) {
+  FixtureCatalogue fonts({{"Arial", "Bold"}});
+  FcPattern *request = MakeRequest(Ask("arial"));
+  FcPatternAddDouble(request, FC_SIZE, 14.0);
+  FcPatternAddDouble(request, FC_PIXEL_SIZE, 20.0);
+  FcPatternAddBool(request, FC_HINTING, FcFalse);
+  request->spacing = 90;
+  FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+  ASSERT_NE(found, nullptr);
+
+  double pixel_size = 0, size = -1;
+  EXPECT_EQ(FcPatternGetDouble(found, FC_PIXEL_SIZE, 0, &pixel_size), FcResultMatch);
+  EXPECT_EQ(FcPatternGetDouble(found, FC_SIZE, 0, &size), FcResultMatch);
+  EXPECT_EQ(pixel_size, 20.0);
+  EXPECT_EQ(size, 0.0);
+  EXPECT_EQ(found->spacing, 90);
+  EXPECT_EQ(found->hinting, FcTrue) << "booleans keep their creation values";
+  EXPECT_EQ(found->ref, 1);
+
+  // The family is the entry's name, in the pattern's own copy.
+  FcChar8 *family = nullptr;
+  EXPECT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
+  EXPECT_STREQ((const char *)family, "Arial");
+  EXPECT_NE((const char *)family, fonts.entry(0)->family);
+  // File and style are read through the link; the style is not copied.
+  EXPECT_EQ(found->style, nullptr);
+  FcChar8 *file = nullptr, *style = nullptr;
+  EXPECT_EQ(FcPatternGetString(found, FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_STREQ((const char *)file, "/fixture/0.ttf");
+  EXPECT_EQ(FcPatternGetString(found, FC_STYLE, 0, &style), FcResultMatch);
+  EXPECT_STREQ((const char *)style, "Bold");
+  FcPatternDestroy(found);
+  FcPatternDestroy(request);
+}
+
+TEST(MatchResult, NullRequestLeavesResultUnwritten) {
+  FixtureCatalogue fonts(kArial);
+  FcResult code = (FcResult)77;
+  EXPECT_EQ(FcFontMatch(nullptr, nullptr, &code), nullptr);
+  EXPECT_EQ((int)code, 77);
+}
+
+TEST(MatchResult, NullResultPointerIsAccepted) {
+  FixtureCatalogue fonts(kArial);
+  FcPattern *request = MakeRequest(Ask("Arial", 200, 0));
+  FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(fonts.RowOf(found->entry), 1);
+  FcPatternDestroy(found);
+  FcPatternAddBool(request, FC_OUTLINE, FcFalse);
+  EXPECT_EQ(FcFontMatch(nullptr, request, nullptr), nullptr);
+  FcPatternDestroy(request);
+}
+
+TEST(MatchResult, RequestIsNotChanged) {
+  FixtureCatalogue fonts(kArial);
+  FcPattern *request = MakeRequest(Ask("Aria", 0, 0));
+  FcPattern *copy = FcPatternDuplicate(request);
+  FcPatternDestroy(FcFontMatch(nullptr, request, nullptr));
+  EXPECT_TRUE(FcPatternEqual(request, copy));
+  EXPECT_EQ(request->ref, 1);
+  FcPatternDestroy(copy);
+  FcPatternDestroy(request);
+}
+
+TEST(MatchResult, FailedAllocationsLeakNothing) {
+  FixtureCatalogue fonts(kArial);
+  FcPattern *request = MakeRequest(Ask("Arial", 200, 100));
+  const long live = FcAllocLive();
+  for (long n = 1;; n++) {
+    FcAllocFailAt(n);
+    FcResult code = (FcResult)77;
+    FcPattern *found = FcFontMatch(nullptr, request, &code);
+    const long calls = FcAllocCalls();
+    FcAllocFailAt(0);
+    if (found) {
+      EXPECT_EQ(code, FcResultMatch);
+      EXPECT_EQ(fonts.RowOf(found->entry), 3);
+      FcChar8 *family = nullptr;
+      EXPECT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
+      EXPECT_STREQ((const char *)family, "Arial");
+    } else {
+      EXPECT_EQ(code, FcResultNoMatch);
+    }
+    FcPatternDestroy(found);
+    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
+    if (calls < n) break;
+  }
+  FcPatternDestroy(request);
+}
+
+TEST(Stristr, FindsNeedlesIgnoringAsciiCase) {
+  struct Case {
+    const char *haystack;
+    const char *needle;
+    int position;  // -1: not found
+  } cases[] = {
+      {"DejaVu Sans Bold", "bold", 12}, {"DejaVu Sans Bold", "BOLDER", -1},
+      {"DejaVu Sans Bold", "", 0},      {"", "", 0},
+      {"", "a", -1},                    {"abc", "ABC", 0},
+      {"ab", "abc", -1},                {"aaab", "AAB", 1},
+      {"Semi-Bold", "-b", 4},           {"x\xc4y", "\xe4", -1},
+      {"x\xc4y", "\xc4Y", 1},           {"Light Italic", "t i", 4},
+  };
+  for (const Case &c : cases) {
+    const char *found = stristr(c.haystack, c.needle);
+    if (c.position < 0)
+      EXPECT_EQ(found, nullptr) << c.haystack << " / " << c.needle;
+    else
+      EXPECT_EQ(found, c.haystack + c.position) << c.haystack << " / " << c.needle;
+  }
+  EXPECT_EQ(stristr(nullptr, "a"), nullptr);
+  EXPECT_EQ(stristr("a", nullptr), nullptr);
+}
+
+// The folded keys that the walks use must agree with stristr and with a
+// case-insensitive equality on the raw names.
+TEST(MatchKeys, AgreeWithPlainNameComparisons) {
+  const char *names[] = {"",      "A",           "Arial",        "arial narrow", "ARIAL",
+                         "Aria",  "rial",        "DejaVu Sans",  "Sans",         "sans mono",
+                         "Times New Roman ",     "Times New Roman", "x\xc4y",     "\xe4",
+                         "aaab",  "AAB",         "Semi-Bold",    "-b",           "l"};
+  for (const char *family : names) {
+    FixtureCatalogue fonts({{family, "Regular"}});
+    const FcMatchKeys &keys = fonts.entry(0)->keys;
+    for (const char *request : names) {
+      FcFamilyKey key;
+      FcFamilyKeyInit(&key, request);
+      EXPECT_EQ(FcFamilyContains(keys, key), stristr(family, request) != nullptr)
+          << family << " / " << request;
+      EXPECT_EQ(FcFamilyEquals(keys, key), FcStrCmpIgnoreCase((const FcChar8 *)family,
+                                                              (const FcChar8 *)request) == 0)
+          << family << " / " << request;
+    }
+  }
+}
+
+TEST(MatchKeys, StyleKeywordsAreFoundAnywhere) {
+  struct Case {
+    const char *style;
+    uint32_t flags;
+  } cases[] = {
+      {"Regular", 0},
+      {"ExtraBold", kStyleBold},
+      {"heavy", kStyleHeavy},
+      {"UltraBlack Oblique", kStyleBlack | kStyleOblique},
+      {"ExtraLight Italic", kStyleLight | kStyleItalic},
+      {"Thin", kStyleThin},
+      {"HairlineItalic", kStyleHairline | kStyleItalic},
+      {"Bold Heavy Black Light Thin Hairline Italic Oblique", 0xffu},
+  };
+  for (const Case &c : cases) {
+    FixtureCatalogue fonts({{"F", c.style}});
+    EXPECT_EQ(fonts.entry(0)->keys.style_flags, c.flags) << c.style;
+  }
+}
+
+TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
+  FixtureCatalogue fonts({{"F", "Regular"}});
+  FcFontEntry *e = fonts.entry(0);
+  memset(e->family, 'a', sizeof e->family);
+  memset(e->style, 'b', sizeof e->style);
+  memcpy(e->style + sizeof e->style - 4, "BOLD", 4);
+  FcMatchKeysInit(e);
+  EXPECT_EQ(e->keys.family_length, kMatchKeyFamilySize - 1);
+  EXPECT_EQ(e->keys.family_upper[kMatchKeyFamilySize - 1], 0);
+  EXPECT_EQ(e->keys.style_flags, 0u) << "the keyword lies past the cut";
+
+  // A request too long for any entry finds nothing and copies nothing.
+  std::string longer(300, 'a');
+  EXPECT_EQ(MatchRow(fonts, Ask(longer.c_str())), kNone);
+  // The cut family is still matched and copied within its bounds.
+  FcPattern *request = MakeRequest(Ask("AAAA"));
+  FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(strlen((const char *)found->family), kMatchKeyFamilySize - 1);
+  FcPatternDestroy(found);
+  FcPatternDestroy(request);
+}
+
+}  // namespace
