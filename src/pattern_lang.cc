@@ -1,6 +1,8 @@
-// The pattern's "lang" value.  Until language sets exist the pattern
-// keeps only the string the client gave, which is what listing reads.
+// The pattern's "lang" value, kept twice: the string the client gave
+// (what listing looks at) and a language set built from it (what clients
+// read back).
 #include "alloc.hh"
+#include "lang_set.hh"
 #include "pattern.hh"
 #include "strings.hh"
 
@@ -10,13 +12,31 @@ FcBool FcPatternAddLang(FcPattern *p, const FcChar8 *value) {
   FcChar8 *copy = FcStrCopy(value);
   FcFree(p->lang);
   p->lang = copy;
+  // The old set goes first: the pattern never holds a set built from an
+  // earlier value.
+  FcPatternReleaseLangSet(p);
+  if (!p->lang) return 1;
+  FcLangSet *ls = FcLangSetCreate();
+  if (!ls) return 1;
+  if (!FcLangSetAdd(ls, p->lang)) {
+    FcLangSetDestroy(ls);
+    return 1;
+  }
+  p->lang_set = ls;
   return 1;
 }
 
-void FcPatternReleaseLangSet(FcPattern *p) { p->lang_set = nullptr; }
+void FcPatternReleaseLangSet(FcPattern *p) {
+  if (!p->lang_set) return;
+  FcLangSetDestroy(p->lang_set);
+  p->lang_set = nullptr;
+}
 
-FcLangSet *FcPatternCopyLangSet(const FcPattern *) { return nullptr; }
+FcLangSet *FcPatternCopyLangSet(const FcPattern *p) {
+  return p->lang_set ? FcLangSetCopy(p->lang_set) : nullptr;
+}
 
+// Any object name reads the language set; it stays owned by the pattern.
 FcResult FcPatternGetLangSet(const FcPattern *p, const char *, int id, FcLangSet **ls) {
   if (id != 0) return FcResultNoId;
   if (!p || !p->lang_set || !ls) return FcResultNoMatch;
