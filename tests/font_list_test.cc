@@ -204,7 +204,7 @@ TEST_P(SortTable, ReturnsTheMatchOrItsFallback) {
   FixtureCatalogue fonts(kMixed);
   FcPattern *request = Family(c.family);
   if (c.lang) request->lang = FcStrCopy((const FcChar8 *)c.lang);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   FcCharSet *charsets = (FcCharSet *)&code;  // must stay as it is
   FcFontSet *set = FcFontSort(nullptr, request, FcTrue, &charsets, &code);
   ASSERT_NE(set, nullptr);
@@ -225,7 +225,7 @@ TEST(FontSort, GivesTheSamePatternAsMatching) {
   FcPattern *request = Family("Courier");
   FcPatternAddInteger(request, FC_WEIGHT, 200);
   FcPatternAddDouble(request, FC_PIXEL_SIZE, 17.0);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   FcPattern *matched = FcFontMatch(nullptr, request, nullptr);
   FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
   ASSERT_EQ(set->nfont, 1);
@@ -243,7 +243,7 @@ TEST(FontSort, FallbackKeepsEverythingButTheFamily) {
   FcPattern *request = Family("Nothing");
   FcPatternAddInteger(request, FC_WEIGHT, 200);
   FcPatternAddInteger(request, FC_SLANT, 100);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
   ASSERT_EQ(set->nfont, 1);
   EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), 1);
@@ -268,7 +268,7 @@ TEST(FontSort, NoMatchAndNoFallbackGivesAnEmptySet) {
     FixtureCatalogue fonts(c.rows);
     FcPattern *request = Family("Nothing");
     FcPatternAddBool(request, FC_OUTLINE, c.outline);
-    FcResult code = (FcResult)77;
+    FcResult code = FcResultTypeMismatch;
     FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
     ASSERT_NE(set, nullptr) << c.what;
     EXPECT_EQ(set->nfont, 0) << c.what;
@@ -280,7 +280,7 @@ TEST(FontSort, NoMatchAndNoFallbackGivesAnEmptySet) {
 
 TEST(FontSort, NullRequestAndNullResult) {
   FixtureCatalogue fonts(kMixed);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   FcFontSet *set = FcFontSort(nullptr, nullptr, FcFalse, nullptr, &code);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->nfont, 0);
@@ -302,7 +302,7 @@ TEST(FontSort, FailedAllocationsLeakNothing) {
   const long live = FcAllocLive();
   for (long n = 1;; n++) {
     FcAllocFailAt(n);
-    FcResult code = (FcResult)77;
+    FcResult code = FcResultTypeMismatch;
     FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
     const long calls = FcAllocCalls();
     FcAllocFailAt(0);

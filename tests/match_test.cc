@@ -54,7 +54,7 @@ FcPattern *MakeRequest(const Request &r) {
 int MatchRow(const FixtureCatalogue &fonts, const Request &r) {
   FcPattern *request = MakeRequest(r);
   EXPECT_NE(request, nullptr);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   FcPattern *found = FcFontMatch(nullptr, request, &code);
   int row = found ? fonts.RowOf(found->entry) : kNone;
   EXPECT_EQ(code, found ? FcResultMatch : FcResultNoMatch);
@@ -267,9 +267,9 @@ TEST(MatchResult, CopiesFamilyPixelSizeAndSpacingButNotSize) {
 
 TEST(MatchResult, NullRequestLeavesResultUnwritten) {
   FixtureCatalogue fonts(kArial);
-  FcResult code = (FcResult)77;
+  FcResult code = FcResultTypeMismatch;
   EXPECT_EQ(FcFontMatch(nullptr, nullptr, &code), nullptr);
-  EXPECT_EQ((int)code, 77);
+  EXPECT_EQ(code, FcResultTypeMismatch) << "not written";
 }
 
 TEST(MatchResult, NullResultPointerIsAccepted) {
@@ -301,7 +301,7 @@ TEST(MatchResult, FailedAllocationsLeakNothing) {
   const long live = FcAllocLive();
   for (long n = 1;; n++) {
     FcAllocFailAt(n);
-    FcResult code = (FcResult)77;
+    FcResult code = FcResultTypeMismatch;
     FcPattern *found = FcFontMatch(nullptr, request, &code);
     const long calls = FcAllocCalls();
     FcAllocFailAt(0);
