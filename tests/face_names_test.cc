@@ -268,3 +268,45 @@ TEST(FaceNames, DbcsStringHasNoZeroAndNoFF) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real CJK fonts where the machine has them (Debian's fonts-ipafont-gothic
+// and fonts-nanum): the preferred language yields the localized family.
+TEST(FaceNamesSystemFonts, LocalizedFamilyForThePreferredLanguage) {
+  struct Case {
+    const char *path;
+    const char *lang;
+    const char *localized;
+    const char *english;
+  } cases[] = {
+      {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "ja_JP.UTF-8",
+       "IPA\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "IPAGothic"},
+      {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", "ko_KR.UTF-8",
+       "\xEB\x82\x98\xEB\x88\x94\xEA\xB3\xA0\xEB\x94\x95", "NanumGothic"},
+  };
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  int checked = 0;
+  for (const Case &c : cases) {
+    FT_Face face;
+    if (FT_New_Face(lib, c.path, 0, &face) != 0) continue;
+    ++checked;
+    char field[128];
+    {
+      vmtest::ScopedEnv lang("LANG", c.lang);
+      ASSERT_EQ(FcSfntNameGet(face, 1, field, sizeof field), 1) << c.path;
+      EXPECT_STREQ(field, c.localized) << c.path;
+    }
+    {
+      vmtest::ScopedEnv lang("LANG", nullptr);
+      ASSERT_EQ(FcSfntNameGet(face, 1, field, sizeof field), 1) << c.path;
+      EXPECT_STREQ(field, c.english) << c.path;
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  if (checked == 0) GTEST_SKIP() << "no Japanese or Korean system font (fonts-ipafont-gothic, fonts-nanum)";
+}
+
+}  // namespace
