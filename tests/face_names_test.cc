@@ -10,8 +10,10 @@
 #include FT_FREETYPE_H
 
 #include "face_names.hh"
+#include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/memory_platform.hh"
 
 namespace {
 
@@ -307,6 +309,43 @@ TEST(FaceNamesSystemFonts, LocalizedFamilyForThePreferredLanguage) {
   }
   FT_Done_FreeType(lib);
   if (checked == 0) GTEST_SKIP() << "no Japanese or Korean system font (fonts-ipafont-gothic, fonts-nanum)";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> CatalogueFamilies() {
+  std::vector<std::string> families;
+  for (const vmtest::CataloguedFace &f : vmtest::CatalogueFaces()) families.push_back(f.family);
+  return families;
+}
+
+// A family taken from the name table is cached with the face: a later
+// LANG does not change it until the font file itself changes.
+TEST(FaceNamesCatalogue, CachedFamilyKeepsItsLanguageUntilTheFileChanges) {
+  vmtest::ScopedHome home;
+  vmtest::MemoryPlatform platform;
+  const std::string path = home.path("gothic.ttf");
+  vmtest::FaceSpec spec;
+  spec.names = {WinName(1, "Gothic"), WinName(1, kGothic, 1041), WinName(2, "Regular")};
+  ASSERT_TRUE(vmtest::WriteFont(path, spec));
+  platform.Register("Gothic", path);
+
+  {
+    vmtest::ScopedEnv lang("LANG", "ja_JP.UTF-8");
+    ASSERT_EQ(FcInit(), 1);
+    EXPECT_EQ(CatalogueFamilies(), std::vector<std::string>{kGothic});
+    FcFini();
+  }
+  ASSERT_EQ(FcInit(), 1);
+  EXPECT_EQ(CatalogueFamilies(), std::vector<std::string>{kGothic});
+  FcFini();
+
+  platform.status_bump[path] = 1;
+  ASSERT_EQ(FcInit(), 1);
+  EXPECT_EQ(CatalogueFamilies(), std::vector<std::string>{"Gothic"});
+  FcFini();
 }
 
 }  // namespace
