@@ -1,23 +1,105 @@
-#include "platform.hh"
+#include <string.h>
+#include <time.h>
 
-// Placeholder services: no store can be opened and nothing is registered.
+#include "file_status.hh"
+#include "platform.hh"
+#include "profile_store.hh"
+#include "user_profile.hh"
+
+// The system's services: profile stores on SQLite, the user profile as the
+// font registration, stat() for file status and the system clock.
 namespace {
-FcProfile open_profile(const char *) { return kProfileNone; }
-void close_profile(FcProfile) {}
-size_t query_string(FcProfile, const char *, const char *, const char *, char *buffer,
-                    size_t size) {
-  if (size >= 2) buffer[0] = buffer[1] = 0;
-  return 0;
+
+uint32_t last_profile_error;  // of the last profile call
+
+const FcStoreTable *table_of(FcProfile profile) {
+  if (profile == kUserProfile) {
+    const FcStoreTable *view = nullptr;
+    FcUserProfileLoad(&view);
+    return view;
+  }
+  return FcStoreTableOf(profile);
 }
-size_t key_list_size(FcProfile, const char *) { return 1; }
-int query_data(FcProfile, const char *, const char *, void *, size_t *size) {
-  *size = 0;
-  return 0;
+
+FcProfile open_profile(const char *name) { return FcStoreOpen(name); }
+
+void close_profile(FcProfile profile) { FcStoreClose(profile); }
+
+size_t copy_string(const char *text, size_t length, char *buffer, size_t size) {
+  const void *nul = memchr(text, 0, length);
+  if (nul) length = (size_t)((const char *)nul - text);
+  if (length > size - 1) length = size - 1;
+  memcpy(buffer, text, length);
+  buffer[length] = 0;
+  return length + 1;
 }
-int write_data(FcProfile, const char *, const char *, const void *, size_t) { return 0; }
-uint32_t last_error() { return 0; }
+
+size_t query_string(FcProfile profile, const char *app, const char *key,
+                    const char *fallback, char *buffer, size_t size) {
+  last_profile_error = 0;
+  if (!buffer || size == 0) return 0;
+  const FcStoreTable *table = app ? table_of(profile) : nullptr;
+  if (!key) {
+    if (!table) {
+      buffer[0] = 0;
+      return 1;
+    }
+    bool truncated = false;
+    size_t written = FcStoreTableList(table, app, buffer, size, &truncated);
+    if (truncated) last_profile_error = kErrorBufferTooSmall;
+    return written;
+  }
+  const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
+  if (e)
+    return copy_string((const char *)FcStoreEntryData(table, e), e->data_length, buffer, size);
+  if (!fallback) fallback = "";
+  return copy_string(fallback, strlen(fallback), buffer, size);
+}
+
+size_t key_list_size(FcProfile profile, const char *app) {
+  last_profile_error = 0;
+  const FcStoreTable *table = app ? table_of(profile) : nullptr;
+  return table ? FcStoreTableListSize(table, app) : 1;
+}
+
+// With a null buffer, *size becomes the value's size.  A value larger
+// than the buffer is not delivered at all: a cut record must never pass
+// for a whole one.
+int query_data(FcProfile profile, const char *app, const char *key, void *buffer,
+               size_t *size) {
+  last_profile_error = 0;
+  if (!size) return 0;
+  const FcStoreTable *table = app && key ? table_of(profile) : nullptr;
+  const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
+  if (!e || (buffer && e->data_length > *size)) {
+    *size = 0;
+    return 0;
+  }
+  *size = e->data_length;
+  if (buffer && e->data_length) memcpy(buffer, FcStoreEntryData(table, e), e->data_length);
+  return 1;
+}
+
+int write_data(FcProfile profile, const char *app, const char *key, const void *data,
+               size_t size) {
+  last_profile_error = 0;
+  if (!app || !key || (!data && size)) return 0;
+  if (profile == kUserProfile) return FcUserProfileWrite(app, key, data, size) == kStoreOk;
+  FcStoreTable *table = FcStoreTableOf(profile);
+  if (!table) return 0;
+  if (!data) {
+    FcStoreTableDelete(table, app, key);
+    return 1;
+  }
+  return FcStoreTablePut(table, app, strlen(app), key, strlen(key), data, size, true);
+}
+
+uint32_t last_error() { return last_profile_error; }
+
 uint32_t boot_drive() { return 3; }
-int file_status(const char *, unsigned char *) { return -1; }
+
+int file_status(const char *path, unsigned char *status) { return FcFileStatus(path, status); }
+
 time_t now() { return time(nullptr); }
 
 constexpr FcPlatformOps system_ops = {open_profile, close_profile, query_string,

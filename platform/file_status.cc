@@ -1,0 +1,54 @@
+#include <string.h>
+#include <sys/stat.h>
+
+#include "file_status.hh"
+
+namespace {
+
+void put32(unsigned char *at, uint32_t v) {
+  for (int i = 0; i < 4; i++) at[i] = (unsigned char)(v >> (8 * i));
+}
+
+void put64(unsigned char *at, uint64_t v) {
+  for (int i = 0; i < 8; i++) at[i] = (unsigned char)(v >> (8 * i));
+}
+
+uint64_t nanoseconds(const struct timespec &t) {
+  return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
+}
+
+uint32_t mix(uint32_t h, uint64_t v) {
+  for (int i = 0; i < 8; i++) h = (h ^ (unsigned char)(v >> (8 * i))) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+uint32_t FcFileChangeTag32(const struct stat &st) {
+  uint32_t h = 2166136261u;
+  h = mix(h, (uint64_t)st.st_ino);
+  h = mix(h, (uint64_t)st.st_dev);
+  h = mix(h, (uint64_t)st.st_size);
+  return mix(h, nanoseconds(st.st_ctim));
+}
+
+int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
+  memset(status, 0, kFileStatusSize);
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return -1;
+  put64(status + kStatusDevice, (uint64_t)st.st_dev);
+  put64(status + kStatusInode, (uint64_t)st.st_ino);
+  put32(status + kStatusMode, (uint32_t)st.st_mode);
+  put32(status + kStatusLinks, (uint32_t)st.st_nlink);
+  put32(status + kStatusOwner, (uint32_t)st.st_uid);
+  put32(status + kStatusGroup, (uint32_t)st.st_gid);
+  put64(status + kStatusSize, (uint64_t)st.st_size);
+  put64(status + kStatusSpecialDevice, (uint64_t)st.st_rdev);
+  put32(status + kStatusChange32, FcFileChangeTag32(st));
+  put32(status + kStatusBlockSize, (uint32_t)st.st_blksize);
+  put64(status + kStatusBlocks, (uint64_t)st.st_blocks);
+  put64(status + kStatusChange64, nanoseconds(st.st_mtim));
+  put64(status + kStatusChangedAt, nanoseconds(st.st_ctim));
+  put64(status + kStatusAccessedAt, nanoseconds(st.st_atim));
+  return 0;
+}

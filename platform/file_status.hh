@@ -1,0 +1,36 @@
+// The 108-byte status block of a font file, little-endian.  The core
+// compares only the two change values; the other fields are carried along.
+// Bytes 96..107 stay zero: the catalogue keeps data of its own there.
+#ifndef VORMASK_FILE_STATUS_HH
+#define VORMASK_FILE_STATUS_HH
+
+#include <stdint.h>
+#include <sys/stat.h>
+
+#include "platform.hh"
+
+enum : size_t {
+  kStatusDevice = 0,         // 64: st_dev
+  kStatusInode = 8,          // 64: st_ino
+  kStatusMode = 16,          // 32: st_mode
+  kStatusLinks = 20,         // 32: st_nlink
+  kStatusOwner = 24,         // 32: st_uid
+  kStatusGroup = 28,         // 32: st_gid
+  kStatusSize = 32,          // 64: st_size
+  kStatusSpecialDevice = 40, // 64: st_rdev
+  kStatusChange32 = 48,      // 32: mix of inode, device, size, st_ctim
+  kStatusBlockSize = 52,     // 32: st_blksize
+  kStatusBlocks = 56,        // 64: st_blocks
+  kStatusChange64 = 64,      // 64: st_mtim in nanoseconds
+  kStatusChangedAt = 72,     // 64: st_ctim in nanoseconds
+  kStatusAccessedAt = 80,    // 64: st_atim in nanoseconds
+  kStatusReservedFrom = 96,  // 96..107: zero, for the catalogue
+};
+
+// Internal: the 32-bit change value of a status.  A rename brings another
+// inode, and any write moves st_ctim.
+uint32_t FcFileChangeTag32(const struct stat &st);
+// Internal: fills the block from stat(path); -1 (block zeroed) on failure.
+int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
+
+#endif

@@ -1,0 +1,263 @@
+#include "store_file.hh"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "alloc.hh"
+
+namespace {
+
+constexpr char kCreateTable[] =
+    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
+    "data BLOB NOT NULL, PRIMARY KEY(application, key))";
+constexpr char kSelectRows[] = "SELECT application, key, data FROM profile ORDER BY rowid";
+// An upsert keeps the row, and so the key's place in the listing.
+constexpr char kUpsert[] =
+    "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(application, key) DO UPDATE SET data = excluded.data";
+constexpr char kDelete[] = "DELETE FROM profile WHERE application = ?1 AND key = ?2";
+
+enum Schema { kSchemaStore, kSchemaEmpty, kSchemaForeign, kSchemaBusy, kSchemaFailed };
+
+Schema schema_of_error(int rc) {
+  rc &= 0xFF;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return kSchemaBusy;
+  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kSchemaForeign;
+  return kSchemaFailed;
+}
+
+FcStoreStatus status_of_error(int rc) {
+  rc &= 0xFF;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return kStoreBusy;
+  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kStoreForeign;
+  return kStoreFailed;
+}
+
+FcStoreStatus status_of_schema(Schema s) {
+  switch (s) {
+    case kSchemaStore:
+    case kSchemaEmpty: return kStoreOk;
+    case kSchemaForeign: return kStoreForeign;
+    case kSchemaBusy: return kStoreBusy;
+    case kSchemaFailed: break;
+  }
+  return kStoreFailed;
+}
+
+// Runs a statement that yields at most one integer row (0 when none).
+int query_int(sqlite3 *db, const char *sql, long long *value) {
+  *value = 0;
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      *value = sqlite3_column_int64(stmt, 0);
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc;
+}
+
+// The profile table must have exactly our three columns and key.
+Schema check_columns(sqlite3 *db) {
+  static constexpr const char *kNames[3] = {"application", "key", "data"};
+  static constexpr int kKeyPositions[3] = {1, 2, 0};
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA table_info(profile)", -1, &stmt, nullptr);
+  int column = 0;
+  Schema result = kSchemaStore;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char *name = (const char *)sqlite3_column_text(stmt, 1);
+    if (column >= 3 || !name || sqlite3_stricmp(name, kNames[column]) != 0 ||
+        sqlite3_column_int(stmt, 5) != kKeyPositions[column])
+      result = kSchemaForeign;
+    column++;
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return schema_of_error(rc);
+  return column == 3 ? result : kSchemaForeign;
+}
+
+Schema check_schema(sqlite3 *db) {
+  long long app_id = 0;
+  int rc = query_int(db, "PRAGMA application_id", &app_id);
+  if (rc != SQLITE_OK) return schema_of_error(rc);
+  if (app_id != 0 && app_id != kStoreApplicationId) return kSchemaForeign;
+  long long version = 0;
+  rc = query_int(db, "PRAGMA user_version", &version);
+  if (rc != SQLITE_OK) return schema_of_error(rc);
+  // A newer format of our own is not ours to write.
+  if (app_id == kStoreApplicationId && version > kStoreFormatVersion) return kSchemaForeign;
+  long long objects = 0, tables = 0;
+  rc = query_int(db, "SELECT count(*) FROM sqlite_master", &objects);
+  if (rc == SQLITE_OK)
+    rc = query_int(db,
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                   "name = 'profile'",
+                   &tables);
+  if (rc != SQLITE_OK) return schema_of_error(rc);
+  if (tables == 0) return objects == 0 ? kSchemaEmpty : kSchemaForeign;
+  return check_columns(db);
+}
+
+int create_schema(sqlite3 *db) {
+  char marks[96];
+  snprintf(marks, sizeof marks, "PRAGMA application_id = %d; PRAGMA user_version = %d",
+           (int)kStoreApplicationId, (int)kStoreFormatVersion);
+  int rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, marks, nullptr, nullptr, nullptr);
+  return rc;
+}
+
+// Ends the transaction: commits when `status` is kStoreOk, else rolls back.
+FcStoreStatus finish(sqlite3 *db, FcStoreStatus status) {
+  if (status == kStoreOk) {
+    int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return kStoreOk;
+    status = status_of_error(rc);
+  }
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return status;
+}
+
+int bind_name(sqlite3_stmt *stmt, int column, const char *text, size_t length) {
+  return sqlite3_bind_text(stmt, column, text, (int)length, SQLITE_STATIC);
+}
+
+// One upsert (data non-null) or delete with prepared statements.
+int apply_one(sqlite3_stmt *stmt, const char *app, size_t app_length, const char *key,
+              size_t key_length, const void *data, size_t size) {
+  int rc = bind_name(stmt, 1, app, app_length);
+  if (rc == SQLITE_OK) rc = bind_name(stmt, 2, key, key_length);
+  // A zero-length value must stay an empty blob, never NULL.
+  if (rc == SQLITE_OK && data) rc = sqlite3_bind_blob(stmt, 3, size ? data : "", (int)size,
+                                                      SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+FcStoreStatus begin_immediate(sqlite3 *db) {
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+// Inside an open write transaction: the schema is ours, or made ours.
+FcStoreStatus ensure_in_transaction(sqlite3 *db) {
+  Schema s = check_schema(db);
+  if (s == kSchemaEmpty) {
+    int rc = create_schema(db);
+    return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+  }
+  return s == kSchemaStore ? kStoreOk : status_of_schema(s);
+}
+
+}  // namespace
+
+sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only) {
+  if (!name || !*name) return nullptr;
+  // A relative name gets "./" so that no name can mean ":memory:" or a URI.
+  size_t length = strlen(name);
+  bool prefix = name[0] != '/';
+  char *path = (char *)FcAlloc(length + 3);
+  if (!path) return nullptr;
+  snprintf(path, length + 3, "%s%s", prefix ? "./" : "", name);
+  int flags = read_only ? SQLITE_OPEN_READONLY
+                        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(path, &db, flags, nullptr);
+  FcFree(path);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
+  return db;
+}
+
+FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
+  *has_table = false;
+  Schema s = check_schema(db);
+  if (s == kSchemaEmpty && may_create) {
+    FcStoreStatus status = begin_immediate(db);
+    if (status != kStoreOk) return status;
+    // Another process may have made the table since the check.
+    status = finish(db, ensure_in_transaction(db));
+    if (status != kStoreOk) return status;
+    s = kSchemaStore;
+  }
+  *has_table = s == kSchemaStore;
+  return status_of_schema(s);
+}
+
+FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint) {
+  if (size_hint && !FcStoreTableReserve(table, size_hint)) return kStoreFailed;
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
+  FcStoreStatus status = kStoreOk;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    const char *app = (const char *)sqlite3_column_blob(stmt, 0);
+    size_t app_length = (size_t)sqlite3_column_bytes(stmt, 0);
+    const char *key = (const char *)sqlite3_column_blob(stmt, 1);
+    size_t key_length = (size_t)sqlite3_column_bytes(stmt, 1);
+    const void *data = sqlite3_column_blob(stmt, 2);
+    size_t size = (size_t)sqlite3_column_bytes(stmt, 2);
+    // A name with a NUL inside cannot be asked for by name: leave it out.
+    if (!app || !key || memchr(app, 0, app_length) || memchr(key, 0, key_length)) continue;
+    if (!FcStoreTablePut(table, app, app_length, key, key_length, data, size, false)) {
+      status = kStoreFailed;
+      break;
+    }
+  }
+  if (status == kStoreOk && rc != SQLITE_DONE) status = status_of_error(rc);
+  sqlite3_finalize(stmt);
+  return status;
+}
+
+FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table) {
+  if (!table->dirty) return kStoreOk;
+  FcStoreStatus status = begin_immediate(db);
+  if (status != kStoreOk) return status;
+  status = ensure_in_transaction(db);
+  sqlite3_stmt *upsert = nullptr, *remove = nullptr;
+  int rc = SQLITE_OK;
+  if (status == kStoreOk) {
+    rc = sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kDelete, -1, &remove, nullptr);
+  }
+  for (uint32_t i = 0; status == kStoreOk && rc == SQLITE_OK && i < table->entry_count; i++) {
+    const FcStoreEntry &e = table->entries[i];
+    if (!e.dirty) continue;
+    const FcStoreApp &app = table->apps[e.app];
+    rc = apply_one(e.live ? upsert : remove, FcStoreAppName(table, e.app), app.name_length,
+                   FcStoreEntryKey(table, &e), e.key_length,
+                   e.live ? (const void *)FcStoreEntryData(table, &e) : nullptr,
+                   e.data_length);
+  }
+  if (status == kStoreOk && rc != SQLITE_OK) status = status_of_error(rc);
+  sqlite3_finalize(upsert);
+  sqlite3_finalize(remove);
+  return finish(db, status);
+}
+
+FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
+                                  const void *data, size_t size) {
+  FcStoreStatus status = begin_immediate(db);
+  if (status != kStoreOk) return status;
+  status = ensure_in_transaction(db);
+  sqlite3_stmt *stmt = nullptr;
+  if (status == kStoreOk) {
+    int rc = sqlite3_prepare_v2(db, data ? kUpsert : kDelete, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), data, size);
+    if (rc != SQLITE_OK) status = status_of_error(rc);
+  }
+  sqlite3_finalize(stmt);
+  return finish(db, status);
+}

@@ -1,0 +1,45 @@
+// A profile store file on SQLite: recognising a store, creating its table,
+// reading all its rows and applying a write log in one transaction.
+//
+// A store is a SQLite database with the table
+//   profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL,
+//           PRIMARY KEY(application, key))
+// or one without any schema yet, which then gets that table and the marks
+// kStoreApplicationId / kStoreFormatVersion.  Nothing else is ever changed.
+#ifndef VORMASK_STORE_FILE_HH
+#define VORMASK_STORE_FILE_HH
+
+#include <sqlite3.h>
+
+#include "store_table.hh"
+
+enum : int {
+  kStoreApplicationId = 0x564D534B,  // "VMSK"
+  kStoreFormatVersion = 1,
+  kStoreBusyTimeoutMs = 1500,
+};
+
+enum FcStoreStatus {
+  kStoreOk,
+  kStoreBusy,     // the lock could not be had in time
+  kStoreForeign,  // not SQLite, another schema or another application
+  kStoreFailed,   // cannot be opened, or an I/O or memory failure
+};
+
+// Internal: opens `name` read-write (creating the file when `create`) or
+// read-only, with the bounded lock wait.  Null on failure.
+sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only);
+// Internal: checks the schema and, when the file has none yet and
+// `may_create`, creates it in a transaction of its own.  *has_table tells whether the profile table exists afterwards.
+FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table);
+// Internal: reads every row, in rowid order, into an empty table.
+FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint);
+// Internal: in one IMMEDIATE transaction, checks the schema again and
+// replays the table's dirty entries (upserts that keep a key's row, and
+// deletes).  Leaves the file unchanged unless it returns kStoreOk.
+FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table);
+// Internal: one upsert (data non-null) or delete, committed at once.
+FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
+                                  const void *data, size_t size);
+
+#endif

@@ -1,0 +1,29 @@
+// The user profile (handle kUserProfile): the store file named by USER_INI,
+// else $XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.
+// The environment is read again on every call.  Reads come from an
+// in-memory copy that is read again whenever the file changed; each write
+// is committed at once, creating the file and its directories.  Reads never
+// create anything: a missing user profile is empty.
+//
+// Not synchronised: one caller at a time.
+#ifndef VORMASK_USER_PROFILE_HH
+#define VORMASK_USER_PROFILE_HH
+
+#include <stddef.h>
+
+#include "store_file.hh"
+#include "store_table.hh"
+
+// Internal: the user profile's file name into buffer; false when no
+// location is set or the name does not fit.
+bool FcUserProfilePath(char *buffer, size_t size);
+// Internal: *view becomes the current contents (never null; empty when
+// the file is missing or unreadable).  Returns kStoreOk when the file is
+// a store or missing, kStoreForeign when it is some other file,
+// kStoreFailed when no location is set or it cannot be read.
+FcStoreStatus FcUserProfileLoad(const FcStoreTable **view);
+// Internal: writes (data non-null) or deletes the key and commits.
+FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
+                                 size_t size);
+
+#endif

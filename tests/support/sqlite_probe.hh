@@ -1,0 +1,37 @@
+// A plain SQLite connection for tests that look at store files from the
+// outside, the way another process or the sqlite3 shell would.
+#ifndef VORMASK_TEST_SQLITE_PROBE_HH
+#define VORMASK_TEST_SQLITE_PROBE_HH
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace vmtest {
+
+class SqliteProbe {
+ public:
+  explicit SqliteProbe(const std::string &path);
+  ~SqliteProbe();
+  SqliteProbe(const SqliteProbe &) = delete;
+  SqliteProbe &operator=(const SqliteProbe &) = delete;
+
+  bool ok() const { return db_ != nullptr; }
+  sqlite3 *db() const { return db_; }
+  // Runs SQL; false (and the message in error()) on failure.
+  bool Exec(const std::string &sql);
+  // The first column of the first row as an integer (0 when none).
+  long long Int(const std::string &sql);
+  // Every row's first column as bytes, in order.
+  std::vector<std::string> Column(const std::string &sql);
+  const std::string &error() const { return error_; }
+
+ private:
+  sqlite3 *db_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace vmtest
+
+#endif
