@@ -20,20 +20,22 @@ constexpr CodesetNames kCodesets[] = {
     {"IBM-949", {"IBM949", "CP949", "EUC-KR"}},
 };
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// What iconv_open returns when it fails; a function, since the cast
+// cannot be a compile-time constant.
+iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
 
 iconv_t FcCodesetOpenToUtf8(const char *codeset) {
-  if (!codeset) return kNoConverter;
+  if (!codeset) return NoConverter();
   for (const CodesetNames &entry : kCodesets) {
     if (strcmp(entry.name, codeset) != 0) continue;
     for (const char *local : entry.local) {
       if (!local) break;
       iconv_t cd = iconv_open("UTF-8", local);
-      if (cd != kNoConverter) return cd;
+      if (cd != NoConverter()) return cd;
     }
-    return kNoConverter;
+    return NoConverter();
   }
   return iconv_open("UTF-8", codeset);
 }

@@ -46,7 +46,9 @@ constexpr const char kLocaleCodeset[] = "";
 // Zero-free input is fed to the converter through this much stack.
 constexpr size_t kScratchSize = 64;
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// What iconv_open returns when it fails; a function, since the cast
+// cannot be a compile-time constant.
+iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -159,7 +161,7 @@ void ConvertRecord(const FT_SfntName &r, const char *codeset, char *field, size_
   char *out = field;
   size_t room = size - 1;
   iconv_t cd = FcCodesetOpenToUtf8(codeset);
-  if (cd != kNoConverter) {
+  if (cd != NoConverter()) {
     // Double-byte records hold no zero bytes, so only the symbol and
     // unknown encodings lose anything here.
     if (strcmp(codeset, kUcs2) == 0)
