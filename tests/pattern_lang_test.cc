@@ -7,46 +7,20 @@
 #include "alloc.hh"
 #include "library_state.hh"
 #include "pattern.hh"
+#include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-const FcChar8 *U(const char *s) { return reinterpret_cast<const FcChar8 *>(s); }
-const char *C(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
-
-struct PatternPtr {
-  FcPattern *p;
-  explicit PatternPtr(FcPattern *pattern = FcPatternCreate()) : p(pattern) {}
-  ~PatternPtr() { FcPatternDestroy(p); }
-  PatternPtr(const PatternPtr &) = delete;
-  PatternPtr &operator=(const PatternPtr &) = delete;
-  FcPattern *get() const { return p; }
-  FcPattern *operator->() const { return p; }
-};
+using vmtest::C;
+using vmtest::ForEachAllocFailure;
+using vmtest::PatternPtr;
+using vmtest::U;
 
 // The pattern's language set, or null when it has none.
 FcLangSet *LangSetOf(const FcPattern *p) {
   FcLangSet *ls = nullptr;
   return FcPatternGetLangSet(p, FC_LANG, 0, &ls) == FcResultMatch ? ls : nullptr;
-}
-
-// Runs `step` with allocation n failing, for n = 1, 2, ... until a run
-// needs fewer than n allocations; `check(n, failed)` judges each run and
-// releases what `setup` and the step made, so that no block is left.
-void ForEachAllocFailure(const std::function<void()> &setup, const std::function<void()> &step,
-                         const std::function<void(long, bool)> &check) {
-  for (long n = 1; n < 1000; n++) {
-    long live = FcAllocLive();
-    setup();
-    FcAllocFailAt(n);
-    step();
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    check(n, failed);
-    EXPECT_EQ(FcAllocLive(), live) << "leak with allocation " << n << " failing";
-    if (!failed) return;
-  }
-  ADD_FAILURE() << "allocation-failure loop did not end";
 }
 
 TEST(PatternLang, AddKeepsTheStringAndASetHoldingIt) {

@@ -13,12 +13,15 @@
 #include "library_state.hh"
 #include "pattern.hh"
 #include "support/hermetic.hh"
+#include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-const FcChar8 *U(const char *s) { return reinterpret_cast<const FcChar8 *>(s); }
-const char *C(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
+using vmtest::C;
+using vmtest::ForEachAllocFailure;
+using vmtest::PatternPtr;
+using vmtest::U;
 
 // A face handle the pattern only stores; it is never dereferenced.
 FT_Face FakeFace(int n) {
@@ -50,17 +53,6 @@ bool SameFields(const FcPattern *a, const FcPattern *b) {
          SameText(a->lang, b->lang) && a->entry == b->entry && a->lang_set == b->lang_set;
 }
 
-// Owns a pattern for one test.
-struct PatternPtr {
-  FcPattern *p;
-  explicit PatternPtr(FcPattern *pattern = FcPatternCreate()) : p(pattern) {}
-  ~PatternPtr() { FcPatternDestroy(p); }
-  PatternPtr(const PatternPtr &) = delete;
-  PatternPtr &operator=(const PatternPtr &) = delete;
-  FcPattern *get() const { return p; }
-  FcPattern *operator->() const { return p; }
-};
-
 // A catalogue record made the way the catalogue makes them.
 struct TestEntry {
   FcFontEntry *e;
@@ -75,24 +67,6 @@ struct TestEntry {
   TestEntry(const TestEntry &) = delete;
   TestEntry &operator=(const TestEntry &) = delete;
 };
-
-// Runs `step` with allocation n failing, for n = 1, 2, ... until a run
-// needs fewer than n allocations; `check(n, failed)` judges each run.
-// Every run must leave no block behind.
-void ForEachAllocFailure(const std::function<void()> &step,
-                         const std::function<void(long, bool)> &check) {
-  for (long n = 1; n < 1000; n++) {
-    long live = FcAllocLive();
-    FcAllocFailAt(n);
-    step();
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    check(n, failed);
-    EXPECT_EQ(FcAllocLive(), live) << "leak with allocation " << n << " failing";
-    if (!failed) return;
-  }
-  ADD_FAILURE() << "allocation-failure loop did not end";
-}
 
 const char *const kBoolNames[] = {"hinting",        "antialias", "embolden", "verticallayout",
                                   "autohint",       "embeddedbitmap", "outline"};
@@ -720,6 +694,7 @@ TEST_F(PatternBuild, FillsOrigAndReturnsIt) {
 TEST_F(PatternBuild, AllocationFailures) {
   FcPattern *p = nullptr;
   ForEachAllocFailure(
+      [] {},
       [&] {
         p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Helvetica", FC_STYLE, FcTypeString,
                            "Bold", FC_WEIGHT, FcTypeInteger, 200, (char *)nullptr);
@@ -798,7 +773,7 @@ TEST(PatternDuplicate, AllocationFailures) {
   FcPatternAddString(src.get(), FC_STYLE, U("Style"));
   FcPatternAddInteger(src.get(), FC_WEIGHT, 50);
   FcPattern *dup = nullptr;
-  ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
+  ForEachAllocFailure([] {}, [&] { dup = FcPatternDuplicate(src.get()); },
                       [&](long n, bool failed) {
                         if (failed && n == 1) {
                           EXPECT_EQ(dup, nullptr);
