@@ -3,7 +3,11 @@
 # no static initialisers, no destructors registered at load, no libstdc++.
 #   runtime_free.sh LIB SOURCE_DIR BINARY_DIR
 set -euo pipefail
-lib=$1
+lib=$1 bin=$3
+# The sanitizer runtimes bring their own initialisers and libstdc++.
+if grep -q '^VORMASK_SANITIZE:BOOL=ON' "$bin/CMakeCache.txt" 2>/dev/null; then
+  echo "sanitized build: not checked"; exit 77
+fi
 command -v readelf >/dev/null && command -v nm >/dev/null || { echo "binutils not found"; exit 77; }
 status=0
 if readelf -d "$lib" | grep -E 'NEEDED' | grep -q 'libstdc++'; then
