@@ -1,0 +1,468 @@
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc.hh"
+#include "cache_profile.hh"
+#include "font_file.hh"
+#include "library_state.hh"
+#include "support/catalogue_faces.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+using vmtest::CataloguedFace;
+using vmtest::CatalogueFaces;
+using vmtest::Face;
+using vmtest::FaceSpec;
+using vmtest::MemoryPlatform;
+
+// A private home with the in-memory platform; every test ends finalised.
+class Catalogue : public testing::Test {
+ protected:
+  void TearDown() override {
+    FcFreeTypeInitFailForTest(false);
+    FcAllocFailAt(0);
+    FcFini();
+  }
+
+  std::string Font(const std::string &name, const FaceSpec &face = FaceSpec()) {
+    std::string path = home_.path(name);
+    EXPECT_TRUE(vmtest::WriteFont(path, face)) << path;
+    return path;
+  }
+  std::string Collection(const std::string &name, const std::vector<FaceSpec> &faces) {
+    std::string path = home_.path(name);
+    EXPECT_TRUE(vmtest::WriteFile(path, vmtest::BuildCollection(faces))) << path;
+    return path;
+  }
+  std::vector<CataloguedFace> Load() {
+    EXPECT_EQ(FcInit(), 1);
+    return CatalogueFaces();
+  }
+  std::vector<std::string> CacheKeys() { return platform_.Keys(cache_, kCacheApplication); }
+  std::string Stored(const std::string &path, int index) {
+    return platform_.Get(cache_, kCacheApplication, path + "\\" + Index(index));
+  }
+  static std::string Index(int i) {
+    char digits[16];
+    snprintf(digits, sizeof digits, "%04d", i);
+    return digits;
+  }
+
+  vmtest::ScopedHome home_;
+  MemoryPlatform platform_;
+  std::string cache_ = home_.path("fccache.ini");
+};
+
+TEST_F(Catalogue, FilesInRegistrationOrderAndFacesInIndexOrder) {
+  std::string single = Font("single.ttf", Face("Alpha", "Book"));
+  std::string ttc = Collection("three.ttc", {Face("Beta", "Regular"), Face("Beta", "Bold"),
+                                             Face("Beta", "Italic")});
+  platform_.Register("Zeta", single);
+  platform_.Register("Able", ttc);
+  platform_.Register("Again", single);
+  std::vector<CataloguedFace> expected = {
+      {single, 0, "Alpha", "Book"}, {ttc, 0, "Beta", "Regular"}, {ttc, 1, "Beta", "Bold"},
+      {ttc, 2, "Beta", "Italic"},   {single, 0, "Alpha", "Book"},
+  };
+  EXPECT_EQ(Load(), expected);
+  EXPECT_EQ(CacheKeys(), (std::vector<std::string>{single + "\\0000", ttc + "\\0000",
+                                                   ttc + "\\0001", ttc + "\\0002"}));
+  EXPECT_EQ(FcState().tail->next, nullptr);
+  EXPECT_EQ(strcmp(FcState().tail->path, single.c_str()), 0);
+}
+
+// A registered value, the file the test writes (relative to the home
+// directory, which is the current one), and the path catalogued.
+struct PathCase {
+  const char *value;
+  uint32_t boot_drive;
+  const char *file;
+  const char *catalogued;  // null: nothing
+};
+
+TEST_F(Catalogue, RegisteredValuesAreCompletedAndRewritten) {
+  const PathCase cases[] = {
+      {"\\PSFONTS\\TIMES.TTF", 3, "C:\\PSFONTS\\TIMES.TTF", "C:\\PSFONTS\\TIMES.TTF"},
+      {"\\PSFONTS\\TIMES.TTF", 4, "D:\\PSFONTS\\TIMES.TTF", "D:\\PSFONTS\\TIMES.TTF"},
+      {"\\PSFONTS\\TIMES.TTF", 4, "C:\\PSFONTS\\TIMES.TTF", nullptr},
+      {"E:\\FONTS\\A.TTF", 3, "E:\\FONTS\\A.TTF", "E:\\FONTS\\A.TTF"},
+      {"C:\\PSFONTS\\COUR.OFM", 3, "C:\\PSFONTS\\COUR.PFB", "C:\\PSFONTS\\COUR.PFB"},
+      {"C:\\PSFONTS\\COUR.OFM", 3, "C:\\PSFONTS\\COUR.OFM", nullptr},
+      {"c:\\fonts\\a.ofm", 3, "c:\\fonts\\a.PfB", "c:\\fonts\\a.PfB"},
+      {"\\F.oFm", 3, "C:\\F.PFB", "C:\\F.PFB"},
+      {".ofm", 3, ".PfB", ".PfB"},
+      {"OFM", 3, "OFM", "OFM"},
+      {"plain.ttf", 3, "plain.ttf", "plain.ttf"},
+  };
+  for (const PathCase &c : cases) {
+    SCOPED_TRACE(c.value);
+    vmtest::ScopedHome home;
+    MemoryPlatform platform;
+    platform.boot_drive = c.boot_drive;
+    ASSERT_TRUE(vmtest::WriteFont(home.path(c.file), Face("Fam")));
+    platform.Register("Font", c.value);
+    ASSERT_EQ(FcInit(), 1);
+    std::vector<CataloguedFace> faces = CatalogueFaces();
+    std::vector<std::string> keys = platform.Keys(home.path("fccache.ini"), kCacheApplication);
+    FcFini();
+    if (!c.catalogued) {
+      EXPECT_TRUE(faces.empty());
+      EXPECT_TRUE(keys.empty());
+      continue;
+    }
+    EXPECT_EQ(faces, (std::vector<CataloguedFace>{{c.catalogued, 0, "Fam", "Regular"}}));
+    EXPECT_EQ(keys, std::vector<std::string>{std::string(c.catalogued) + "\\0000"});
+  }
+}
+
+TEST_F(Catalogue, FaceWithoutStyleNameIsRegular) {
+  FaceSpec spec;
+  spec.names = {vmtest::WinName(1, "Nameless Style")};
+  std::string path = Font("nostyle.ttf", spec);
+  platform_.Register("F", path);
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Nameless Style", "Regular"}}));
+}
+
+TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndNotStored) {
+  FaceSpec spec;
+  spec.name_table = false;
+  std::string nameless = Font("nameless.ttf", spec);
+  std::string named = Font("named.ttf", Face("Named"));
+  platform_.Register("A", nameless);
+  platform_.Register("B", named);
+  std::vector<CataloguedFace> faces = Load();
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].path, named);
+  EXPECT_EQ(CacheKeys(), std::vector<std::string>{named + "\\0000"});
+}
+
+TEST_F(Catalogue, UnreadableFilesYieldNothingAndLoseTheirKeys) {
+  std::string good = Font("good.ttf", Face("Good"));
+  std::string later_bad = Font("later-bad.ttf", Face("Bad"));
+  std::string missing = home_.path("missing.ttf");
+  platform_.Register("good", good);
+  platform_.Register("bad", later_bad);
+  platform_.Register("missing", missing);
+  ASSERT_EQ(Load().size(), 2u);
+  FcFini();
+  ASSERT_TRUE(vmtest::WriteFile(later_bad, "not a font at all, just some bytes"));
+  platform_.Put(cache_, kCacheApplication, missing + "\\0000", std::string(632, 'm'));
+  std::vector<CataloguedFace> faces = Load();
+  EXPECT_EQ(faces, (std::vector<CataloguedFace>{{good, 0, "Good", "Regular"}}));
+  EXPECT_EQ(CacheKeys(), std::vector<std::string>{good + "\\0000"});
+}
+
+TEST_F(Catalogue, UnregisteredFontLosesAllItsKeys) {
+  std::string ttc = Collection("two.ttc", {Face("Two"), Face("Two", "Bold")});
+  std::string other = Font("other.ttf", Face("Other"));
+  platform_.Register("two", ttc);
+  platform_.Register("other", other);
+  ASSERT_EQ(Load().size(), 3u);
+  FcFini();
+  platform_.Erase(MemoryPlatform::kUser, "PM_Fonts", "two");
+  ASSERT_EQ(Load().size(), 1u);
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{ttc + "\\0000", ttc + "\\0001"}));
+}
+
+TEST_F(Catalogue, EmptyRegistrationPurgesEveryCacheKey) {
+  platform_.Put(cache_, kCacheApplication, "a\\0000", std::string(632, 0));
+  platform_.Put(cache_, kCacheApplication, "b\\0003", "short");
+  platform_.Put(cache_, "Other application", "kept", "x");
+  EXPECT_TRUE(Load().empty());
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+  EXPECT_TRUE(CacheKeys().empty());
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{"a\\0000", "b\\0003"}));
+  EXPECT_TRUE(platform_.Has(cache_, "Other application", "kept"));
+}
+
+TEST_F(Catalogue, CaseDifferingKeySurvivesThePurge) {
+  std::string path = Font("case.ttf", Face("Case"));
+  platform_.Register("case", path);
+  std::string variant = path + "\\0000";
+  for (char &c : variant) c = (char)toupper((unsigned char)c);
+  platform_.Put(cache_, kCacheApplication, variant, "variant");
+  ASSERT_EQ(Load().size(), 1u);
+  EXPECT_TRUE(platform_.Has(cache_, kCacheApplication, variant));
+}
+
+TEST_F(Catalogue, UnchangedFilesComeFromTheCache) {
+  std::string ttc = Collection("c.ttc", {Face("Cached"), Face("Cached", "Bold")});
+  platform_.Register("c", ttc);
+  std::vector<CataloguedFace> cold = Load();
+  FcFini();
+  long opens = FcFreeTypeOpenCalls();
+  long writes = platform_.data_writes;
+  EXPECT_EQ(Load(), cold);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  EXPECT_EQ(platform_.data_writes, writes);
+}
+
+TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
+  std::string path = Font("stored.ttf", Face("Original"));
+  platform_.Register("s", path);
+  Load();
+  FcFini();
+  // Only the two change values count: everything else may differ.
+  std::string record = Stored(path, 0);
+  ASSERT_EQ(record.size(), 632u);
+  memset(&record[368], 0, 128);
+  memcpy(&record[496], "Stored Style", 13);
+  for (size_t i = 260; i < 260 + 96; i++)
+    if ((i < 308 || i >= 312) && (i < 324 || i >= 332)) record[i] ^= 0x5A;
+  platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "", "Stored Style"}}));
+}
+
+TEST_F(Catalogue, ChangedStatusRefillsTheRecord) {
+  std::string path = Font("changing.ttf", Face("Before"));
+  platform_.Register("c", path);
+  Load();
+  FcFini();
+  std::string stored = Stored(path, 0);
+  stored.replace(368, 7, "Edited\0", 7);
+  platform_.Put(cache_, kCacheApplication, path + "\\0000", stored);
+  platform_.status_bump[path] = 1;
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Before", "Regular"}}));
+  std::string refilled = Stored(path, 0);
+  ASSERT_EQ(refilled.size(), 632u);
+  EXPECT_STREQ(refilled.c_str() + 368, "Before");
+}
+
+TEST_F(Catalogue, ShortStoredValueIsRefusedAndRefilled) {
+  std::string path = Font("short.ttf", Face("Short"));
+  platform_.Register("s", path);
+  platform_.Put(cache_, kCacheApplication, path + "\\0000", std::string(631, 'x'));
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Short", "Regular"}}));
+  std::string stored = Stored(path, 0);
+  ASSERT_EQ(stored.size(), 632u);
+  EXPECT_EQ(stored.substr(0, path.size() + 1), path + std::string(1, '\0'));
+  EXPECT_EQ(stored.substr(628, 4), std::string(4, '\0'));
+}
+
+TEST_F(Catalogue, FailedStatusAfterLookupSkipsTheFace) {
+  std::string path = Font("nostat.ttf", Face("NoStat"));
+  platform_.Register("n", path);
+  Load();
+  FcFini();
+  platform_.status_fails.insert(path);
+  long writes = platform_.data_writes;
+  EXPECT_TRUE(Load().empty());
+  EXPECT_EQ(platform_.data_writes, writes);
+  EXPECT_TRUE(CacheKeys().empty());
+}
+
+// Keys cut at 127 characters: every face of a file on a long path shares
+// one key, and so do two files whose paths share the first 127 characters.
+TEST_F(Catalogue, CutKeysNeverHandOneFaceAnotherFacesRecord) {
+  std::string dir = home_.path(std::string(130, 'd'));
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::string ttc = dir + "/faces.ttc";
+  ASSERT_TRUE(vmtest::WriteFile(
+      ttc, vmtest::BuildCollection({Face("Cut", "Zero"), Face("Cut", "One"), Face("Cut", "Two")})));
+  std::string linked = dir + "/linked.ttc";
+  ASSERT_EQ(link(ttc.c_str(), linked.c_str()), 0);  // same file status
+  platform_.Register("a", ttc);
+  platform_.Register("b", linked);
+  std::vector<CataloguedFace> expected;
+  for (const std::string &p : {ttc, linked})
+    for (int i = 0; i < 3; i++) expected.push_back({p, i, "Cut", i == 0 ? "Zero" : i == 1 ? "One" : "Two"});
+  EXPECT_EQ(Load(), expected);
+  FcFini();
+  EXPECT_EQ(Load(), expected);
+  EXPECT_EQ(CacheKeys().size(), 1u);
+}
+
+TEST_F(Catalogue, NonRegularFilesAreNeverOpened) {
+  std::string fifo = home_.path("pipe.ttf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading and writing, so that a wrong open fails instead of hanging.
+  int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  std::string dir = home_.path("folder.ttf");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::string good = Font("good.ttf", Face("Good"));
+  platform_.Register("pipe", fifo);
+  platform_.Register("dir", dir);
+  platform_.Register("dev", "/dev/null");
+  platform_.Register("good", good);
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 2);  // the good file: count, then its face
+  close(held);
+}
+
+// A path of exactly `length` characters naming a font file to be written;
+// directories below `base` are made as needed.
+std::string PathOfLength(const std::string &base, size_t length) {
+  std::string path = base;
+  mkdir(path.c_str(), 0700);
+  while (path.size() + 1 + 100 + 9 < length) {
+    path += "/" + std::string(100, 'n');
+    mkdir(path.c_str(), 0700);
+  }
+  size_t rest = length - path.size() - 1 - 4;
+  path += "/" + std::string(rest, 'f') + ".ttf";
+  return path;
+}
+
+TEST_F(Catalogue, PathsLongerThanTheRecordAreLeftOut) {
+  std::string fits = PathOfLength(home_.dir(), 259);
+  std::string too_long = PathOfLength(home_.dir(), 260);
+  ASSERT_TRUE(vmtest::WriteFont(fits, Face("Fits")));
+  ASSERT_TRUE(vmtest::WriteFont(too_long, Face("Long")));
+  // Relative to the current directory, after the drive: 2 + 257 fits.
+  std::string relative = PathOfLength("C:\\d", 259);
+  std::string relative_long = PathOfLength("C:\\d", 260);
+  ASSERT_TRUE(vmtest::WriteFont(relative, Face("Drive")));
+  ASSERT_TRUE(vmtest::WriteFont(relative_long, Face("Drive Long")));
+  platform_.Register("fits", fits);
+  platform_.Register("long", too_long);
+  platform_.Register("relative", relative.substr(2));
+  platform_.Register("relative long", relative_long.substr(2));
+  std::vector<CataloguedFace> faces = Load();
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0].path, fits);
+  EXPECT_EQ(faces[1].path, relative);
+}
+
+TEST_F(Catalogue, ReloadTiming) {
+  std::string path = Font("t.ttf");
+  platform_.Register("t", path);
+  FcState().load_time = 0;  // as in a process that never loaded
+  platform_.clock = 5000;
+  ASSERT_EQ(FcInitBringUptoDate(), 1);  // load time 0: always due
+  ASSERT_EQ(FcState().load_time, 5000);
+  size_t opens = platform_.opened.size();
+  platform_.clock = 5030;
+  EXPECT_EQ(FcInitBringUptoDate(), 1);
+  EXPECT_EQ(platform_.opened.size(), opens);
+  platform_.clock = 5031;
+  EXPECT_EQ(FcInitBringUptoDate(), 1);
+  EXPECT_EQ(platform_.opened.size(), opens + 1);
+  EXPECT_EQ(FcState().load_time, 5031);
+  EXPECT_EQ(CatalogueFaces().size(), 1u);
+}
+
+TEST_F(Catalogue, TokenLifecycle) {
+  platform_.Register("t", Font("t.ttf"));
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  ASSERT_EQ(FcInit(), 1);
+  FcConfig *first = FcConfigGetCurrent();
+  EXPECT_NE(first, nullptr);
+  ASSERT_EQ(FcInitReinitialize(), 1);
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+  EXPECT_NE(FcConfigGetCurrent(), first);
+  EXPECT_EQ(CatalogueFaces().size(), 1u);
+  FcFini();
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  EXPECT_EQ(FcState().freetype, nullptr);
+  EXPECT_TRUE(CatalogueFaces().empty());
+  // Within 30 seconds of the last load: nothing is reloaded, even now.
+  size_t opens = platform_.opened.size();
+  EXPECT_EQ(FcInitBringUptoDate(), 1);
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  EXPECT_TRUE(CatalogueFaces().empty());
+  EXPECT_EQ(platform_.opened.size(), opens);
+  EXPECT_EQ(FcConfigUptoDate(nullptr), 1);
+  EXPECT_EQ(FcConfigUptoDate((FcConfig *)first), 1);
+}
+
+TEST_F(Catalogue, FreeTypeStartFailureChangesNothing) {
+  std::string path = Font("f.ttf", Face("Kept"));
+  platform_.Register("f", path);
+  ASSERT_EQ(FcInit(), 1);
+  FcConfig *token = FcConfigGetCurrent();
+  FcFontEntry *head = FcState().head;
+  size_t opens = platform_.opened.size();
+  FcFreeTypeInitFailForTest(true);
+  EXPECT_EQ(FcInit(), 0);
+  EXPECT_EQ(FcConfigGetCurrent(), token);
+  EXPECT_EQ(FcState().head, head);
+  EXPECT_STREQ(head->family, "Kept");
+  EXPECT_EQ(platform_.opened.size(), opens);
+  EXPECT_EQ(FcInitReinitialize(), 0);
+  EXPECT_TRUE(CatalogueFaces().empty());
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+}
+
+TEST_F(Catalogue, SecondInitBuildsAfreshAndKeepsEarlierRecords) {
+  std::string path = Font("twice.ttf", Face("Twice"));
+  platform_.Register("t", path);
+  ASSERT_EQ(FcInit(), 1);
+  FcFontEntry *first_head = FcState().head;
+  FT_Library first_freetype = FcState().freetype;
+  void *first_token = FcState().config;
+  ASSERT_EQ(FcInit(), 1);
+  EXPECT_NE(FcState().head, first_head);
+  EXPECT_STREQ(first_head->family, "Twice");
+  EXPECT_EQ(CatalogueFaces().size(), 1u);
+  // The earlier catalogue, instance and token are the caller's to drop now.
+  FcFree(first_head);
+  FT_Done_FreeType(first_freetype);
+  FcFree(first_token);
+}
+
+// Allocations of a load with a single font and a two-face collection:
+// key list, three records, purge list, purge index, token.
+struct AllocCase {
+  const char *name;
+  long fail_at;
+  FcBool result;
+  size_t faces;
+  bool token;
+  bool purged;
+};
+
+TEST_F(Catalogue, AllocationFailuresLeaveTheDocumentedState) {
+  std::string single = Font("single.ttf", Face("Single"));
+  std::string ttc = Collection("two.ttc", {Face("Two"), Face("Two", "Bold")});
+  platform_.Register("single", single);
+  platform_.Register("two", ttc);
+  Load();
+  FcFini();
+  const AllocCase cases[] = {
+      {"first key list buffer", 1, 0, 0, false, false},
+      {"first record", 2, 1, 2, true, true},
+      {"second file's first record", 3, 1, 1, true, true},
+      {"second file's second record", 4, 1, 2, true, true},
+      {"purge list", 5, 1, 3, true, false},
+      {"purge index", 6, 1, 3, true, true},
+      {"token", 7, 1, 3, false, true},
+      {"none", 8, 1, 3, true, true},
+  };
+  for (const AllocCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.Put(cache_, kCacheApplication, "stale\\0000", "x");
+    platform_.clock += 100;
+    time_t before = FcState().load_time;
+    long live = FcAllocLive();
+    FcAllocFailAt(c.fail_at);
+    EXPECT_EQ(FcInit(), c.result);
+    FcAllocFailAt(0);
+    EXPECT_EQ(CatalogueFaces().size(), c.faces);
+    EXPECT_EQ(FcConfigGetCurrent() != nullptr, c.token);
+    EXPECT_EQ(platform_.Has(cache_, kCacheApplication, "stale\\0000"), !c.purged);
+    EXPECT_EQ(FcState().load_time, c.purged ? platform_.clock : before);
+    EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
+    EXPECT_NE(FcState().freetype, nullptr);
+    FcFini();
+    EXPECT_EQ(FcAllocLive(), live);
+    // A record that could not be made is a miss next time, never a loss.
+    Load();
+    FcFini();
+    EXPECT_EQ(CacheKeys().size(), 3u);
+  }
+}
+
+}  // namespace
