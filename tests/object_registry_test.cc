@@ -21,6 +21,12 @@ int RowsFound() {
 TEST(ObjectRegistry, BuildInterruptedByEveryAllocationFailureResumes) {
   long live = FcAllocLive();
   ASSERT_EQ(RowsFound(), 0);
+  // A parse that cannot build the registry fails rather than skip
+  // elements it would not recognise.
+  FcAllocFailAt(1, true);
+  EXPECT_EQ(FcNameParse(reinterpret_cast<const FcChar8 *>("Sans:weight=bold")), nullptr);
+  FcAllocFailAt(0);
+  EXPECT_EQ(FcAllocLive(), live);
   for (int indexed = 0; indexed < kObjectTableRows; indexed++) {
     SCOPED_TRACE(indexed);
     // The first allocation succeeds, the second fails: one more row each
