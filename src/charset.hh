@@ -16,6 +16,7 @@ struct FcCharLeaf {
 // reference is a byte offset, never a pointer, so a set can also be laid
 // out as constant data (ref -1, never freed).  A heap set has one owner
 // and owns its two arrays and every leaf (each a block of its own).
+// Unsynchronised: one thread at a time; constant sets may be read anywhere.
 struct _FcCharSet {
   int ref;
   int num;                  // pages held

@@ -1,5 +1,6 @@
 // Language sets: one bit per row of the language table, plus a string set
-// for tags the table does not hold.  A set has one owner and no count.
+// for tags the table does not hold.  A set has one owner and no count;
+// it owns its extra string set.  Unsynchronised: one thread at a time.
 #ifndef VORMASK_LANG_SET_HH
 #define VORMASK_LANG_SET_HH
 

@@ -17,7 +17,8 @@ uint32_t FcStringHash(const FcChar8 *s);
 const FcChar8 *FcStrStaticName(const FcChar8 *s);
 
 // A set of unique strings (byte-exact), in insertion order.  Owns its
-// strings and array; released when a destroy brings `ref` to 0.
+// strings and array; released when a destroy brings `ref` to 0 (-1: a
+// constant set, never released).  Unsynchronised: one thread at a time.
 struct FcStrSet {
   int ref;
   int num;
@@ -25,7 +26,8 @@ struct FcStrSet {
   FcChar8 **strs;  // size + 1 slots once allocated; strs[num] is null
 };
 
-// An iterator over a set; holds one reference to it.
+// An iterator over a set; holds one reference to it, dropped by
+// FcStrListDone.  Same threading rule as the set.
 struct FcStrList {
   FcStrSet *set;
   int n;

@@ -138,6 +138,13 @@ TEST(StrSet, Lifecycle) {
   FcStrSetDestroy(nullptr);
   FcStrListDone(nullptr);
   EXPECT_EQ(FcAllocLive(), live);
+
+  FcChar8 text[] = "constant";
+  FcChar8 *strs[] = {text, nullptr};
+  FcStrSet constant = {-1, 1, 1, strs};
+  FcStrSetDestroy(&constant);  // a constant set is never released
+  EXPECT_EQ(constant.ref, -1);
+  EXPECT_EQ(constant.strs, strs);
 }
 
 TEST(StrSet, GrowsOneSlotPerNewString) {
