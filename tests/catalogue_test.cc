@@ -12,6 +12,7 @@
 #include "cache_profile.hh"
 #include "font_file.hh"
 #include "library_state.hh"
+#include "platform.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -466,3 +467,82 @@ TEST_F(Catalogue, AllocationFailuresLeaveTheDocumentedState) {
 }
 
 }  // namespace
+
+// The same paths through the system's own services: the SQLite store,
+// the user profile named by USER_INI and the real file status.
+class CatalogueOnDisk : public testing::Test {
+ protected:
+  void TearDown() override { FcFini(); }
+  void Register(const std::string &key, const std::string &path) {
+    ASSERT_EQ(FcPlatform()->write_data(kUserProfile, "PM_Fonts", key.c_str(), path.c_str(),
+                                       path.size()),
+              1);
+  }
+  void Unregister(const std::string &key) {
+    FcPlatform()->write_data(kUserProfile, "PM_Fonts", key.c_str(), nullptr, 0);
+  }
+  std::vector<CataloguedFace> Load() {
+    FcFini();
+    EXPECT_EQ(FcInit(), 1);
+    return CatalogueFaces();
+  }
+  std::vector<std::string> CacheKeys(const std::string &file) {
+    FcProfile store = FcPlatform()->open_profile(file.c_str());
+    EXPECT_NE(store, kProfileNone) << file;
+    std::vector<char> buffer(FcPlatform()->key_list_size(store, kCacheApplication) + 1);
+    FcPlatform()->query_string(store, kCacheApplication, nullptr, nullptr, buffer.data(),
+                               buffer.size());
+    FcPlatform()->close_profile(store);
+    std::vector<std::string> keys;
+    for (const char *k = buffer.data(); *k; k += strlen(k) + 1) keys.push_back(k);
+    return keys;
+  }
+
+  vmtest::ScopedHome home_;
+};
+
+TEST_F(CatalogueOnDisk, ColdThenWarmThenChanged) {
+  std::string single = home_.path("single.ttf");
+  std::string ttc = home_.path("two.ttc");
+  ASSERT_TRUE(vmtest::WriteFont(single, Face("Disk Single")));
+  ASSERT_TRUE(vmtest::WriteFile(ttc, vmtest::BuildCollection({Face("Disk Two"),
+                                                              Face("Disk Two", "Bold")})));
+  Register("single", single);
+  Register("two", ttc);
+  std::vector<CataloguedFace> expected = {{single, 0, "Disk Single", "Regular"},
+                                          {ttc, 0, "Disk Two", "Regular"},
+                                          {ttc, 1, "Disk Two", "Bold"}};
+  EXPECT_EQ(Load(), expected);
+  std::string cache = home_.path("fccache.ini");
+  EXPECT_EQ(CacheKeys(cache), (std::vector<std::string>{single + "\\0000", ttc + "\\0000",
+                                                        ttc + "\\0001"}));
+
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load(), expected);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+
+  // Rewritten in place with a new face count and a distinct time stamp.
+  ASSERT_TRUE(vmtest::WriteFile(ttc, vmtest::BuildCollection({Face("Disk Two", "Light")})));
+  struct timespec times[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ttc.c_str(), times, 0), 0);
+  expected = {{single, 0, "Disk Single", "Regular"}, {ttc, 0, "Disk Two", "Light"}};
+  EXPECT_EQ(Load(), expected);
+  EXPECT_EQ(CacheKeys(cache), (std::vector<std::string>{single + "\\0000", ttc + "\\0000"}));
+
+  Unregister("single");
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{ttc, 0, "Disk Two", "Light"}}));
+  EXPECT_EQ(CacheKeys(cache), std::vector<std::string>{ttc + "\\0000"});
+}
+
+TEST_F(CatalogueOnDisk, CacheFollowsTempWhenHomeIsTooLong) {
+  std::string path = home_.path("f.ttf");
+  ASSERT_TRUE(vmtest::WriteFont(path, Face("Temp")));
+  Register("f", path);
+  std::string temp = home_.path("temp");
+  ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+  std::string long_home = "/" + std::string(255, 'h');
+  vmtest::ScopedEnv h("HOME", long_home.c_str());
+  vmtest::ScopedEnv t("TEMP", (temp + "/").c_str());
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_EQ(CacheKeys(temp + "/fccache.ini"), std::vector<std::string>{path + "\\0000"});
+}
