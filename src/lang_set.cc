@@ -27,6 +27,17 @@ inline bool LocateBit(const FcLangSet *ls, int row, uint32_t *word, uint32_t *ma
 // the tag would stand before.
 inline int ScanStart(int found) { return found >= 0 ? found : ~found; }
 
+// The rows [*first, *end) around `start` that share the tag's language.
+// A language's territory variants stand together in the table, so each
+// scan stops at the first row of another language.
+void NeighbourRows(const FcChar8 *tag, int start, int *first, int *end) {
+  int lo = start, hi = start;
+  while (lo > 0 && FcLangCompare(tag, FcLangTableTag(lo - 1)) != FcLangDifferentLang) lo--;
+  while (hi < kLangTableRows && FcLangCompare(tag, FcLangTableTag(hi)) != FcLangDifferentLang) hi++;
+  *first = lo;
+  *end = hi;
+}
+
 // The extras are walked in place: nothing can change them during a query,
 // so a query needs no iterator and cannot fail for want of memory.
 inline int ExtraCount(const FcLangSet *ls) { return ls->extra ? ls->extra->num : 0; }
@@ -96,17 +107,13 @@ extern "C" FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lan
   if (!ls || !lang) return FcLangDifferentLang;
   int found = FcLangTableFind(lang);
   if (found >= 0 && FcLangSetTestBit(ls, found)) return FcLangEqual;
-  int start = ScanStart(found);
+  int first, end;
+  NeighbourRows(lang, ScanStart(found), &first, &end);
   FcLangResult best = FcLangDifferentLang;
-  for (int i = start - 1; i >= 0; i--) {
+  for (int i = first; i < end; i++) {
+    if (!FcLangSetTestBit(ls, i)) continue;
     FcLangResult c = FcLangCompare(lang, FcLangTableTag(i));
-    if (c == FcLangDifferentLang) break;
-    if (c < best && FcLangSetTestBit(ls, i)) best = c;
-  }
-  for (int i = start; i < kLangTableRows; i++) {
-    FcLangResult c = FcLangCompare(lang, FcLangTableTag(i));
-    if (c == FcLangDifferentLang) break;
-    if (c < best && FcLangSetTestBit(ls, i)) best = c;
+    if (c < best) best = c;
   }
   for (int i = 0; best != FcLangEqual && i < ExtraCount(ls); i++) {
     FcLangResult c = FcLangCompare(lang, Extra(ls, i));
@@ -118,17 +125,10 @@ extern "C" FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lan
 FcBool FcLangSetCoversTag(const FcLangSet *ls, const FcChar8 *tag) {
   int found = FcLangTableFind(tag);
   if (found >= 0 && FcLangSetTestBit(ls, found)) return FcTrue;
-  int start = ScanStart(found);
-  for (int i = start - 1; i >= 0; i--) {
-    const FcChar8 *row_tag = FcLangTableTag(i);
-    if (FcLangCompare(row_tag, tag) == FcLangDifferentLang) break;
-    if (FcLangSetTestBit(ls, i) && FcLangTagCovers(row_tag, tag)) return FcTrue;
-  }
-  for (int i = start; i < kLangTableRows; i++) {
-    const FcChar8 *row_tag = FcLangTableTag(i);
-    if (FcLangCompare(row_tag, tag) == FcLangDifferentLang) break;
-    if (FcLangSetTestBit(ls, i) && FcLangTagCovers(row_tag, tag)) return FcTrue;
-  }
+  int first, end;
+  NeighbourRows(tag, ScanStart(found), &first, &end);
+  for (int i = first; i < end; i++)
+    if (FcLangSetTestBit(ls, i) && FcLangTagCovers(FcLangTableTag(i), tag)) return FcTrue;
   for (int i = 0; i < ExtraCount(ls); i++)
     if (FcLangTagCovers(Extra(ls, i), tag)) return FcTrue;
   return FcFalse;
@@ -171,39 +171,50 @@ FcLangSet *FcLangSetCopy(const FcLangSet *ls) {
   return nullptr;
 }
 
-// Pieces are read into a 32-byte buffer; a longer piece continues as the
-// next tag.  A separator (or the end) right after a full buffer closes
-// that piece instead of making an empty tag the text never named.
+namespace {
+
+enum : int { kPieceMax = 31 };
+
+// Reads one "|"-separated piece of at most kPieceMax bytes into `piece`
+// and returns the text after it; *at_end tells whether the text is done.
+// A longer piece continues as the next one.  A separator (or the end)
+// right after a full buffer closes that piece instead of making an empty
+// tag the text never named.
+const FcChar8 *ReadPiece(const FcChar8 *p, FcChar8 *piece, bool *at_end) {
+  int len = 0;
+  for (;;) {
+    FcChar8 c = *p;
+    if (c == 0 || c == '|') {
+      *at_end = c == 0;
+      if (c) p++;
+      break;
+    }
+    piece[len++] = c;
+    p++;
+    if (len == kPieceMax) {
+      *at_end = *p == 0;
+      if (*p == '|') p++;
+      break;
+    }
+  }
+  piece[len] = 0;
+  return p;
+}
+
+}  // namespace
+
 FcLangSet *FcNameParseLangSet(const FcChar8 *text) {
-  enum : int { kPieceMax = 31 };
   if (!text) return nullptr;
   FcLangSet *ls = FcLangSetCreate();
   if (!ls) return nullptr;
   const FcChar8 *p = text;
-  bool at_end = false;
-  while (!at_end) {
+  bool ok = true, at_end = false;
+  while (ok && !at_end) {
     FcChar8 piece[kPieceMax + 1];
-    int len = 0;
-    for (;;) {
-      FcChar8 c = *p;
-      if (c == 0 || c == '|') {
-        at_end = c == 0;
-        if (c) p++;
-        break;
-      }
-      piece[len++] = c;
-      p++;
-      if (len == kPieceMax) {
-        at_end = *p == 0;
-        if (*p == '|') p++;
-        break;
-      }
-    }
-    piece[len] = 0;
-    if (!FcLangSetAdd(ls, piece)) {
-      FcLangSetDestroy(ls);
-      return nullptr;
-    }
+    p = ReadPiece(p, piece, &at_end);
+    ok = FcLangSetAdd(ls, piece);
   }
-  return ls;
+  if (ok) return ls;
+  FcLangSetDestroy(ls);
+  return nullptr;
 }
