@@ -9,6 +9,9 @@
 #include "pattern.hh"
 #include "strings.hh"
 #include "support/fixture_catalogue.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -320,6 +323,82 @@ TEST(FontSort, FailedAllocationsLeakNothing) {
     if (calls < n) break;
   }
   FcPatternDestroy(request);
+}
+
+// Listing and matching over a catalogue that FcInit built from registered
+// font files, on the in-memory platform.
+class LoadedCatalogue : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(FcConfigGetCurrent(), nullptr);
+    FcState().load_time = 0;
+    Register("alpha.ttf", vmtest::Face("Alpha Sans", "Regular"));
+    Register("alpha-bold.ttf", vmtest::Face("Alpha Sans", "Bold"));
+    Register("beta.ttf", vmtest::Face("Beta Serif", "Italic"));
+  }
+  void TearDown() override { FcFini(); }
+
+  void Register(const std::string &name, const vmtest::FaceSpec &face) {
+    ASSERT_TRUE(vmtest::WriteFont(home_.path(name), face));
+    platform_.Register(name, home_.path(name));
+  }
+  std::vector<std::string> ListedFiles(const char *family) {
+    FcPattern *request = Family(family);
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    FcPatternDestroy(request);
+    std::vector<std::string> files;
+    if (!set) return {"<null>"};
+    for (int i = 0; i < set->nfont; i++) {
+      FcChar8 *file = nullptr;
+      FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+      files.push_back(file ? (const char *)file + home_.dir().size() + 1 : "<unset>");
+    }
+    FcFontSetDestroy(set);
+    return files;
+  }
+  std::string MatchedFile(const char *family, int weight) {
+    FcPattern *request = Family(family);
+    FcPatternAddInteger(request, FC_WEIGHT, weight);
+    FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+    FcPatternDestroy(request);
+    FcChar8 *file = nullptr;
+    FcPatternGetString(found, FC_FILE, 0, &file);
+    std::string name = file ? (const char *)file + home_.dir().size() + 1 : "<none>";
+    FcPatternDestroy(found);
+    return name;
+  }
+
+  vmtest::ScopedHome home_;
+  vmtest::MemoryPlatform platform_;
+};
+
+TEST_F(LoadedCatalogue, ListingLoadsTheCatalogueFirst) {
+  const std::vector<std::string> all = {"alpha.ttf", "alpha-bold.ttf", "beta.ttf"};
+  EXPECT_EQ(ListedFiles(nullptr), all);
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+  EXPECT_EQ(ListedFiles("alpha"), (std::vector<std::string>{"alpha.ttf", "alpha-bold.ttf"}));
+  EXPECT_EQ(MatchedFile("ALPHA SANS", 200), "alpha-bold.ttf");
+  EXPECT_EQ(MatchedFile("serif", 80), "beta.ttf");
+}
+
+TEST_F(LoadedCatalogue, RecordsFromTheCacheMatchAlike) {
+  ASSERT_TRUE(FcInit());
+  FcFini();
+  platform_.clock += 60;
+  ASSERT_TRUE(FcInit());  // every record now comes from the cache profile
+  EXPECT_EQ(MatchedFile("alpha sans", 200), "alpha-bold.ttf");
+  EXPECT_EQ(MatchedFile("alpha sans", 80), "alpha.ttf");
+  EXPECT_EQ(ListedFiles("Beta"), std::vector<std::string>{"beta.ttf"});
+}
+
+TEST_F(LoadedCatalogue, ListingAfterShutdownReloadsOnlyWhenStale) {
+  ASSERT_TRUE(FcInit());
+  FcFini();
+  platform_.clock += 10;
+  EXPECT_EQ(ListedFiles(nullptr), std::vector<std::string>{}) << "too soon to reload";
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  platform_.clock += 30;
+  EXPECT_EQ(ListedFiles(nullptr).size(), 3u);
 }
 
 }  // namespace
