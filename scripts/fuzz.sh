@@ -43,9 +43,11 @@ trap 'rm -rf "$work"' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
-# The first corpus directory receives the new inputs.
+# The first corpus directory receives the new inputs.  libFuzzer's own
+# failure status is 77, which callers would read as "skipped".
 "$build/fuzz/name_parse_fuzzer" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -error_exitcode=1 -timeout_exitcode=1 \
   -dict="$root/fuzz/name_parse.dict" \
   -artifact_prefix="$artifacts/" \
   "$work" "$root/fuzz/corpus/name_parse"
