@@ -6,7 +6,8 @@
 #
 # Exit status: 0 when the run ends without a finding, non-zero when the
 # target crashed, leaked or failed a check (the input is left in
-# BUILD_DIR/fuzz-artifacts), 2 on bad usage, 77 when clang is missing.
+# BUILD_DIR/fuzz-artifacts), 2 on bad usage, 77 when clang or its
+# libFuzzer runtime is missing.
 # Installs nothing; new inputs go to a temporary corpus, never into the
 # committed one.
 set -euo pipefail
@@ -32,14 +33,23 @@ if ! command -v "$cxx" >/dev/null || ! command -v "$cc" >/dev/null; then
   exit 77
 fi
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/vormask-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Debian ships the libFuzzer runtime apart from clang.
+probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }'
+if ! echo "$probe" | "$cxx" -x c++ -fsanitize=fuzzer,address,undefined - -o "$work/probe" 2>/dev/null; then
+  echo "$0: $cxx cannot link libFuzzer targets (on Debian: libclang-rt-14-dev); fuzzing skipped" >&2
+  exit 77
+fi
+
 cmake -S "$root" -B "$build" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORMASK_FUZZ=ON -DVORMASK_SANITIZE=ON -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target name_parse_fuzzer -j8
+cmake --build "$build" --target name_parse_fuzzer -j"$(nproc)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vormask-fuzz-corpus.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+mkdir "$work/corpus"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
@@ -50,4 +60,4 @@ mkdir -p "$artifacts"
   -error_exitcode=1 -timeout_exitcode=1 \
   -dict="$root/fuzz/name_parse.dict" \
   -artifact_prefix="$artifacts/" \
-  "$work" "$root/fuzz/corpus/name_parse"
+  "$work/corpus" "$root/fuzz/corpus/name_parse"
