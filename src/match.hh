@@ -14,7 +14,7 @@
 const char *stristr(const char *haystack, const char *needle);
 
 // An upper-case constant name with its length, for comparisons with the
-// folded names of keys.
+// folded names of keys.  Points at constant data; owns nothing.
 struct FcUpperName {
   const char *text;
   uint32_t length;

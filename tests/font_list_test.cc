@@ -401,4 +401,30 @@ TEST_F(LoadedCatalogue, ListingAfterShutdownReloadsOnlyWhenStale) {
   EXPECT_EQ(ListedFiles(nullptr).size(), 3u);
 }
 
+TEST_F(LoadedCatalogue, FailedLoadGivesNoSetAndLeaksNothing) {
+  FcPattern *request = Family(nullptr);
+  const long live = FcAllocLive();
+  bool saw_null = false;
+  for (long n = 1;; n++) {
+    FcState().load_time = 0;
+    FcAllocFailAt(n);
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    const long calls = FcAllocCalls();
+    FcAllocFailAt(0);
+    saw_null = saw_null || !set;
+    if (set) {
+      EXPECT_LE(set->nfont, 3);
+      if (calls < n) {
+        EXPECT_EQ(set->nfont, 3);
+      }
+    }
+    FcFontSetDestroy(set);
+    FcFini();
+    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
+    if (calls < n) break;
+  }
+  EXPECT_TRUE(saw_null) << "some failure stops the load itself";
+  FcPatternDestroy(request);
+}
+
 }  // namespace

@@ -45,7 +45,10 @@ FixtureCatalogue::FixtureCatalogue(const std::vector<FaceRow> &rows) {
 
 FixtureCatalogue::~FixtureCatalogue() {
   FcLibraryState &state = FcState();
-  const bool ours = state.config == config_;
+  // FcFini may have released everything already, and a later load may
+  // have installed a catalogue of its own.
+  const bool ours =
+      state.config == config_ && state.head == (entries_.empty() ? nullptr : entries_.front());
   if (ours) {
     for (FcFontEntry *e : entries_) FcFree(e);
     FcFree(config_);
