@@ -10,6 +10,7 @@
 #include "pattern.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/memory_platform.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -130,6 +131,7 @@ TEST_F(FreeTypeQuery, NeedsTheLibrarysFreeTypeInstance) {
   EXPECT_EQ(count, 0);
 
   // Between FcInit and FcFini the same file can be read.
+  vmtest::MemoryPlatform platform;  // nothing registered
   ASSERT_TRUE(FcInit());
   FcPattern *p = FcFreeTypeQuery((const FcChar8 *)path.c_str(), 2, nullptr, &count);
   ASSERT_NE(p, nullptr);
