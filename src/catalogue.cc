@@ -6,6 +6,7 @@
 #include "alloc.hh"
 #include "cache_profile.hh"
 #include "face_names.hh"
+#include "file_status.hh"
 #include "font_file.hh"
 #include "key_listing.hh"
 #include "library_state.hh"
@@ -49,22 +50,16 @@ bool append_entry(const FcFontEntry *block) {
   return true;
 }
 
-// The stored record of the face when it is valid for the file as it is now.
-bool take_cached(const char *path, int32_t index, FcFontEntry *block) {
-  if (!FcCacheLookup(path, index, block)) return false;
-  unsigned char fresh[kEntryStatusSize];
-  if (FcPlatform()->file_status(path, fresh) != 0) return false;
-  return FcCacheStatusEqual(fresh, block);
+// Whether the stored record of the face is valid for the file as it is.
+bool take_cached(const char *path, int32_t index, const unsigned char *fresh, FcFontEntry *block) {
+  return FcCacheLookup(path, index, block) && FcCacheStatusEqual(fresh, block);
 }
 
-// Fills the block from the cache or from the face; false skips the face.
-bool catalogue_face(const char *path, int32_t index, FcFontEntry *block) {
-  if (FcCacheLookup(path, index, block)) {
-    unsigned char fresh[kEntryStatusSize];
-    if (FcPlatform()->file_status(path, fresh) != 0) return false;
-    if (FcCacheStatusEqual(fresh, block)) return true;
-  }
-  return FcFontEntryFill(block, path, index);
+// A FIFO or a device would block FreeType; a directory is no font.
+bool is_regular_file(const unsigned char *status) {
+  uint32_t mode;
+  memcpy(&mode, status + kStatusMode, sizeof mode);
+  return S_ISREG(mode);
 }
 
 void release_catalogue() {
@@ -113,13 +108,14 @@ void purge_and_close() {
 
 }  // namespace
 
-FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index) {
+FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
+                       const unsigned char *status) {
   FT_Face face;
   if (FcFreeTypeOpenFace(FcState().freetype, path, index, &face) != 0) return 0;
   FcBool filled = 0;
   memset(block, 0, kEntryStoredSize);
   copy_field(block->path, kEntryPathSize, path);
-  if (FcPlatform()->file_status(path, block->status) != 0) goto done;
+  memcpy(block->status, status, kEntryStatusSize);
   FcStatusSetFaceCount(block->status, face->num_faces);
   if (!FcSfntNameGet(face, 1, block->family, kEntryNameSize)) {
     if (!face->family_name) goto done;
@@ -134,22 +130,28 @@ done:
   return filled;
 }
 
+// The file's status is taken once, before anything is read from it: it
+// is what every face of the file is compared with and filled from.  A file
+// whose status cannot be read yields no face.
 void FcScanFontFile(char *path) {
   rewrite_metrics_name(path);
+  unsigned char fresh[kEntryStatusSize];
+  if (FcPlatform()->file_status(path, fresh) != 0 || !is_regular_file(fresh)) return;
   FcFontEntry block;
   long count = 0;
   int32_t first = 0;
   // Warm start: an unchanged file's face 0 record knows the face count,
   // which spares opening the file only to count its faces.
-  if (take_cached(path, 0, &block) && FcStatusFaceCount(block.status, &count)) {
+  if (take_cached(path, 0, fresh, &block) && FcStatusFaceCount(block.status, &count)) {
     if (!append_entry(&block)) return;
     first = 1;
-  } else {
-    if (!FcIsRegularFile(path)) return;
-    if (FcFreeTypeCountFaces(FcState().freetype, path, &count) != 0) return;
+  } else if (FcFreeTypeCountFaces(FcState().freetype, path, &count) != 0) {
+    return;
   }
   for (long i = first; i < count && i <= INT32_MAX; i++) {
-    if (!catalogue_face(path, (int32_t)i, &block)) continue;
+    if (!take_cached(path, (int32_t)i, fresh, &block) &&
+        !FcFontEntryFill(&block, path, (int32_t)i, fresh))
+      continue;
     if (!append_entry(&block)) return;
   }
 }

@@ -11,12 +11,13 @@
 // The application of the user profile that registers font files.
 inline constexpr char kRegistrationApplication[] = "PM_Fonts";
 
-// Internal: catalogues every face of the file at `path` (a 260-byte buffer
-// whose final ".OFM" is rewritten to ".PFB" in place).
+// Internal: catalogues every face of the regular file at `path` (a 260-byte
+// buffer whose final ".OFM" is rewritten to ".PFB" in place).
 void FcScanFontFile(char *path);
 // Internal: fills the first 632 bytes of `block` from the freshly opened
-// face and stores them in the cache profile.  0 when the face cannot be
-// opened, its status read or a family name found.
-FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index);
+// face and the file's `status`, and stores them in the cache profile.  0
+// when the face cannot be opened or no family name is found.
+FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
+                       const unsigned char *status);
 
 #endif

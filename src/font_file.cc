@@ -1,7 +1,5 @@
 #include "font_file.hh"
 
-#include <sys/stat.h>
-
 namespace {
 bool init_fails;   // test seam
 long open_calls;   // test seam: counts every open
@@ -28,11 +26,6 @@ FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count)
 FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face) {
   open_calls++;
   return FT_New_Face(library, path, index, face);
-}
-
-bool FcIsRegularFile(const char *path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void FcFreeTypeInitFailForTest(bool fail) { init_fails = fail; }

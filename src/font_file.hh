@@ -1,6 +1,5 @@
 // FreeType as the catalogue uses it: starting the library, counting and
-// opening the faces of a font file, and the check that keeps FreeType
-// away from anything but regular files.
+// opening the faces of a font file.
 #ifndef VORMASK_FONT_FILE_HH
 #define VORMASK_FONT_FILE_HH
 
@@ -13,8 +12,6 @@ FT_Error FcFreeTypeStart(FT_Library *library);
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
 // Internal: opens one face of the file.
 FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face);
-// Internal: whether path names a regular file (a FIFO would block FreeType).
-bool FcIsRegularFile(const char *path);
 
 // Test seams: make FcFreeTypeStart fail; the count of file and face opens
 // made through this module since the process started.

@@ -75,7 +75,7 @@ TEST_F(WarmStart, UnchangedFilesAreNotOpenedAtAll) {
   long writes = platform_.data_writes;
   EXPECT_EQ(Load(), cold_);
   EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
-  EXPECT_EQ(platform_.status_queries - statuses, 4);  // one per face
+  EXPECT_EQ(platform_.status_queries - statuses, 2);  // one per file
   EXPECT_EQ(platform_.data_queries - queries, 4);
   EXPECT_EQ(platform_.data_writes, writes);
   EXPECT_TRUE(platform_.deleted.empty());
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"StatusChanged", [](WarmStart &t) { ((WarmStartFallback &)t).Bump(); },
                      {"Regular", "Bold", "Italic"}, 4, 0},
         FallbackCase{"StatusUnreadable", [](WarmStart &t) { ((WarmStartFallback &)t).FailStatus(); },
-                     {}, 1, 4},
+                     {}, 0, 0},
         FallbackCase{"ReplacedByGarbage",
                      [](WarmStart &t) {
                        ((WarmStartFallback &)t).Rewrite(std::string(4096, 'g'));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "file_status.hh"
 #include "platform.hh"
 
 namespace vmtest {
@@ -137,7 +138,7 @@ struct MemoryPlatformOps {
     auto bump = p.status_bump.find(path);
     if (bump != p.status_bump.end()) mix += bump->second;
     uint32_t mode = st.st_mode;
-    memcpy(status, &mode, 4);
+    memcpy(status + kStatusMode, &mode, 4);
     memcpy(status + 48, &mix, 4);
     memcpy(status + 64, &mtime, 8);
     return 0;

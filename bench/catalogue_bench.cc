@@ -1,0 +1,381 @@
+// Loading the font catalogue: cold (nothing cached), warm (everything
+// cached) and the purge, over 10,000 generated single-face files, each next
+// to the floor that the load cannot go below; and the warm load of the
+// machine's own fonts under /usr/share/fonts (skipped when there are none).
+//   catalogue_bench [--benchmark_filter=...]
+// After the runs, the ratios of each load to its floor are printed.
+//
+// Floors: cold = per file the counting open and the face open, one stat
+// per face; warm, counting opens = per file one counting open, one stat per
+// face; warm = one stat per face and one read of the cache profile.
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "alloc.hh"
+#include "cache_profile.hh"
+#include "library_state.hh"
+#include "platform.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+constexpr int kGeneratedFaces = 10000;
+
+// One set of registered fonts with its own user profile and cache.
+struct Corpus {
+  std::string user_ini;
+  std::string home;  // HOME and TEMP: the cache profile lives here
+  std::vector<std::string> files;
+
+  std::string cache() const { return home + "/fccache.ini"; }
+  void Use() const {
+    setenv("USER_INI", user_ini.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("TEMP", home.c_str(), 1);
+  }
+};
+
+std::string root;  // removed at exit
+
+// The registration written in one transaction, in the store's own format.
+bool WriteRegistration(const std::string &user_ini, const std::vector<std::string> &files) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(user_ini.c_str(), &db) != SQLITE_OK) return false;
+  sqlite3_exec(db,
+               "CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
+               " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO profile VALUES('PM_Fonts', ?1, ?2)", -1, &insert, nullptr);
+  for (size_t i = 0; i < files.size(); i++) {
+    std::string key = "Font " + std::to_string(i);
+    sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert, 2, files[i].data(), (int)files[i].size(), SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+Corpus MakeCorpus(const std::string &name, const std::vector<std::string> &files) {
+  Corpus corpus;
+  corpus.user_ini = root + "/" + name + ".ini";
+  corpus.home = root + "/" + name + "-home";
+  corpus.files = files;
+  mkdir(corpus.home.c_str(), 0700);
+  if (!WriteRegistration(corpus.user_ini, files)) corpus.files.clear();
+  return corpus;
+}
+
+const Corpus &Generated() {
+  static Corpus corpus = [] {
+    std::string dir = root + "/generated";
+    mkdir(dir.c_str(), 0700);
+    std::vector<std::string> files;
+    for (int i = 0; i < kGeneratedFaces; i++) {
+      std::string path = dir + "/font-" + std::to_string(i) + ".ttf";
+      vmtest::WriteFont(path, vmtest::Face("Bench Family " + std::to_string(i),
+                                           i % 2 ? "Bold" : "Regular"));
+      files.push_back(path);
+    }
+    return MakeCorpus("generated", files);
+  }();
+  return corpus;
+}
+
+bool IsFontFile(const std::string &name) {
+  static const char *const kinds[] = {".ttf", ".otf", ".ttc", ".otc", ".pfb", ".t1"};
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  for (const char *kind : kinds)
+    if (lower.size() > strlen(kind) && lower.compare(lower.size() - strlen(kind), strlen(kind), kind) == 0)
+      return true;
+  return false;
+}
+
+void FindFonts(const std::string &dir, std::vector<std::string> *out) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (struct dirent *e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const auto &n : names) {
+    std::string path = dir + "/" + n;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      FindFonts(path, out);
+    else if (S_ISREG(st.st_mode) && IsFontFile(n))
+      out->push_back(path);
+  }
+}
+
+const Corpus &SystemFonts() {
+  static Corpus corpus = [] {
+    std::vector<std::string> files;
+    FindFonts("/usr/share/fonts", &files);
+    return MakeCorpus("system", files);
+  }();
+  return corpus;
+}
+
+// Mean seconds per iteration of each benchmark, for the ratios.
+std::map<std::string, double> means;
+
+double Now() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Times only the body; setup and teardown around it are paused.
+template <typename Setup, typename Body, typename Teardown>
+void Measure(benchmark::State &state, const char *label, Setup setup, Body body,
+             Teardown teardown) {
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    setup();
+    state.ResumeTiming();
+    double start = Now();
+    body();
+    total += Now() - start;
+    state.PauseTiming();
+    teardown();
+    state.ResumeTiming();
+  }
+  means[label] = total / (double)state.iterations();
+}
+
+void Load(benchmark::State &state) {
+  if (!FcInit()) state.SkipWithError("FcInit failed");
+}
+
+size_t CatalogueSize() {
+  size_t n = 0;
+  for (const FcFontEntry *e = FcState().head; e; e = e->next) n++;
+  return n;
+}
+
+bool Prepare(benchmark::State &state, const Corpus &corpus, bool warm) {
+  if (corpus.files.empty()) {
+    state.SkipWithError("no fonts to load (install the font packages to measure this)");
+    return false;
+  }
+  corpus.Use();
+  unlink(corpus.cache().c_str());
+  if (warm) {
+    FcInit();
+    FcFini();
+  }
+  return true;
+}
+
+void ColdLoad(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, false)) return;
+  size_t faces = 0;
+  Measure(
+      state, label, [&] { unlink(corpus.cache().c_str()); }, [&] { Load(state); },
+      [&] {
+        faces = CatalogueSize();
+        FcFini();
+      });
+  state.counters["faces"] = (double)faces;
+}
+
+void WarmLoad(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, true)) return;
+  size_t faces = 0;
+  Measure(
+      state, label, [] {}, [&] { Load(state); },
+      [&] {
+        faces = CatalogueSize();
+        FcFini();
+      });
+  state.counters["faces"] = (double)faces;
+}
+
+// The cache profile's keys, read from the store (the face index is the
+// number after the last backslash).
+struct CachedFace {
+  std::string path;
+  long index;
+};
+std::vector<CachedFace> CachedFaces(const Corpus &corpus) {
+  std::vector<CachedFace> faces;
+  FcProfile store = FcPlatform()->open_profile(corpus.cache().c_str());
+  std::vector<char> keys(FcPlatform()->key_list_size(store, kCacheApplication) + 1);
+  FcPlatform()->query_string(store, kCacheApplication, nullptr, nullptr, keys.data(), keys.size());
+  FcPlatform()->close_profile(store);
+  for (const char *k = keys.data(); *k; k += strlen(k) + 1) {
+    const char *slash = strrchr(k, '\\');
+    faces.push_back({std::string(k, slash), atol(slash + 1)});
+  }
+  return faces;
+}
+
+// Per file: open to count, open each face; one stat per face.
+void ColdFloor(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, false)) return;
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  Measure(
+      state, label, [] {},
+      [&] {
+        for (const std::string &path : corpus.files) {
+          FT_Face face;
+          if (FT_New_Face(library, path.c_str(), -1, &face)) continue;
+          long count = face->num_faces;
+          FT_Done_Face(face);
+          for (long i = 0; i < count; i++) {
+            struct stat st;
+            stat(path.c_str(), &st);
+            if (FT_New_Face(library, path.c_str(), i, &face) == 0) FT_Done_Face(face);
+          }
+        }
+      },
+      [] {});
+  FT_Done_FreeType(library);
+}
+
+// Per file one counting open; one stat per face.
+void WarmFloorWithOpens(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, true)) return;
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  std::vector<CachedFace> faces = CachedFaces(corpus);
+  Measure(
+      state, label, [] {},
+      [&] {
+        for (const std::string &path : corpus.files) {
+          FT_Face face;
+          if (FT_New_Face(library, path.c_str(), -1, &face) == 0) FT_Done_Face(face);
+        }
+        for (const CachedFace &f : faces) {
+          struct stat st;
+          stat(f.path.c_str(), &st);
+        }
+      },
+      [] {});
+  FT_Done_FreeType(library);
+}
+
+// One stat per face and one read of the whole cache profile.
+void WarmFloor(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, true)) return;
+  std::vector<CachedFace> faces = CachedFaces(corpus);
+  Measure(
+      state, label, [] {},
+      [&] {
+        FcProfile store = FcPlatform()->open_profile(corpus.cache().c_str());
+        for (const CachedFace &f : faces) {
+          struct stat st;
+          stat(f.path.c_str(), &st);
+        }
+        FcPlatform()->close_profile(store);
+      },
+      [] {});
+  state.counters["faces"] = (double)faces.size();
+}
+
+// The purge at the end of a warm load: list the cache keys, strike the
+// catalogue's, delete the rest (none).
+void Purge(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, true)) return;
+  FcInit();
+  FcKeyList list = {nullptr, 0};
+  Measure(
+      state, label,
+      [&] {
+        FcCacheProfileOpen();
+        list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+      },
+      [&] { FcCachePurge(&list, FcState().head); },
+      [&] {
+        FcFree(list.buffer);
+        FcCacheProfileClose();
+      });
+  FcFini();
+}
+
+void BM_GeneratedColdLoad(benchmark::State &s) { ColdLoad(s, Generated(), "GeneratedColdLoad"); }
+void BM_GeneratedColdFloor(benchmark::State &s) { ColdFloor(s, Generated(), "GeneratedColdFloor"); }
+void BM_GeneratedWarmLoad(benchmark::State &s) { WarmLoad(s, Generated(), "GeneratedWarmLoad"); }
+void BM_GeneratedWarmFloorWithOpens(benchmark::State &s) { WarmFloorWithOpens(s, Generated(), "GeneratedWarmFloorWithOpens"); }
+void BM_GeneratedWarmFloor(benchmark::State &s) { WarmFloor(s, Generated(), "GeneratedWarmFloor"); }
+void BM_GeneratedPurge(benchmark::State &s) { Purge(s, Generated(), "GeneratedPurge"); }
+void BM_SystemColdLoad(benchmark::State &s) { ColdLoad(s, SystemFonts(), "SystemColdLoad"); }
+void BM_SystemColdFloor(benchmark::State &s) { ColdFloor(s, SystemFonts(), "SystemColdFloor"); }
+void BM_SystemWarmLoad(benchmark::State &s) { WarmLoad(s, SystemFonts(), "SystemWarmLoad"); }
+void BM_SystemWarmFloor(benchmark::State &s) { WarmFloor(s, SystemFonts(), "SystemWarmFloor"); }
+
+BENCHMARK(BM_GeneratedColdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeneratedColdFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeneratedWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GeneratedWarmFloorWithOpens)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GeneratedWarmFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GeneratedPurge)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SystemColdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SystemColdFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SystemWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SystemWarmFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void Ratio(const char *what, const char *load, const char *floor, const char *goal) {
+  auto l = means.find(load), f = means.find(floor);
+  if (l == means.end() || f == means.end() || f->second <= 0) return;
+  printf("%-44s %8.2f ms / %8.2f ms = %5.3f  (goal %s)\n", what, l->second * 1e3,
+         f->second * 1e3, l->second / f->second, goal);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *tmp = getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vormask-bench-XXXXXX";
+  if (!mkdtemp(&templ[0])) return 1;
+  root = templ;
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  unsetenv("LANG");
+  if (chdir(root.c_str()) != 0) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printf("\n");
+  Ratio("generated cold load / cold floor", "GeneratedColdLoad",
+        "GeneratedColdFloor", "<= 1.15");
+  Ratio("generated warm load / floor with opens", "GeneratedWarmLoad",
+        "GeneratedWarmFloorWithOpens", "<= 1.3");
+  Ratio("generated warm load / stat+store floor", "GeneratedWarmLoad",
+        "GeneratedWarmFloor", "<= 1.5");
+  Ratio("generated purge / warm load", "GeneratedPurge",
+        "GeneratedWarmLoad", "< 0.05");
+  Ratio("system cold load / cold floor", "SystemColdLoad",
+        "SystemColdFloor", "<= 1.15");
+  Ratio("system warm load / stat+store floor", "SystemWarmLoad",
+        "SystemWarmFloor", "well under 10 ms absolute");
+  vmtest::RemoveTree(root);
+  return 0;
+}
