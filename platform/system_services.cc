@@ -12,10 +12,12 @@ namespace {
 
 uint32_t last_profile_error;  // of the last profile call
 
-const FcStoreTable *table_of(FcProfile profile) {
+// A listing checks the user profile's path again; a keyed query, asked
+// once per registered font right after a listing, checks the open file.
+const FcStoreTable *table_of(FcProfile profile, bool listing) {
   if (profile == kUserProfile) {
     const FcStoreTable *view = nullptr;
-    FcUserProfileLoad(&view);
+    FcUserProfileLoad(&view, listing);
     return view;
   }
   return FcStoreTableOf(profile);
@@ -38,7 +40,7 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
                     const char *fallback, char *buffer, size_t size) {
   last_profile_error = 0;
   if (!buffer || size == 0) return 0;
-  const FcStoreTable *table = app ? table_of(profile) : nullptr;
+  const FcStoreTable *table = app ? table_of(profile, !key) : nullptr;
   if (!key) {
     if (!table) {
       buffer[0] = 0;
@@ -58,7 +60,7 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
 
 size_t key_list_size(FcProfile profile, const char *app) {
   last_profile_error = 0;
-  const FcStoreTable *table = app ? table_of(profile) : nullptr;
+  const FcStoreTable *table = app ? table_of(profile, true) : nullptr;
   return table ? FcStoreTableListSize(table, app) : 1;
 }
 
@@ -69,7 +71,7 @@ int query_data(FcProfile profile, const char *app, const char *key, void *buffer
                size_t *size) {
   last_profile_error = 0;
   if (!size) return 0;
-  const FcStoreTable *table = app && key ? table_of(profile) : nullptr;
+  const FcStoreTable *table = app && key ? table_of(profile, false) : nullptr;
   const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
   if (!e || (buffer && e->data_length > *size)) {
     *size = 0;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -15,52 +16,92 @@ namespace {
 constexpr size_t kPathSize = PATH_MAX;
 
 // What tells whether the file changed since it was read: its identity and
-// SQLite's own change counter, which every commit increments.
+// times, and SQLite's own change counter, which every commit increments.
 struct Signature {
   uint64_t device;
   uint64_t inode;
   int64_t size;
   int64_t modified_ns;
+  int64_t changed_ns;
   uint32_t change_counter;
 };
 
+// A file whose status changed this long before it was checked cannot
+// change again without its status time moving; a younger one could, within
+// one tick of the file system's clock, so its change counter is read too.
+constexpr int64_t kSettledNs = 2000000000;
+
+// The copy of the user profile.  The file stays open so that a keyed query
+// checks it with fstat on the descriptor, without a path lookup: the font
+// registration is read one key at a time, once per registered font.
 struct UserCache {
   char path[kPathSize];
-  Signature signature;
+  Signature signature;  // at the last check
+  int fd_plus_one;      // 0: no file held
   bool loaded;
+  bool settled;  // the file was unchanged for kSettledNs at the last check
   FcStoreTable table;
 };
 
 UserCache cache;             // zero-initialised: nothing loaded
 const FcStoreTable empty{};  // the view of a missing profile
 
-bool same_signature(const Signature &a, const Signature &b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified_ns == b.modified_ns && a.change_counter == b.change_counter;
-}
+int64_t nanoseconds(const struct timespec &t) { return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec; }
 
-// 0 on success, else the errno of the failed stat.
-int read_signature(const char *path, Signature *sig) {
+void fill_status(const struct stat &st, Signature *sig) {
   memset(sig, 0, sizeof *sig);
-  struct stat st;
-  if (stat(path, &st) != 0) return errno ? errno : EIO;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
   sig->device = (uint64_t)st.st_dev;
   sig->inode = (uint64_t)st.st_ino;
   sig->size = (int64_t)st.st_size;
-  sig->modified_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  sig->modified_ns = nanoseconds(st.st_mtim);
+  sig->changed_ns = nanoseconds(st.st_ctim);
+}
+
+bool same_file(const Signature &a, const Signature &b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+bool same_status(const Signature &a, const Signature &b) {
+  return same_file(a, b) && a.size == b.size && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
+}
+
+// The status and change counter of the held file; false when it fails.
+bool held_signature(Signature *sig) {
+  struct stat st;
+  if (!cache.fd_plus_one || fstat(cache.fd_plus_one - 1, &st) != 0) return false;
+  fill_status(st, sig);
   unsigned char counter[4];
-  if (pread(fd, counter, sizeof counter, 24) == (ssize_t)sizeof counter)
+  if (pread(cache.fd_plus_one - 1, counter, sizeof counter, 24) == (ssize_t)sizeof counter)
     sig->change_counter = (uint32_t)counter[0] << 24 | (uint32_t)counter[1] << 16 |
                           (uint32_t)counter[2] << 8 | counter[3];
-  close(fd);
-  return 0;
+  return true;
+}
+
+bool settled_now(const Signature &sig) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now) - sig.changed_ns > kSettledNs;
+}
+
+// Whether the copy still shows the held file.
+bool held_unchanged() {
+  struct stat st;
+  if (!cache.fd_plus_one || fstat(cache.fd_plus_one - 1, &st) != 0) return false;
+  Signature now;
+  fill_status(st, &now);
+  if (!same_status(cache.signature, now)) return false;
+  if (cache.settled) return true;
+  if (!held_signature(&now) || now.change_counter != cache.signature.change_counter)
+    return false;
+  cache.settled = settled_now(now);
+  return true;
 }
 
 void drop_cache() {
   FcStoreTableFree(&cache.table);
+  if (cache.fd_plus_one) close(cache.fd_plus_one - 1);
+  cache.fd_plus_one = 0;
   cache.loaded = false;
   cache.path[0] = 0;
 }
@@ -90,21 +131,39 @@ bool make_parents(const char *path) {
   return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-FcStoreStatus read_into_cache(const char *path, const Signature &sig) {
+// Reads the file at `path` (whose status is `seen`) into the cache.
+FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
+  drop_cache();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kStoreFailed;
+  cache.fd_plus_one = fd + 1;
+  Signature sig;
+  fill_status(seen, &sig);
+  Signature held;
+  // The signature is taken before the rows are read, so that a commit in
+  // between shows up as a change at the next check.
+  if (!held_signature(&held) || !same_file(held, sig)) {
+    drop_cache();
+    return kStoreFailed;
+  }
   sqlite3 *db = FcStoreFileConnect(path, false, false);
-  if (!db) return kStoreFailed;
+  if (!db) {
+    drop_cache();
+    return kStoreFailed;
+  }
   bool has_table = false;
   FcStoreStatus status = FcStoreFileEnsure(db, false, &has_table);
   if (status == kStoreOk && has_table)
-    status = FcStoreFileRead(db, &cache.table, (size_t)sig.size);
+    status = FcStoreFileRead(db, &cache.table, (size_t)seen.st_size);
   sqlite3_close(db);
   if (status != kStoreOk) {
     drop_cache();
     return status;
   }
   snprintf(cache.path, sizeof cache.path, "%s", path);
-  cache.signature = sig;
+  cache.signature = held;
   cache.loaded = true;
+  cache.settled = settled_now(held);
   return kStoreOk;
 }
 
@@ -112,9 +171,14 @@ FcStoreStatus read_into_cache(const char *path, const Signature &sig) {
 // read, apply the write to it instead of reading the whole file again.
 void follow_own_write(const char *path, const char *app, const char *key, const void *data,
                       size_t size) {
-  Signature now;
-  if (!cache.loaded || strcmp(cache.path, path) != 0 || read_signature(path, &now) != 0 ||
-      now.device != cache.signature.device || now.inode != cache.signature.inode ||
+  struct stat st;
+  Signature at_path, now;
+  if (!cache.loaded || strcmp(cache.path, path) != 0 || stat(path, &st) != 0) {
+    drop_cache();
+    return;
+  }
+  fill_status(st, &at_path);
+  if (!held_signature(&now) || !same_file(now, at_path) || !same_file(now, cache.signature) ||
       now.change_counter != cache.signature.change_counter + 1) {
     drop_cache();
     return;
@@ -130,6 +194,7 @@ void follow_own_write(const char *path, const char *app, const char *key, const 
     return;
   }
   cache.signature = now;
+  cache.settled = false;
 }
 
 }  // namespace
@@ -150,23 +215,32 @@ bool FcUserProfilePath(char *buffer, size_t size) {
   return false;
 }
 
-FcStoreStatus FcUserProfileLoad(const FcStoreTable **view) {
+FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
   *view = &empty;
   char path[kPathSize];
   if (!FcUserProfilePath(path, sizeof path)) return kStoreFailed;
-  Signature sig;
-  int error = read_signature(path, &sig);
-  if (error == ENOENT || error == ENOTDIR) {
-    drop_cache();
-    return kStoreOk;
-  }
-  if (error) return kStoreFailed;
-  if (cache.loaded && strcmp(cache.path, path) == 0 && same_signature(cache.signature, sig)) {
+  bool same_path = cache.loaded && strcmp(cache.path, path) == 0;
+  if (same_path && !recheck_path && held_unchanged()) {
     *view = &cache.table;
     return kStoreOk;
   }
-  drop_cache();
-  FcStoreStatus status = read_into_cache(path, sig);
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    int error = errno;
+    drop_cache();
+    return error == ENOENT || error == ENOTDIR ? kStoreOk : kStoreFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    drop_cache();
+    return kStoreForeign;
+  }
+  Signature at_path;
+  fill_status(st, &at_path);
+  if (same_path && same_file(at_path, cache.signature) && held_unchanged()) {
+    *view = &cache.table;
+    return kStoreOk;
+  }
+  FcStoreStatus status = read_into_cache(path, st);
   if (status == kStoreOk) *view = &cache.table;
   return status;
 }

@@ -20,8 +20,11 @@ bool FcUserProfilePath(char *buffer, size_t size);
 // Internal: *view becomes the current contents (never null; empty when
 // the file is missing or unreadable).  Returns kStoreOk when the file is
 // a store or missing, kStoreForeign when it is some other file,
-// kStoreFailed when no location is set or it cannot be read.
-FcStoreStatus FcUserProfileLoad(const FcStoreTable **view);
+// kStoreFailed when no location is set or it cannot be read.  Without
+// `recheck_path`, a file already read is checked through its descriptor
+// only (cheaper; a file replaced by a rename is then seen at the next
+// check of the path).
+FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
 // Internal: writes (data non-null) or deletes the key and commits.
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                  size_t size);

@@ -592,10 +592,24 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
     ASSERT_TRUE(probe.Exec("UPDATE profile SET data = '/uno.ttf' WHERE key = 'One';"
                            "INSERT INTO profile VALUES('PM_Fonts', 'Three', '/three.ttf')"));
   }
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two", "Three"}));
+  // A keyed query, without a listing first, sees the change made in place.
   EXPECT_EQ(String(kUserProfile, "PM_Fonts", "One", ""), "/uno.ttf");
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two", "Three"}));
   ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Two", nullptr, 0), 1);
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Three"}));
+
+  // A file put in its place by a rename is read at the next listing.
+  std::string replacement = home.path("replacement.ini");
+  {
+    vmtest::SqliteProbe maker(replacement);
+    ASSERT_TRUE(maker.Exec(
+        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT "
+        "NULL, PRIMARY KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', "
+        "'Replaced', '/r.ttf')"));
+  }
+  ASSERT_EQ(rename(replacement.c_str(), home.user_ini().c_str()), 0);
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"Replaced"});
+  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Replaced", ""), "/r.ttf");
 
   // Another user profile file is read afresh when USER_INI moves.
   vmtest::ScopedEnv ini("USER_INI", home.path("other.ini").c_str());

@@ -1,0 +1,122 @@
+// The SQLite profile stores as a load uses them.
+//   profile_store_bench [--benchmark_filter=...]
+// OpenAndClose reads a cache profile of N 632-byte records once (the cost
+// a warm load pays for its store); LookupAll asks for every record (must
+// show 0 allocations); RewriteAndCommit rewrites every record and commits
+// them at close in one transaction (a cold load); Registration reads a
+// font registration of N keys through the user profile as FcInit does.
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "alloc.hh"
+#include "platform.hh"
+#include "support/hermetic.hh"
+
+namespace {
+
+constexpr const char *kApp = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
+
+const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
+
+std::string Key(int i) { return "/usr/share/fonts/generated/font" + std::to_string(i) + ".ttf\\0000"; }
+
+// A store file with `count` records, in a fresh temporary directory.
+struct CacheFile {
+  explicit CacheFile(int count) {
+    FcProfile p = Sys().open_profile(path.c_str());
+    std::string record(632, 'r');
+    for (int i = 0; i < count; i++)
+      Sys().write_data(p, kApp, Key(i).c_str(), record.data(), record.size());
+    Sys().close_profile(p);
+  }
+  ~CacheFile() { vmtest::RemoveTree(dir); }
+  std::string dir = vmtest::MakeTempDir("bench");
+  std::string path = dir + "/fccache.ini";
+};
+
+void BM_OpenAndClose(benchmark::State &state) {
+  CacheFile file((int)state.range(0));
+  for (auto _ : state) {
+    FcProfile p = Sys().open_profile(file.path.c_str());
+    if (p <= 0) state.SkipWithError("open failed");
+    Sys().close_profile(p);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenAndClose)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LookupAll(benchmark::State &state) {
+  int count = (int)state.range(0);
+  CacheFile file(count);
+  FcProfile p = Sys().open_profile(file.path.c_str());
+  std::string keys[64];
+  for (int i = 0; i < 64; i++) keys[i] = Key(i * (count / 64));
+  unsigned char record[632];
+  FcAllocFailAt(0);
+  for (auto _ : state) {
+    for (const std::string &key : keys) {
+      size_t size = sizeof record;
+      benchmark::DoNotOptimize(Sys().query_data(p, kApp, key.c_str(), record, &size));
+    }
+  }
+  state.counters["allocs"] = benchmark::Counter((double)FcAllocCalls(),
+                                                benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * 64);
+  Sys().close_profile(p);
+}
+BENCHMARK(BM_LookupAll)->Arg(10000);
+
+void BM_RewriteAndCommit(benchmark::State &state) {
+  int count = (int)state.range(0);
+  CacheFile file(count);
+  std::string record(632, 'w');
+  for (auto _ : state) {
+    FcProfile p = Sys().open_profile(file.path.c_str());
+    for (int i = 0; i < count; i++)
+      Sys().write_data(p, kApp, Key(i).c_str(), record.data(), record.size());
+    Sys().close_profile(p);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RewriteAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// `settled`: the user profile was last changed long enough ago that a
+// status query alone shows it unchanged (the usual case); otherwise each
+// query also reads the file's change counter.
+void Registration(benchmark::State &state, bool settled) {
+  int count = (int)state.range(0);
+  std::string dir = vmtest::MakeTempDir("bench-user");
+  setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
+  for (int i = 0; i < count; i++) {
+    std::string path = "/usr/share/fonts/font" + std::to_string(i) + ".ttf";
+    Sys().write_data(kUserProfile, "PM_Fonts", ("Font " + std::to_string(i)).c_str(),
+                     path.data(), path.size());
+  }
+  if (settled) {
+    sleep(3);
+    Sys().key_list_size(kUserProfile, "PM_Fonts");
+  }
+  for (auto _ : state) {
+    size_t size = Sys().key_list_size(kUserProfile, "PM_Fonts");
+    std::string list(size, '\0');
+    Sys().query_string(kUserProfile, "PM_Fonts", nullptr, nullptr, &list[0], size);
+    char value[260];
+    for (const char *key = list.c_str(); *key; key += strlen(key) + 1)
+      Sys().query_string(kUserProfile, "PM_Fonts", key, "", value, sizeof value);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  vmtest::RemoveTree(dir);
+}
+void BM_RegistrationSettled(benchmark::State &state) { Registration(state, true); }
+void BM_RegistrationFresh(benchmark::State &state) { Registration(state, false); }
+BENCHMARK(BM_RegistrationSettled)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegistrationFresh)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
