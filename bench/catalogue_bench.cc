@@ -7,7 +7,9 @@
 //
 // Floors: cold = per file the counting open and the face open, one stat
 // per face; warm, counting opens = per file one counting open, one stat per
-// face; warm = one stat per face and one read of the cache profile.
+// face; warm = one stat per face and one read of the cache profile.  The
+// warm load is also measured with the registration answered from memory,
+// which shows the catalogue's own cost apart from the user profile's.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -321,11 +324,96 @@ void Purge(benchmark::State &state, const Corpus &corpus, const char *label) {
   FcFini();
 }
 
+// The system's services with the font registration answered from memory,
+// to tell the catalogue's own cost from the cost of reading the user
+// profile once per registered file.
+struct MemoryRegistration {
+  std::vector<char> listing;
+  std::unordered_map<std::string, std::string> values;
+};
+MemoryRegistration registration;
+FcPlatformOps registration_ops;
+bool registration_answered;  // the last profile call was answered here
+uint32_t registration_error;
+
+uint32_t RegistrationLastError() {
+  return registration_answered ? registration_error : FcPlatformSystem()->last_error();
+}
+
+size_t RegistrationListSize(FcProfile profile, const char *app) {
+  registration_answered = false;
+  if (profile != kUserProfile || strcmp(app, "PM_Fonts") != 0)
+    return FcPlatformSystem()->key_list_size(profile, app);
+  return registration.listing.size();
+}
+
+size_t RegistrationQuery(FcProfile profile, const char *app, const char *key, const char *fallback,
+                         char *buffer, size_t size) {
+  registration_answered = false;
+  if (profile != kUserProfile || strcmp(app, "PM_Fonts") != 0)
+    return FcPlatformSystem()->query_string(profile, app, key, fallback, buffer, size);
+  registration_answered = true;
+  registration_error = 0;
+  if (!key) {
+    if (size < registration.listing.size()) {
+      // Whole keys only, as the store lists them.
+      size_t used = 0;
+      for (const char *k = registration.listing.data(); *k; k += strlen(k) + 1) {
+        if (used + strlen(k) + 2 > size) break;
+        memcpy(buffer + used, k, strlen(k) + 1);
+        used += strlen(k) + 1;
+      }
+      buffer[used] = 0;
+      registration_error = kErrorBufferTooSmall;
+      return used + 1;
+    }
+    memcpy(buffer, registration.listing.data(), registration.listing.size());
+    return registration.listing.size();
+  }
+  auto it = registration.values.find(key);
+  std::string value = it == registration.values.end() ? fallback : it->second;
+  size_t n = std::min(value.size(), size - 1);
+  memcpy(buffer, value.data(), n);
+  buffer[n] = 0;
+  return n + 1;
+}
+
+void WarmLoadRegistrationInMemory(benchmark::State &state, const Corpus &corpus,
+                                  const char *label) {
+  if (!Prepare(state, corpus, true)) return;
+  const FcPlatformOps *system = FcPlatformSystem();
+  registration.listing.resize(system->key_list_size(kUserProfile, "PM_Fonts"));
+  system->query_string(kUserProfile, "PM_Fonts", nullptr, nullptr, registration.listing.data(),
+                       registration.listing.size());
+  for (const char *k = registration.listing.data(); *k; k += strlen(k) + 1) {
+    char value[kEntryPathSize + 2];
+    system->query_string(kUserProfile, "PM_Fonts", k, "", value, sizeof value);
+    registration.values[k] = value;
+  }
+  registration_ops = *system;
+  registration_ops.query_string = RegistrationQuery;
+  registration_ops.key_list_size = RegistrationListSize;
+  registration_ops.last_error = RegistrationLastError;
+  FcPlatformSet(&registration_ops);
+  size_t faces = 0;
+  Measure(
+      state, label, [] {}, [&] { Load(state); },
+      [&] {
+        faces = CatalogueSize();
+        FcFini();
+      });
+  FcPlatformSet(nullptr);
+  state.counters["faces"] = (double)faces;
+}
+
 void BM_GeneratedColdLoad(benchmark::State &s) { ColdLoad(s, Generated(), "GeneratedColdLoad"); }
 void BM_GeneratedColdFloor(benchmark::State &s) { ColdFloor(s, Generated(), "GeneratedColdFloor"); }
 void BM_GeneratedWarmLoad(benchmark::State &s) { WarmLoad(s, Generated(), "GeneratedWarmLoad"); }
 void BM_GeneratedWarmFloorWithOpens(benchmark::State &s) { WarmFloorWithOpens(s, Generated(), "GeneratedWarmFloorWithOpens"); }
 void BM_GeneratedWarmFloor(benchmark::State &s) { WarmFloor(s, Generated(), "GeneratedWarmFloor"); }
+void BM_GeneratedWarmLoadRegistrationInMemory(benchmark::State &s) {
+  WarmLoadRegistrationInMemory(s, Generated(), "GeneratedWarmLoadRegistrationInMemory");
+}
 void BM_GeneratedPurge(benchmark::State &s) { Purge(s, Generated(), "GeneratedPurge"); }
 void BM_SystemColdLoad(benchmark::State &s) { ColdLoad(s, SystemFonts(), "SystemColdLoad"); }
 void BM_SystemColdFloor(benchmark::State &s) { ColdFloor(s, SystemFonts(), "SystemColdFloor"); }
@@ -335,6 +423,7 @@ void BM_SystemWarmFloor(benchmark::State &s) { WarmFloor(s, SystemFonts(), "Syst
 BENCHMARK(BM_GeneratedColdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedColdFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GeneratedWarmLoadRegistrationInMemory)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedWarmFloorWithOpens)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedWarmFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedPurge)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -369,6 +458,8 @@ int main(int argc, char **argv) {
   Ratio("generated warm load / floor with opens", "GeneratedWarmLoad",
         "GeneratedWarmFloorWithOpens", "<= 1.3");
   Ratio("generated warm load / stat+store floor", "GeneratedWarmLoad",
+        "GeneratedWarmFloor", "<= 1.5");
+  Ratio("  same, registration read from memory", "GeneratedWarmLoadRegistrationInMemory",
         "GeneratedWarmFloor", "<= 1.5");
   Ratio("generated purge / warm load", "GeneratedPurge",
         "GeneratedWarmLoad", "< 0.05");

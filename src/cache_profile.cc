@@ -128,8 +128,24 @@ void FcCacheProfileClose() {
 
 FcProfile FcCacheProfileHandle() { return cache_profile; }
 
+// The same text as snprintf(dest, size, "%s\\%04ld", path, index), written
+// directly: every lookup and every purged record formats a key.
 void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
-  snprintf(dest, size, "%s\\%04ld", path, index);
+  if (size == 0) return;
+  if (index < 0) {
+    snprintf(dest, size, "%s\\%04ld", path, index);
+    return;
+  }
+  char digits[24];
+  int count = 0;
+  for (unsigned long rest = (unsigned long)index; rest || count < 4; rest /= 10)
+    digits[count++] = (char)('0' + rest % 10);
+  size_t at = 0;
+  size_t room = size - 1;
+  while (*path && at < room) dest[at++] = *path++;
+  if (at < room) dest[at++] = '\\';
+  while (count > 0 && at < room) dest[at++] = digits[--count];
+  dest[at] = 0;
 }
 
 bool FcCacheLookup(const char *path, int32_t index, FcFontEntry *block) {

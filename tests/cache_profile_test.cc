@@ -28,6 +28,9 @@ TEST(CacheKey, FormatsPathBackslashAndAtLeastFourDigits) {
       {"C:\\PSFONTS\\TIMES.TTF", 12, "C:\\PSFONTS\\TIMES.TTF\\0012"},
       {"C:\\PSFONTS\\TIMES.TTF", 12345, "C:\\PSFONTS\\TIMES.TTF\\12345"},
       {"/usr/share/fonts/a.ttf", 3, "/usr/share/fonts/a.ttf\\0003"},
+      {"a", 2147483647, "a\\2147483647"},
+      {"a", -5, "a\\-005"},
+      {"", 0, "\\0000"},
   };
   for (const Case &c : cases) {
     char key[kCacheKeySize];
@@ -36,13 +39,22 @@ TEST(CacheKey, FormatsPathBackslashAndAtLeastFourDigits) {
   }
 }
 
-TEST(CacheKey, IsCutAfter127Characters) {
-  std::string path(200, 'p');
-  char key[kCacheKeySize];
-  memset(key, 'x', sizeof key);
-  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
-  EXPECT_EQ(strlen(key), 127u);
-  EXPECT_EQ(std::string(key), path.substr(0, 127));
+TEST(CacheKey, IsCutLikeABoundedFormat) {
+  // Paths around the cut: the path itself, the backslash or the digits end it.
+  for (size_t length : {0, 1, 121, 122, 123, 126, 127, 128, 200, 259}) {
+    std::string path(length, 'p');
+    for (long index : {0L, 7L, 12345L}) {
+      char key[kCacheKeySize];
+      memset(key, 'x', sizeof key);
+      FcCacheKeyFormat(key, sizeof key, path.c_str(), index);
+      char expected[kCacheKeySize];
+      snprintf(expected, sizeof expected, "%s\\%04ld", path.c_str(), index);
+      EXPECT_STREQ(key, expected) << length << " " << index;
+    }
+  }
+  char tiny[1] = {'x'};
+  FcCacheKeyFormat(tiny, sizeof tiny, "path", 1);
+  EXPECT_EQ(tiny[0], 0);
 }
 
 // Where the profile is opened, for one environment.
