@@ -342,6 +342,71 @@ TEST_F(ProfileStore, KilledWriterLeavesTheFileAsBefore) {
   EXPECT_EQ(probe.Column("SELECT data FROM profile"), std::vector<std::string>{"value"});
 }
 
+TEST_F(ProfileStore, WriterKilledWhileCommittingLeavesOneStateOrTheOther) {
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_TRUE(Put(p, kApp, "kept", "old"));
+  Sys().close_profile(p);
+
+  int closing[2];
+  ASSERT_EQ(pipe(closing), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FcProfile mine = Sys().open_profile(file.c_str());
+    std::string record(632, 'r');
+    for (int i = 0; i < 3000; i++) Put(mine, kApp, "new" + std::to_string(i), record);
+    Put(mine, kApp, "kept", "new");
+    if (write(closing[1], "c", 1) != 1) _exit(3);
+    Sys().close_profile(mine);
+    _exit(0);
+  }
+  Await(closing[0]);
+  // Kill it as soon as its rollback journal shows the commit under way.
+  bool killed_in_commit = false;
+  int status = 0;
+  for (;;) {
+    if (Exists(file + "-journal")) {
+      kill(child, SIGKILL);
+      killed_in_commit = true;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) break;
+  }
+  if (killed_in_commit) {
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  close(closing[0]);
+  close(closing[1]);
+
+  // The next opener rolls the half-done commit back (or sees it complete).
+  FcProfile after = Sys().open_profile(file.c_str());
+  ASSERT_GT(after, 0);
+  size_t count = Keys(after, kApp).size();
+  std::string kept = Get(after, kApp, "kept");
+  Sys().close_profile(after);
+  if (killed_in_commit) {
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(kept, "old");
+  } else {
+    EXPECT_TRUE((count == 1 && kept == "old") || (count == 3001 && kept == "new")) << count;
+  }
+  vmtest::SqliteProbe probe(file);
+  EXPECT_EQ(probe.Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST_F(ProfileStore, NamesAreFileNamesNeverSpecialDatabaseNames) {
+  for (const char *name : {":memory:", "file:cache.ini?mode=memory", "file:x.ini"}) {
+    SCOPED_TRACE(name);
+    FcProfile p = Sys().open_profile(name);
+    ASSERT_GT(p, 0);
+    ASSERT_TRUE(Put(p, kApp, "k", "v"));
+    Sys().close_profile(p);
+    // The current directory is the temporary home.
+    vmtest::SqliteProbe probe(home.path(name));
+    EXPECT_EQ(probe.Column("SELECT data FROM profile"), std::vector<std::string>{"v"});
+  }
+}
+
 TEST_F(ProfileStore, HeldLockMakesCloseDropItsWritesWithoutHanging) {
   FcProfile p = Sys().open_profile(file.c_str());
   ASSERT_TRUE(Put(p, kApp, "kept", "value"));

@@ -153,11 +153,17 @@ TEST_F(Tool, BadArgumentsAreNamedAndRegisterNothing) {
     const char *argument;
     const char *message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"notes.txt", "not a font"},
       {"missing.ttf", "No such file"},
       {"pipe", "not a regular file"},
   };
+  // The library catalogues paths of at most 259 bytes.
+  std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                     std::string(60, 'f') + "/" + std::string(60, 'g') + "/Deep.ttf";
+  Font(deep, "Deep");
+  std::string deep_argument = "fonts/" + deep;
+  cases.push_back({deep_argument.c_str(), "path longer than 259 bytes"});
   for (const Case &c : cases) {
     Result r = RunTool({"fonts", "add", good, c.argument});
     EXPECT_EQ(r.code, 1) << c.argument;
