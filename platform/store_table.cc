@@ -123,8 +123,8 @@ bool FcStoreTableReserve(FcStoreTable *table, size_t bytes) {
 
 bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const char *key,
                      size_t key_length, const void *data, size_t data_length, bool dirty) {
-  if (key_length > UINT32_MAX || data_length > UINT32_MAX || app_length > UINT32_MAX)
-    return false;
+  // SQLite takes lengths as int.
+  if (key_length > INT32_MAX || data_length > INT32_MAX || app_length > INT32_MAX) return false;
   uint32_t a = find_app(t, app, app_length);
   uint32_t hash = a == kNoStoreEntry ? 0 : hash_key(a, key, key_length);
   uint32_t slot = a == kNoStoreEntry ? kNoStoreEntry : find_slot(t, a, key, key_length, hash);
