@@ -5,12 +5,16 @@
 //   catalogue_bench [--benchmark_filter=...]
 // After the runs, the ratios of each load to its floor are printed.
 //
-// Floors: cold = per file the counting open and the face open, one stat
-// per face; warm, counting opens = per file one counting open, one stat per
-// face; warm = one stat per face and one read of the cache profile.  The
-// warm load is also measured with the registration answered from memory,
-// which shows the catalogue's own cost apart from the user profile's.
+// Floors: cold = per file the counting open and the face opens, one stat
+// per face (and, for reference, one open per face, since the load opens face
+// 0 once for its record and the face count); warm, counting opens = per file
+// one counting open, one stat per face; warm = one stat per face and one read of the cache profile.
+// The warm load is also measured with the registration answered from memory, which shows the
+// catalogue's own cost apart from the user profile's.
+#include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <ft2build.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,11 +27,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "alloc.hh"
@@ -98,8 +97,8 @@ const Corpus &Generated() {
     std::vector<std::string> files;
     for (int i = 0; i < kGeneratedFaces; i++) {
       std::string path = dir + "/font-" + std::to_string(i) + ".ttf";
-      vmtest::WriteFont(path, vmtest::Face("Bench Family " + std::to_string(i),
-                                           i % 2 ? "Bold" : "Regular"));
+      vmtest::WriteFont(
+          path, vmtest::Face("Bench Family " + std::to_string(i), i % 2 ? "Bold" : "Regular"));
       files.push_back(path);
     }
     return MakeCorpus("generated", files);
@@ -112,7 +111,8 @@ bool IsFontFile(const std::string &name) {
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
   for (const char *kind : kinds)
-    if (lower.size() > strlen(kind) && lower.compare(lower.size() - strlen(kind), strlen(kind), kind) == 0)
+    if (lower.size() > strlen(kind) &&
+        lower.compare(lower.size() - strlen(kind), strlen(kind), kind) == 0)
       return true;
   return false;
 }
@@ -264,6 +264,30 @@ void ColdFloor(benchmark::State &state, const Corpus &corpus, const char *label)
   FT_Done_FreeType(library);
 }
 
+// One face open and one stat per face: face 0 is opened once for its
+// record and the file's face count.
+void ColdFloorFaceOpens(benchmark::State &state, const Corpus &corpus, const char *label) {
+  if (!Prepare(state, corpus, false)) return;
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  Measure(
+      state, label, [] {},
+      [&] {
+        for (const std::string &path : corpus.files) {
+          struct stat st;
+          stat(path.c_str(), &st);
+          FT_Face face;
+          if (FT_New_Face(library, path.c_str(), 0, &face)) continue;
+          long count = face->num_faces;
+          FT_Done_Face(face);
+          for (long i = 1; i < count; i++)
+            if (FT_New_Face(library, path.c_str(), i, &face) == 0) FT_Done_Face(face);
+        }
+      },
+      [] {});
+  FT_Done_FreeType(library);
+}
+
 // Per file one counting open; one stat per face.
 void WarmFloorWithOpens(benchmark::State &state, const Corpus &corpus, const char *label) {
   if (!Prepare(state, corpus, true)) return;
@@ -408,8 +432,13 @@ void WarmLoadRegistrationInMemory(benchmark::State &state, const Corpus &corpus,
 
 void BM_GeneratedColdLoad(benchmark::State &s) { ColdLoad(s, Generated(), "GeneratedColdLoad"); }
 void BM_GeneratedColdFloor(benchmark::State &s) { ColdFloor(s, Generated(), "GeneratedColdFloor"); }
+void BM_GeneratedColdFloorFaceOpens(benchmark::State &s) {
+  ColdFloorFaceOpens(s, Generated(), "GeneratedColdFloorFaceOpens");
+}
 void BM_GeneratedWarmLoad(benchmark::State &s) { WarmLoad(s, Generated(), "GeneratedWarmLoad"); }
-void BM_GeneratedWarmFloorWithOpens(benchmark::State &s) { WarmFloorWithOpens(s, Generated(), "GeneratedWarmFloorWithOpens"); }
+void BM_GeneratedWarmFloorWithOpens(benchmark::State &s) {
+  WarmFloorWithOpens(s, Generated(), "GeneratedWarmFloorWithOpens");
+}
 void BM_GeneratedWarmFloor(benchmark::State &s) { WarmFloor(s, Generated(), "GeneratedWarmFloor"); }
 void BM_GeneratedWarmLoadRegistrationInMemory(benchmark::State &s) {
   WarmLoadRegistrationInMemory(s, Generated(), "GeneratedWarmLoadRegistrationInMemory");
@@ -417,11 +446,15 @@ void BM_GeneratedWarmLoadRegistrationInMemory(benchmark::State &s) {
 void BM_GeneratedPurge(benchmark::State &s) { Purge(s, Generated(), "GeneratedPurge"); }
 void BM_SystemColdLoad(benchmark::State &s) { ColdLoad(s, SystemFonts(), "SystemColdLoad"); }
 void BM_SystemColdFloor(benchmark::State &s) { ColdFloor(s, SystemFonts(), "SystemColdFloor"); }
+void BM_SystemColdFloorFaceOpens(benchmark::State &s) {
+  ColdFloorFaceOpens(s, SystemFonts(), "SystemColdFloorFaceOpens");
+}
 void BM_SystemWarmLoad(benchmark::State &s) { WarmLoad(s, SystemFonts(), "SystemWarmLoad"); }
 void BM_SystemWarmFloor(benchmark::State &s) { WarmFloor(s, SystemFonts(), "SystemWarmFloor"); }
 
 BENCHMARK(BM_GeneratedColdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedColdFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeneratedColdFloorFaceOpens)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeneratedWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedWarmLoadRegistrationInMemory)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedWarmFloorWithOpens)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -429,14 +462,15 @@ BENCHMARK(BM_GeneratedWarmFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GeneratedPurge)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SystemColdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SystemColdFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SystemColdFloorFaceOpens)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SystemWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SystemWarmFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void Ratio(const char *what, const char *load, const char *floor, const char *goal) {
   auto l = means.find(load), f = means.find(floor);
   if (l == means.end() || f == means.end() || f->second <= 0) return;
-  printf("%-44s %8.2f ms / %8.2f ms = %5.3f  (goal %s)\n", what, l->second * 1e3,
-         f->second * 1e3, l->second / f->second, goal);
+  printf("%-44s %8.2f ms / %8.2f ms = %5.3f  (goal %s)\n", what, l->second * 1e3, f->second * 1e3,
+         l->second / f->second, goal);
 }
 
 }  // namespace
@@ -453,20 +487,21 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printf("\n");
-  Ratio("generated cold load / cold floor", "GeneratedColdLoad",
-        "GeneratedColdFloor", "<= 1.15");
+  Ratio("generated cold load / cold floor", "GeneratedColdLoad", "GeneratedColdFloor", "<= 1.15");
+  Ratio("  same, floor of one open per face", "GeneratedColdLoad", "GeneratedColdFloorFaceOpens",
+        "(for reference)");
   Ratio("generated warm load / floor with opens", "GeneratedWarmLoad",
         "GeneratedWarmFloorWithOpens", "<= 1.3");
-  Ratio("generated warm load / stat+store floor", "GeneratedWarmLoad",
-        "GeneratedWarmFloor", "<= 1.5");
+  Ratio("generated warm load / stat+store floor", "GeneratedWarmLoad", "GeneratedWarmFloor",
+        "<= 1.5");
   Ratio("  same, registration read from memory", "GeneratedWarmLoadRegistrationInMemory",
         "GeneratedWarmFloor", "<= 1.5");
-  Ratio("generated purge / warm load", "GeneratedPurge",
-        "GeneratedWarmLoad", "< 0.05");
-  Ratio("system cold load / cold floor", "SystemColdLoad",
-        "SystemColdFloor", "<= 1.15");
-  Ratio("system warm load / stat+store floor", "SystemWarmLoad",
-        "SystemWarmFloor", "well under 10 ms absolute");
+  Ratio("generated purge / warm load", "GeneratedPurge", "GeneratedWarmLoad", "< 0.05");
+  Ratio("system cold load / cold floor", "SystemColdLoad", "SystemColdFloor", "<= 1.15");
+  Ratio("  same, floor of one open per face", "SystemColdLoad", "SystemColdFloorFaceOpens",
+        "(for reference)");
+  Ratio("system warm load / stat+store floor", "SystemWarmLoad", "SystemWarmFloor",
+        "well under 10 ms absolute");
   vmtest::RemoveTree(root);
   return 0;
 }

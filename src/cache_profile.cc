@@ -53,8 +53,8 @@ void delete_key(const char *key) {
 struct KeyIndex {
   uint32_t count;
   uint32_t mask;
-  uint32_t *offsets;     // ordinal -> offset in the listing
-  unsigned char *struck; // ordinal -> claimed by a record
+  uint32_t *offsets;      // ordinal -> offset in the listing
+  unsigned char *struck;  // ordinal -> claimed by a record
   uint32_t *slots;
 };
 

@@ -108,23 +108,53 @@ void purge_and_close() {
 
 }  // namespace
 
-FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
-                       const unsigned char *status) {
-  FT_Face face;
-  if (FcFreeTypeOpenFace(FcState().freetype, path, index, &face) != 0) return 0;
-  FcBool filled = 0;
+namespace {
+
+// Fills the block from an open face; false when no family name is found.
+bool fill_from_face(FT_Face face, FcFontEntry *block, const char *path, int32_t index,
+                    const unsigned char *status) {
   memset(block, 0, kEntryStoredSize);
   copy_field(block->path, kEntryPathSize, path);
   memcpy(block->status, status, kEntryStatusSize);
   FcStatusSetFaceCount(block->status, face->num_faces);
   if (!FcSfntNameGet(face, 1, block->family, kEntryNameSize)) {
-    if (!face->family_name) goto done;
+    if (!face->family_name) return false;
     copy_field(block->family, kEntryNameSize, face->family_name);
   }
   copy_field(block->style, kEntryNameSize, face->style_name ? face->style_name : "Regular");
   block->index = index;
-  filled = 1;
-done:
+  return true;
+}
+
+// Face 0 of a file and the file's face count.  An unchanged file's face 0
+// record carries the count; a face 0 that is filled anew is opened once
+// for its record and its count.  Only when neither gives the count is the
+// file opened to count its faces.  False: the file yields nothing.
+bool first_face(const char *path, const unsigned char *fresh, FcFontEntry *block, bool *catalogued,
+                long *count) {
+  *catalogued = false;
+  if (take_cached(path, 0, fresh, block)) {
+    *catalogued = true;
+    if (FcStatusFaceCount(block->status, count)) return true;
+    return FcFreeTypeCountFaces(FcState().freetype, path, count) == 0;
+  }
+  FT_Face face;
+  if (FcFreeTypeOpenFace(FcState().freetype, path, 0, &face) != 0)
+    return FcFreeTypeCountFaces(FcState().freetype, path, count) == 0;
+  *count = face->num_faces;
+  *catalogued = fill_from_face(face, block, path, 0, fresh);
+  FT_Done_Face(face);
+  if (*catalogued) FcCacheStore(path, 0, block);
+  return true;
+}
+
+}  // namespace
+
+FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
+                       const unsigned char *status) {
+  FT_Face face;
+  if (FcFreeTypeOpenFace(FcState().freetype, path, index, &face) != 0) return 0;
+  bool filled = fill_from_face(face, block, path, index, status);
   FT_Done_Face(face);
   if (filled) FcCacheStore(path, index, block);
   return filled;
@@ -138,17 +168,11 @@ void FcScanFontFile(char *path) {
   unsigned char fresh[kEntryStatusSize];
   if (FcPlatform()->file_status(path, fresh) != 0 || !is_regular_file(fresh)) return;
   FcFontEntry block;
+  bool catalogued;
   long count = 0;
-  int32_t first = 0;
-  // Warm start: an unchanged file's face 0 record knows the face count,
-  // which spares opening the file only to count its faces.
-  if (take_cached(path, 0, fresh, &block) && FcStatusFaceCount(block.status, &count)) {
-    if (!append_entry(&block)) return;
-    first = 1;
-  } else if (FcFreeTypeCountFaces(FcState().freetype, path, &count) != 0) {
-    return;
-  }
-  for (long i = first; i < count && i <= INT32_MAX; i++) {
+  if (!first_face(path, fresh, &block, &catalogued, &count)) return;
+  if (catalogued && !append_entry(&block)) return;
+  for (long i = 1; i < count && i <= INT32_MAX; i++) {
     if (!take_cached(path, (int32_t)i, fresh, &block) &&
         !FcFontEntryFill(&block, path, (int32_t)i, fresh))
       continue;

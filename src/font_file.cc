@@ -1,8 +1,8 @@
 #include "font_file.hh"
 
 namespace {
-bool init_fails;   // test seam
-long open_calls;   // test seam: counts every open
+bool init_fails;  // test seam
+long open_calls;  // test seam: counts every open
 }  // namespace
 
 FT_Error FcFreeTypeStart(FT_Library *library) {

@@ -1,12 +1,12 @@
+#include "cache_profile.hh"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "alloc.hh"
-#include "cache_profile.hh"
 #include "key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -91,14 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LocationCase{"HomeWithoutSlash", "/home/u", "/tmp", {}, {"/home/u/fccache.ini"}, false},
         LocationCase{"HomeWithSlash", "/home/u/", "/tmp", {}, {"/home/u/fccache.ini"}, false},
-        LocationCase{"HomeEndingInBackslash", "/home/u\\", nullptr, {},
-                     {"/home/u\\/fccache.ini"}, false},
+        LocationCase{
+            "HomeEndingInBackslash", "/home/u\\", nullptr, {}, {"/home/u\\/fccache.ini"}, false},
         LocationCase{"EmptyHome", "", "/tmp", {}, {"fccache.ini"}, false},
         LocationCase{"NoHome", nullptr, "/tmp", {}, {"/tmp/fccache.ini"}, false},
-        LocationCase{"HomeRefused", "/home/u", "/tmp", {"/home/u/fccache.ini"},
-                     {"/home/u/fccache.ini", "/tmp/fccache.ini"}, false},
-        LocationCase{"HomeTooLong", kLongHome.c_str(), "/tmp", {}, {"/tmp/fccache.ini"},
+        LocationCase{"HomeRefused",
+                     "/home/u",
+                     "/tmp",
+                     {"/home/u/fccache.ini"},
+                     {"/home/u/fccache.ini", "/tmp/fccache.ini"},
                      false},
+        LocationCase{"HomeTooLong", kLongHome.c_str(), "/tmp", {}, {"/tmp/fccache.ini"}, false},
         LocationCase{"NeitherSet", nullptr, nullptr, {}, {"fccache.ini"}, false},
         LocationCase{"AllRefused",
                      "/home/u",
@@ -206,8 +209,7 @@ TEST(KeyListWalk, StopsAtKeysThatDoNotEndInsideTheBuffer) {
 }
 
 // A 632-byte record for path and index, status change values as given.
-FcFontEntry Record(const std::string &path, int32_t index, uint32_t tag32 = 7,
-                   uint64_t tag64 = 9) {
+FcFontEntry Record(const std::string &path, int32_t index, uint32_t tag32 = 7, uint64_t tag64 = 9) {
   FcFontEntry e;
   memset(&e, 0, sizeof e);
   snprintf(e.path, sizeof e.path, "%s", path.c_str());
@@ -275,7 +277,7 @@ TEST(StatusComparison, ReadsOnlyTheTwoChangeValues) {
   struct Case {
     size_t offset;  // byte of the fresh status that differs
     bool equal;
-  } cases[] = {{0, true},  {47, true},  {48, false}, {51, false}, {52, true}, {63, true},
+  } cases[] = {{0, true},   {47, true},  {48, false}, {51, false}, {52, true}, {63, true},
                {64, false}, {71, false}, {72, true},  {96, true},  {107, true}};
   for (const Case &c : cases) {
     unsigned char fresh[kEntryStatusSize];
@@ -359,7 +361,8 @@ TEST_F(CacheStore, PurgeOfALargeListingKeepsEveryClaimedKey) {
   std::vector<std::string> keys = ManyKeys(3000);
   PutKeys(keys);
   std::vector<FcFontEntry> records;
-  for (int i = 0; i < 3000; i += 2) records.push_back(Record("/fonts/family-" + std::to_string(i) + ".ttf", 0));
+  for (int i = 0; i < 3000; i += 2)
+    records.push_back(Record("/fonts/family-" + std::to_string(i) + ".ttf", 0));
   for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
   records.back().next = nullptr;
   FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};

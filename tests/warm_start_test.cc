@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cache_profile.hh"
 #include "font_file.hh"
@@ -95,7 +94,9 @@ TEST_F(WarmStart, FaceZeroRecordCarriesTheFaceCount) {
 }
 
 // A change between the loads, the catalogue expected after it, and the
-// FreeType opens the second load makes.
+// FreeType opens the second load makes.  A face 0 filled anew is opened
+// once, which also counts the faces; a file whose face 0 does not open is
+// opened once more to count them.
 struct FallbackCase {
   const char *name;
   std::function<void(WarmStart &)> change;
@@ -144,33 +145,48 @@ TEST_P(WarmStartFallback, CountsFacesAsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, WarmStartFallback,
     testing::Values(
-        FallbackCase{"FaceZeroMissing", [](WarmStart &t) { ((WarmStartFallback &)t).EraseFaceZero(); },
-                     {"Regular", "Bold", "Italic"}, 2, 0},
+        FallbackCase{"FaceZeroMissing",
+                     [](WarmStart &t) { ((WarmStartFallback &)t).EraseFaceZero(); },
+                     {"Regular", "Bold", "Italic"},
+                     1,
+                     0},
         FallbackCase{"FaceZeroWithoutCount",
                      [](WarmStart &t) { ((WarmStartFallback &)t).DropFaceCount(); },
-                     {"Regular", "Bold", "Italic"}, 1, 1},
-        FallbackCase{"StatusChanged", [](WarmStart &t) { ((WarmStartFallback &)t).Bump(); },
-                     {"Regular", "Bold", "Italic"}, 4, 0},
-        FallbackCase{"StatusUnreadable", [](WarmStart &t) { ((WarmStartFallback &)t).FailStatus(); },
-                     {}, 0, 0},
+                     {"Regular", "Bold", "Italic"},
+                     1,
+                     1},
+        FallbackCase{"StatusChanged",
+                     [](WarmStart &t) { ((WarmStartFallback &)t).Bump(); },
+                     {"Regular", "Bold", "Italic"},
+                     3,
+                     0},
+        FallbackCase{"StatusUnreadable",
+                     [](WarmStart &t) { ((WarmStartFallback &)t).FailStatus(); },
+                     {},
+                     0,
+                     0},
         FallbackCase{"ReplacedByGarbage",
-                     [](WarmStart &t) {
-                       ((WarmStartFallback &)t).Rewrite(std::string(4096, 'g'));
-                     },
-                     {}, 1, 1},
+                     [](WarmStart &t) { ((WarmStartFallback &)t).Rewrite(std::string(4096, 'g')); },
+                     {},
+                     2,
+                     2},
         FallbackCase{"GainedAFace",
                      [](WarmStart &t) {
                        ((WarmStartFallback &)t)
                            .Rewrite(vmtest::BuildCollection(
                                Styles("Three", {"Regular", "Bold", "Italic", "Black"})));
                      },
-                     {"Regular", "Bold", "Italic", "Black"}, 5, 0},
+                     {"Regular", "Bold", "Italic", "Black"},
+                     4,
+                     0},
         FallbackCase{"LostAFace",
                      [](WarmStart &t) {
                        ((WarmStartFallback &)t)
                            .Rewrite(vmtest::BuildCollection(Styles("Three", {"Light", "Bold"})));
                      },
-                     {"Light", "Bold"}, 3, 0}),
+                     {"Light", "Bold"},
+                     2,
+                     0}),
     [](const testing::TestParamInfo<FallbackCase> &info) { return info.param.name; });
 
 TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsCountedEveryTime) {
@@ -178,12 +194,12 @@ TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsCountedEveryTime) {
   nameless.name_table = false;
   WriteCollection({nameless, Face("Three", "Bold"), Face("Three", "Italic")});
   platform_.status_bump[ttc_] = 1;
-  std::vector<CataloguedFace> expected = {cold_[0], {ttc_, 1, "Three", "Bold"},
-                                          {ttc_, 2, "Three", "Italic"}};
+  std::vector<CataloguedFace> expected = {
+      cold_[0], {ttc_, 1, "Three", "Bold"}, {ttc_, 2, "Three", "Italic"}};
   EXPECT_EQ(Load(), expected);
   long opens = FcFreeTypeOpenCalls();
   EXPECT_EQ(Load(), expected);
-  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 2);  // the count, and face 0 once more
+  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 1);  // face 0 once more, which counts too
 }
 
 }  // namespace

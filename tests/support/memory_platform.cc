@@ -147,9 +147,9 @@ struct MemoryPlatformOps {
 
 namespace {
 constexpr FcPlatformOps memory_ops = {
-    MemoryPlatformOps::Open,      MemoryPlatformOps::Close,       MemoryPlatformOps::QueryString,
+    MemoryPlatformOps::Open,        MemoryPlatformOps::Close,     MemoryPlatformOps::QueryString,
     MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
-    MemoryPlatformOps::LastError, MemoryPlatformOps::BootDrive,   MemoryPlatformOps::FileStatus,
+    MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
     MemoryPlatformOps::Now};
 }  // namespace
 

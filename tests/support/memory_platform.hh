@@ -38,20 +38,20 @@ class MemoryPlatform {
   void Register(const std::string &key, const std::string &path);
 
   // What the library did.
-  std::vector<std::string> opened;   // names given to open_profile, in order
-  std::vector<std::string> closed;   // names of the stores closed, in order
-  std::vector<std::string> deleted;  // keys deleted (write of null data), in order
-  std::vector<size_t> listing_sizes; // buffer size of every key listing query
+  std::vector<std::string> opened;    // names given to open_profile, in order
+  std::vector<std::string> closed;    // names of the stores closed, in order
+  std::vector<std::string> deleted;   // keys deleted (write of null data), in order
+  std::vector<size_t> listing_sizes;  // buffer size of every key listing query
   long data_queries = 0;
   long data_writes = 0;
   long status_queries = 0;
 
   // What it sees.
-  std::set<std::string> refused;   // store names whose open fails
+  std::set<std::string> refused;  // store names whose open fails
   bool refuse_every_open = false;
-  bool report_list_size = true;    // false: key_list_size reports 0
-  std::set<std::string> status_fails;          // paths whose status query fails
-  std::map<std::string, uint32_t> status_bump; // added to the 32-bit change value
+  bool report_list_size = true;                 // false: key_list_size reports 0
+  std::set<std::string> status_fails;           // paths whose status query fails
+  std::map<std::string, uint32_t> status_bump;  // added to the 32-bit change value
   uint32_t boot_drive = 3;
   time_t clock = 1000000;
 
