@@ -30,17 +30,28 @@ FcProfile open_in(const char *variable) {
   return FcPlatform()->open_profile(name);
 }
 
-unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+unsigned char fold(unsigned char c) { return (unsigned char)(c | ((unsigned)(c - 'A') < 26u) << 5); }
 
 bool equal_ignoring_case(const char *a, const char *b) {
+  if (strcmp(a, b) == 0) return true;  // the usual case, and the fast one
   while (*a && fold((unsigned char)*a) == fold((unsigned char)*b)) a++, b++;
   return fold((unsigned char)*a) == fold((unsigned char)*b);
 }
 
+// Setting bit 5 of every byte maps both cases of a letter to one value, so
+// keys equal ignoring case hash alike; eight bytes go at a time.
 uint32_t folded_hash(const char *s) {
-  uint32_t h = 2166136261u;  // FNV-1a over the folded bytes
-  for (; *s; s++) h = (h ^ fold((unsigned char)*s)) * 16777619u;
-  return h;
+  size_t length = strlen(s);
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  for (; length >= 8; s += 8, length -= 8) {
+    uint64_t word;
+    memcpy(&word, s, 8);
+    h = (h ^ (word | 0x2020202020202020ull)) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; length; s++, length--) h = (h ^ ((unsigned char)*s | 0x20u)) * 0x100000001B3ull;
+  h ^= h >> 32;
+  return (uint32_t)h;
 }
 
 void delete_key(const char *key) {
@@ -140,9 +151,9 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   int count = 0;
   for (unsigned long rest = (unsigned long)index; rest || count < 4; rest /= 10)
     digits[count++] = (char)('0' + rest % 10);
-  size_t at = 0;
   size_t room = size - 1;
-  while (*path && at < room) dest[at++] = *path++;
+  size_t at = strnlen(path, room);
+  memcpy(dest, path, at);
   if (at < room) dest[at++] = '\\';
   while (count > 0 && at < room) dest[at++] = digits[--count];
   dest[at] = 0;
