@@ -18,18 +18,25 @@ vormask=$PWD/$dir/vormask
 
 run() {
   printf '\n$ vormask %s\n' "$*"
-  "$vormask" "$@"
+  local status=0
+  "$vormask" "$@" || status=$?
+  [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
 }
 
+fonts=()
+for d in /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2 \
+         /usr/share/fonts/opentype/urw-base35; do
+  [ -d "$d" ] && fonts+=("$d")
+done
+
 run --version
-run fonts add /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2 \
-  /usr/share/fonts/opentype/urw-base35
-run fonts list
+run fonts add "${fonts[@]}"
 run catalog
 run match "DejaVu Sans:bold"
 run match "Liberation Serif:italic"
-run match "monospace"
-run match "Times:bold:slant=100"
+run match "Nimbus Mono PS:bold:slant=100"
+run match "serif:bold"
+run match "DejaVu Sans Mono-12"
 run match "No Such Family"
 run list "Liberation"
-run sort "Unknown Family:lang=en"
+run sort "DejaVu Serif:weight=200"

@@ -13,6 +13,16 @@ const ToolCommand kToolCommands[] = {
      "vormask catalog                 load the library and show each catalogued face:\n"
      "                                path, face index, family, style (tab-separated)",
      RunCatalogCommand},
+    {"match",
+     "vormask match NAME              the face a program asking for the font name NAME\n"
+     "                                gets (\"DejaVu Sans-12:bold\"): path, index, family, style",
+     RunMatchCommand},
+    {"list",
+     "vormask list [NAME]             the faces listed for NAME (all faces without NAME)",
+     RunListCommand},
+    {"sort",
+     "vormask sort NAME               the sorted candidates for NAME",
+     RunSortCommand},
 };
 
 const int kToolCommandCount = (int)(sizeof kToolCommands / sizeof kToolCommands[0]);

@@ -10,6 +10,7 @@ enum ToolExit {
   kExitUsage = 2,       // unknown command or option, missing arguments
   kExitProfile = 3,     // the user profile cannot be read or written
   kExitCatalogue = 4,   // the font catalogue cannot be loaded
+  kExitNoMatch = 5,     // a query was answered, with no face
 };
 
 struct ToolCommand {
@@ -24,6 +25,9 @@ extern const int kToolCommandCount;
 
 int RunFontsCommand(int argc, char **argv);
 int RunCatalogCommand(int argc, char **argv);
+int RunMatchCommand(int argc, char **argv);
+int RunListCommand(int argc, char **argv);
+int RunSortCommand(int argc, char **argv);
 
 // "vormask: " + message on stderr.
 void ToolError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -20,7 +20,8 @@ void print_help(FILE *out) {
         "  1  a named file or argument is at fault (not found, not a font, not registered)\n"
         "  2  usage error: unknown command or option, missing arguments\n"
         "  3  the user profile cannot be read or written\n"
-        "  4  the font catalogue cannot be loaded\n",
+        "  4  the font catalogue cannot be loaded\n"
+        "  5  the query was answered, and no face fits it\n",
         out);
 }
 
