@@ -414,6 +414,59 @@ TEST_F(Catalogue, SecondInitBuildsAfreshAndKeepsEarlierRecords) {
   FcFree(first_token);
 }
 
+TEST_F(Catalogue, WithoutAnyProfileFileTheCacheLivesInTheUserProfile) {
+  std::string path = Font("u.ttf", Face("User"));
+  platform_.Register("u", path);
+  platform_.refuse_every_open = true;
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_EQ(platform_.opened.size(), 3u);
+  EXPECT_TRUE(platform_.closed.empty());
+  EXPECT_EQ(platform_.Get(MemoryPlatform::kUser, kCacheApplication, path + "\\0000").size(), 632u);
+  // The next load takes it from there, and the purge works there too.
+  FcFini();
+  platform_.Put(MemoryPlatform::kUser, kCacheApplication, "stale\\0000", "x");
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  EXPECT_FALSE(platform_.Has(MemoryPlatform::kUser, kCacheApplication, "stale\\0000"));
+  EXPECT_TRUE(platform_.Has(MemoryPlatform::kUser, "PM_Fonts", "u"));
+}
+
+// Every allocation of a cold load with a registration that outgrows the
+// first listing buffer fails in turn: nothing leaks, the catalogue keeps
+// its order, and the next load is whole.
+TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
+  std::vector<CataloguedFace> expected;
+  for (int i = 0; i < 24; i++) {
+    std::string family = "Family " + std::to_string(i);
+    std::string path = Font("font-with-a-long-name-" + std::to_string(i) + ".ttf", Face(family));
+    platform_.Register("A registration key that is long enough " + std::to_string(i), path);
+    expected.push_back({path, 0, family, "Regular"});
+  }
+  for (long n = 1;; n++) {
+    SCOPED_TRACE(n);
+    platform_.Erase(cache_, kCacheApplication, expected[n % 24].path + "\\0000");
+    long live = FcAllocLive();
+    FcAllocFailAt(n);
+    FcBool result = FcInit();
+    bool failed = FcAllocCalls() >= n;
+    FcAllocFailAt(0);
+    std::vector<CataloguedFace> faces = CatalogueFaces();
+    EXPECT_EQ(result, n == 1 ? 0 : 1);
+    // The faces catalogued are the expected ones, in their order.
+    for (size_t i = 0, j = 0; i < faces.size(); i++, j++) {
+      while (j < expected.size() && !(expected[j] == faces[i])) j++;
+      EXPECT_LT(j, expected.size()) << faces[i];
+    }
+    EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
+    FcFini();
+    EXPECT_EQ(FcAllocLive(), live);
+    EXPECT_EQ(Load(), expected);
+    FcFini();
+    if (!failed) break;
+  }
+}
+
 // Allocations of a load with a single font and a two-face collection:
 // key list, three records, purge list, purge index, token.
 struct AllocCase {
