@@ -1,7 +1,7 @@
 #include "catalogue.hh"
 
 #include <string.h>
-#include <strings.h>
+#include <sys/stat.h>
 
 #include "alloc.hh"
 #include "cache_profile.hh"
@@ -26,12 +26,16 @@ void copy_field(char *field, size_t size, const char *text) {
 }
 
 // A final ".OFM" (any case) names the metrics of a Type 1 font whose
-// outlines are in the ".PFB" beside it; the F keeps its case.
+// outlines are in the ".PFB" beside it; the F keeps its case.  Letters
+// compare as ASCII whatever the caller's locale.
 void rewrite_metrics_name(char *path) {
   size_t length = strlen(path);
-  if (length < 4 || strncasecmp(path + length - 4, ".OFM", 4) != 0) return;
-  path[length - 3] = 'P';
-  path[length - 1] = 'B';
+  if (length < 4) return;
+  char *end = path + length - 4;
+  if (end[0] != '.' || (end[1] | 0x20) != 'o' || (end[2] | 0x20) != 'f' || (end[3] | 0x20) != 'm')
+    return;
+  end[1] = 'P';
+  end[3] = 'B';
 }
 
 bool append_entry(const FcFontEntry *block) {
@@ -105,10 +109,6 @@ void purge_and_close() {
   FcCacheProfileClose();
   FcState().load_time = FcPlatform()->now();
 }
-
-}  // namespace
-
-namespace {
 
 // Fills the block from an open face; false when no family name is found.
 bool fill_from_face(FT_Face face, FcFontEntry *block, const char *path, int32_t index,
