@@ -168,8 +168,10 @@ sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only) {
   char *path = (char *)FcAlloc(length + 3);
   if (!path) return nullptr;
   snprintf(path, length + 3, "%s%s", prefix ? "./" : "", name);
-  int flags = read_only ? SQLITE_OPEN_READONLY
-                        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection is used by one caller at a time: no need for its mutex.
+  int flags = SQLITE_OPEN_NOMUTEX |
+              (read_only ? SQLITE_OPEN_READONLY
+                         : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
   sqlite3 *db = nullptr;
   int rc = sqlite3_open_v2(path, &db, flags, nullptr);
   FcFree(path);
@@ -185,6 +187,9 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
   *has_table = false;
   Schema s = check_schema(db);
   if (s == kSchemaEmpty && may_create) {
+    // Larger pages: a load reads the whole table, mostly 632-byte records.
+    // Only an empty file takes it, and only outside a transaction.
+    sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr);
     FcStoreStatus status = begin_immediate(db);
     if (status != kStoreOk) return status;
     // Another process may have made the table since the check.

@@ -12,8 +12,9 @@ namespace {
 
 uint32_t last_profile_error;  // of the last profile call
 
-// A listing checks the user profile's path again; a keyed query, asked
-// once per registered font right after a listing, checks the open file.
+// A listing checks the user profile's file again; a keyed query, asked
+// once per registered font right after a listing, answers from the copy
+// that listing checked, without a system call.
 const FcStoreTable *table_of(FcProfile profile, bool listing) {
   if (profile == kUserProfile) {
     const FcStoreTable *view = nullptr;

@@ -31,12 +31,17 @@ struct Signature {
 // one tick of the file system's clock, so its change counter is read too.
 constexpr int64_t kSettledNs = 2000000000;
 
+// A keyed query trusts a copy checked this recently.  The font
+// registration is listed and then read one key at a time, once per
+// registered font, so a load checks the file at its listing only.
+constexpr int64_t kTrustNs = 1000000000;
+
 // The copy of the user profile.  The file stays open so that a keyed query
-// checks it with fstat on the descriptor, without a path lookup: the font
-// registration is read one key at a time, once per registered font.
+// on an older copy checks it with fstat, without a path lookup.
 struct UserCache {
   char path[kPathSize];
   Signature signature;  // at the last check
+  int64_t checked_at;   // monotonic time of the last check
   int fd_plus_one;      // 0: no file held
   bool loaded;
   bool settled;  // the file was unchanged for kSettledNs at the last check
@@ -76,6 +81,13 @@ bool held_signature(Signature *sig) {
     sig->change_counter = (uint32_t)counter[0] << 24 | (uint32_t)counter[1] << 16 |
                           (uint32_t)counter[2] << 8 | counter[3];
   return true;
+}
+
+// A coarse clock costs no system call.
+int64_t monotonic_now() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return nanoseconds(now);
 }
 
 bool settled_now(const Signature &sig) {
@@ -220,7 +232,8 @@ FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
   char path[kPathSize];
   if (!FcUserProfilePath(path, sizeof path)) return kStoreFailed;
   bool same_path = cache.loaded && strcmp(cache.path, path) == 0;
-  if (same_path && !recheck_path && held_unchanged()) {
+  if (same_path && !recheck_path &&
+      (monotonic_now() - cache.checked_at < kTrustNs || held_unchanged())) {
     *view = &cache.table;
     return kStoreOk;
   }
@@ -236,13 +249,13 @@ FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
   }
   Signature at_path;
   fill_status(st, &at_path);
-  if (same_path && same_file(at_path, cache.signature) && held_unchanged()) {
-    *view = &cache.table;
-    return kStoreOk;
-  }
-  FcStoreStatus status = read_into_cache(path, st);
-  if (status == kStoreOk) *view = &cache.table;
-  return status;
+  FcStoreStatus status = kStoreOk;
+  if (!same_path || !same_file(at_path, cache.signature) || !held_unchanged())
+    status = read_into_cache(path, st);
+  if (status != kStoreOk) return status;
+  cache.checked_at = monotonic_now();
+  *view = &cache.table;
+  return kStoreOk;
 }
 
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,

@@ -21,9 +21,9 @@ bool FcUserProfilePath(char *buffer, size_t size);
 // the file is missing or unreadable).  Returns kStoreOk when the file is
 // a store or missing, kStoreForeign when it is some other file,
 // kStoreFailed when no location is set or it cannot be read.  Without
-// `recheck_path`, a file already read is checked through its descriptor
-// only (cheaper; a file replaced by a rename is then seen at the next
-// check of the path).
+// `recheck_path` (keyed queries), a copy checked less than a second ago is
+// used as it is, and an older one is checked through its open descriptor
+// only; changes are then seen at the next check with `recheck_path`.
 FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
 // Internal: writes (data non-null) or deletes the key and commits.
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,

@@ -82,6 +82,7 @@ TEST_F(ProfileStore, NewFileIsMarkedAndHoldsRawValues) {
   vmtest::SqliteProbe probe(file);
   EXPECT_EQ(probe.Int("PRAGMA application_id"), 0x564D534B);
   EXPECT_EQ(probe.Int("PRAGMA user_version"), 1);
+  EXPECT_EQ(probe.Int("PRAGMA page_size"), 16384);
   EXPECT_EQ(probe.Column("SELECT sql FROM sqlite_master WHERE name = 'profile'"),
             std::vector<std::string>{
                 "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
@@ -199,7 +200,7 @@ const RefusedCase kRefused[] = {
      "NOT NULL, data BLOB NOT NULL, PRIMARY KEY(application, key))",
      nullptr},
     {"a newer format of ours",
-     "PRAGMA application_id = 1447907147; PRAGMA user_version = 2; CREATE TABLE "
+     "PRAGMA application_id = 1447908171; PRAGMA user_version = 2; CREATE TABLE "
      "profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
      "PRIMARY KEY(application, key))",
      nullptr},
@@ -657,9 +658,11 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
     ASSERT_TRUE(probe.Exec("UPDATE profile SET data = '/uno.ttf' WHERE key = 'One';"
                            "INSERT INTO profile VALUES('PM_Fonts', 'Three', '/three.ttf')"));
   }
-  // A keyed query, without a listing first, sees the change made in place.
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "One", ""), "/uno.ttf");
+  // A listing reads the changes; the keyed queries after it answer from
+  // what it read.
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "One", ""), "/uno.ttf");
+  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Three", ""), "/three.ttf");
   ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Two", nullptr, 0), 1);
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Three"}));
 
