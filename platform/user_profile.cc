@@ -228,6 +228,13 @@ bool FcUserProfilePath(char *buffer, size_t size) {
 }
 
 FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
+  // The common keyed query: USER_INI still names the copy, checked just now.
+  const char *named = getenv("USER_INI");
+  if (!recheck_path && cache.loaded && named && strcmp(named, cache.path) == 0 &&
+      monotonic_now() - cache.checked_at < kTrustNs) {
+    *view = &cache.table;
+    return kStoreOk;
+  }
   *view = &empty;
   char path[kPathSize];
   if (!FcUserProfilePath(path, sizeof path)) return kStoreFailed;
