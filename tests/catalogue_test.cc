@@ -224,6 +224,21 @@ TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "", "Stored Style"}}));
 }
 
+TEST_F(Catalogue, CachedFamilyStaysUntilTheFileChanges) {
+  FaceSpec spec;
+  spec.names = {vmtest::WinName(1, "English Name", 1033), vmtest::WinName(1, "Japanese Name", 1041),
+                vmtest::WinName(2, "Regular", 1033)};
+  std::string path = Font("languages.ttf", spec);
+  platform_.Register("l", path);
+  ASSERT_EQ(Load().at(0).family, "English Name");
+  FcFini();
+  vmtest::ScopedEnv lang("LANG", "ja_JP.UTF-8");
+  EXPECT_EQ(Load().at(0).family, "English Name");
+  FcFini();
+  platform_.status_bump[path] = 1;
+  EXPECT_EQ(Load().at(0).family, "Japanese Name");
+}
+
 TEST_F(Catalogue, ChangedStatusRefillsTheRecord) {
   std::string path = Font("changing.ttf", Face("Before"));
   platform_.Register("c", path);
