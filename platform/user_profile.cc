@@ -265,6 +265,8 @@ FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
   return kStoreOk;
 }
 
+void FcUserProfileRelease() { drop_cache(); }
+
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                  size_t size) {
   char path[kPathSize];

@@ -25,6 +25,9 @@ bool FcUserProfilePath(char *buffer, size_t size);
 // used as it is, and an older one is checked through its open descriptor
 // only; changes are then seen at the next check with `recheck_path`.
 FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
+// Internal: releases the in-memory copy, which is otherwise kept for the
+// life of the process (and read again when the file changes).
+void FcUserProfileRelease();
 // Internal: writes (data non-null) or deletes the key and commits.
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                  size_t size);

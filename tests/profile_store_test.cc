@@ -694,4 +694,45 @@ TEST(UserProfile, ForeignFileIsNeitherReadNorOverwritten) {
   EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\nFont=/f.ttf\n");
 }
 
+TEST(UserProfile, AllocationFailuresLeakNothingAndNeverHalfRead) {
+  vmtest::ScopedHome home;
+  for (int i = 0; i < 50; i++)
+    ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font " + std::to_string(i), "/f.ttf"));
+  size_t full = Sys().key_list_size(kUserProfile, "PM_Fonts");
+  FcUserProfileRelease();
+  long live = FcAllocLive();
+  bool clean = false;
+  for (long n = 1; !clean && n < 1000; n++) {
+    FcAllocFailAt(n);
+    const FcStoreTable *view = nullptr;
+    FcStoreStatus status = FcUserProfileLoad(&view);
+    size_t listed = Sys().key_list_size(kUserProfile, "PM_Fonts");
+    clean = FcAllocCalls() < n;
+    FcAllocFailAt(0);
+    // Either all 50 keys or, when the read failed, none.
+    EXPECT_TRUE(listed == 1 || listed == full) << n;
+    EXPECT_TRUE(status == kStoreOk || status == kStoreFailed) << n;
+    FcUserProfileRelease();
+    EXPECT_EQ(FcAllocLive(), live) << n;
+  }
+  EXPECT_TRUE(clean);
+
+  clean = false;
+  for (long n = 1; !clean && n < 1000; n++) {
+    std::string key = "Added " + std::to_string(n);
+    Keys(kUserProfile, "PM_Fonts");  // a copy for the write to follow
+    FcAllocFailAt(n);
+    bool written = Put(kUserProfile, "PM_Fonts", key, "/a.ttf");
+    clean = FcAllocCalls() < n;
+    FcAllocFailAt(0);
+    // What a write reports is what the file holds, and what is read back.
+    vmtest::SqliteProbe probe(home.user_ini());
+    EXPECT_EQ(probe.Int("SELECT count(*) FROM profile WHERE key = '" + key + "'"), written ? 1 : 0);
+    EXPECT_EQ(String(kUserProfile, "PM_Fonts", key.c_str(), "none"), written ? "/a.ttf" : "none");
+    FcUserProfileRelease();
+    EXPECT_EQ(FcAllocLive(), live) << n;
+  }
+  EXPECT_TRUE(clean);
+}
+
 }  // namespace
