@@ -118,7 +118,7 @@ class Finder {
     if (stat(resolved, &st) != 0) {
       Fail(argument, strerror(errno));
     } else if (S_ISDIR(st.st_mode)) {
-      Search(resolved);
+      Search(resolved, argument);
     } else if (!S_ISREG(st.st_mode)) {
       Fail(argument, "not a regular file");
     } else {
@@ -134,11 +134,15 @@ class Finder {
 
   // Directories are searched in sorted order; files that are no fonts are
   // passed over quietly, and symbolic links to directories are not followed
-  // (they could loop).
-  void Search(const std::string &dir) {
+  // (they could loop).  `argument` is null below the named directory: a
+  // subdirectory that cannot be read is skipped with a message.
+  void Search(const std::string &dir, const char *argument) {
     DIR *d = opendir(dir.c_str());
     if (!d) {
-      Fail(dir.c_str(), strerror(errno));
+      if (argument)
+        Fail(argument, strerror(errno));
+      else
+        ToolError("%s: skipped: %s", dir.c_str(), strerror(errno));
       return;
     }
     std::vector<std::string> names;
@@ -151,7 +155,7 @@ class Finder {
       struct stat st;
       if (lstat(child.c_str(), &st) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
-        Search(child);
+        Search(child, nullptr);
         continue;
       }
       char resolved[PATH_MAX];
