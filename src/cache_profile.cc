@@ -6,6 +6,8 @@
 
 #include "alloc.hh"
 
+static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte past the record");
+
 namespace {
 
 FcProfile cache_profile;  // 0 until the first open, kUserProfile when closed
@@ -163,17 +165,17 @@ bool FcCacheLookup(const char *path, int32_t index, FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
   memset(block, 0, kEntryStoredSize);
-  // One byte of room more than a record tells a longer value from a record.
-  unsigned char value[kEntryStoredSize + 1];
-  size_t size = sizeof value;
-  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, value, &size)) return false;
+  // One byte of room more than a record tells a longer value from a record;
+  // that byte lands in the block's in-memory part, which is reset below.
+  size_t size = kEntryStoredSize + 1;
+  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, block, &size)) return false;
   if (size != kEntryStoredSize) return false;
-  memcpy(block, value, kEntryStoredSize);
   if (block->index != index || strncmp(block->path, path, kEntryPathSize) != 0) return false;
   // A stored value is outside input: its strings must end inside their fields.
   block->family[kEntryNameSize - 1] = 0;
   block->style[kEntryNameSize - 1] = 0;
   block->stored_next = 0;
+  block->next = nullptr;
   return true;
 }
 

@@ -40,11 +40,12 @@ void rewrite_metrics_name(char *path) {
 
 bool append_entry(const FcFontEntry *block) {
   FcLibraryState &state = FcState();
-  FcFontEntry *entry = (FcFontEntry *)FcAllocZero(1, sizeof(FcFontEntry));
+  FcFontEntry *entry = (FcFontEntry *)FcAlloc(sizeof(FcFontEntry));
   if (!entry) return false;
   memcpy(entry, block, kEntryStoredSize);
   entry->stored_next = 0;
   entry->next = nullptr;
+  memset(&entry->keys, 0, sizeof entry->keys);
   if (state.tail)
     state.tail->next = entry;
   else
