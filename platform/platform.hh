@@ -39,6 +39,8 @@ struct FcPlatformOps {
   size_t (*key_list_size)(FcProfile profile, const char *app);
   // Reads the key's raw value: up to *size bytes into `buffer`, *size set
   // to the bytes delivered.  0 when the key is absent or on failure.
+  // A value larger than *size is not delivered (0, *size 0); with `buffer`
+  // null, *size becomes the value's size.
   int (*query_data)(FcProfile profile, const char *app, const char *key,
                     void *buffer, size_t *size);
   // Writes the key's raw value; with data null and size 0 deletes it.
