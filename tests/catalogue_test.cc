@@ -127,17 +127,17 @@ TEST_F(Catalogue, RegisteredValuesAreCompletedAndRewritten) {
 }
 
 TEST_F(Catalogue, FaceWithoutStyleNameIsRegular) {
-  FaceSpec spec;
-  spec.names = {vmtest::WinName(1, "Nameless Style")};
-  std::string path = Font("nostyle.ttf", spec);
+  FaceSpec face;
+  face.names = {vmtest::WinName(1, "Nameless Style")};
+  std::string path = Font("nostyle.ttf", face);
   platform_.Register("F", path);
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Nameless Style", "Regular"}}));
 }
 
 TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndNotStored) {
-  FaceSpec spec;
-  spec.name_table = false;
-  std::string nameless = Font("nameless.ttf", spec);
+  FaceSpec face;
+  face.name_table = false;
+  std::string nameless = Font("nameless.ttf", face);
   std::string named = Font("named.ttf", Face("Named"));
   platform_.Register("A", nameless);
   platform_.Register("B", named);
@@ -225,10 +225,10 @@ TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
 }
 
 TEST_F(Catalogue, CachedFamilyStaysUntilTheFileChanges) {
-  FaceSpec spec;
-  spec.names = {vmtest::WinName(1, "English Name", 1033), vmtest::WinName(1, "Japanese Name", 1041),
+  FaceSpec face;
+  face.names = {vmtest::WinName(1, "English Name", 1033), vmtest::WinName(1, "Japanese Name", 1041),
                 vmtest::WinName(2, "Regular", 1033)};
-  std::string path = Font("languages.ttf", spec);
+  std::string path = Font("languages.ttf", face);
   platform_.Register("l", path);
   ASSERT_EQ(Load().at(0).family, "English Name");
   FcFini();
