@@ -7,7 +7,6 @@
 // font registration of N keys through the user profile as FcInit does.
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -85,10 +84,7 @@ void BM_RewriteAndCommit(benchmark::State &state) {
 }
 BENCHMARK(BM_RewriteAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// `settled`: the user profile was last changed long enough ago that a
-// status query alone shows it unchanged (the usual case); otherwise each
-// query also reads the file's change counter.
-void Registration(benchmark::State &state, bool settled) {
+void BM_Registration(benchmark::State &state) {
   int count = (int)state.range(0);
   std::string dir = vmtest::MakeTempDir("bench-user");
   setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
@@ -96,10 +92,6 @@ void Registration(benchmark::State &state, bool settled) {
     std::string path = "/usr/share/fonts/font" + std::to_string(i) + ".ttf";
     Sys().write_data(kUserProfile, "PM_Fonts", ("Font " + std::to_string(i)).c_str(),
                      path.data(), path.size());
-  }
-  if (settled) {
-    sleep(3);
-    Sys().key_list_size(kUserProfile, "PM_Fonts");
   }
   for (auto _ : state) {
     size_t size = Sys().key_list_size(kUserProfile, "PM_Fonts");
@@ -112,10 +104,7 @@ void Registration(benchmark::State &state, bool settled) {
   state.SetItemsProcessed(state.iterations() * count);
   vmtest::RemoveTree(dir);
 }
-void BM_RegistrationSettled(benchmark::State &state) { Registration(state, true); }
-void BM_RegistrationFresh(benchmark::State &state) { Registration(state, false); }
-BENCHMARK(BM_RegistrationSettled)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RegistrationFresh)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Registration)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
