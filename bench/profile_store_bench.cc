@@ -1,7 +1,7 @@
 // The SQLite profile stores as a load uses them.
 //   profile_store_bench [--benchmark_filter=...]
 // OpenAndClose reads a cache profile of N 632-byte records once (the cost
-// a warm load pays for its store); LookupAll asks for every record (must
+// a warm load pays for its store); LookupAll looks records up by key (must
 // show 0 allocations); RewriteAndCommit rewrites every record and commits
 // them at close in one transaction (a cold load); Registration reads a
 // font registration of N keys through the user profile as FcInit does.
