@@ -217,4 +217,41 @@ TEST_F(Tool, CatalogShowsEveryFaceOfTheRegisteredFiles) {
   EXPECT_EQ(RunTool({"catalog"}).out, "");
 }
 
+// match, list and sort answer a font name as a program would get it.
+TEST_F(Tool, QueriesAnswerFontNamesFromTheCatalogue) {
+  std::string regular = Font("Regular.ttf", "Query Sans", "Regular");
+  std::string bold = Font("Bold.ttf", "Query Sans", "Bold");
+  std::string serif = Font("Serif.ttf", "Other Serif", "Italic");
+  ASSERT_EQ(RunTool({"fonts", "add", regular, bold, serif}).code, 0);
+  const std::string regular_row = regular + "\t0\tQuery Sans\tRegular\n";
+  const std::string bold_row = bold + "\t0\tQuery Sans\tBold\n";
+  const std::string serif_row = serif + "\t0\tOther Serif\tItalic\n";
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err_part;
+  } cases[] = {
+      {{"match", "Query Sans:bold"}, 0, bold_row, ""},
+      {{"match", "query sans-12"}, 0, regular_row, ""},
+      {{"match", "Serif:italic"}, 0, serif_row, ""},
+      {{"match", "Nothing Like It"}, 5, "", "\"Nothing Like It\""},
+      {{"match", "Query Sans:foundry=x"}, 1, "", "\"Query Sans:foundry=x\""},
+      {{"match"}, 2, "", "one font name"},
+      {{"list", "Query"}, 0, regular_row + bold_row, ""},
+      {{"list"}, 0, regular_row + bold_row + serif_row, ""},
+      {{"list", "Nothing Like It"}, 5, "", "\"Nothing Like It\""},
+      {{"sort", "Query Sans:weight=200"}, 0, bold_row, ""},
+      {{"sort", "Query Sans", "extra"}, 2, "", "one font name"},
+  };
+  for (const Case &c : cases) {
+    Result r = RunTool(c.args);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
+  }
+}
+
 }  // namespace
