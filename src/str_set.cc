@@ -60,7 +60,7 @@ FcStrList *FcStrListCreate(FcStrSet *set) {
   if (!list) return nullptr;
   list->set = set;
   list->n = 0;
-  set->ref++;
+  if (set->ref != -1) set->ref++;  // a constant set is never released
   return list;
 }
 

@@ -26,8 +26,8 @@ struct FcStrSet {
   FcChar8 **strs;  // size + 1 slots once allocated; strs[num] is null
 };
 
-// An iterator over a set; holds one reference to it, dropped by
-// FcStrListDone.  Same threading rule as the set.
+// An iterator over a set; holds one reference to it (none on a constant
+// set), dropped by FcStrListDone.  Same threading rule as the set.
 struct FcStrList {
   FcStrSet *set;
   int n;

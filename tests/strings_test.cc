@@ -147,6 +147,27 @@ TEST(StrSet, Lifecycle) {
   EXPECT_EQ(constant.strs, strs);
 }
 
+// A list takes no reference on a constant set: two lists walking it at
+// once must not bring the count to 0 and release data nobody allocated.
+TEST(StrList, WalksAConstantSetWithoutReleasingIt) {
+  long live = FcAllocLive();
+  FcChar8 text[] = "constant";
+  FcChar8 *strs[] = {text, nullptr};
+  FcStrSet constant = {-1, 1, 1, strs};
+  FcStrList *first = FcStrListCreate(&constant);
+  FcStrList *second = FcStrListCreate(&constant);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(constant.ref, -1);
+  EXPECT_EQ(FcStrListNext(first), text);
+  EXPECT_EQ(FcStrListNext(second), text);
+  FcStrListDone(first);
+  FcStrListDone(second);
+  EXPECT_EQ(constant.ref, -1);
+  EXPECT_EQ(constant.strs, strs);
+  EXPECT_EQ(FcAllocLive(), live);
+}
+
 TEST(StrSet, GrowsOneSlotPerNewString) {
   FcStrSet *set = FcStrSetCreate();
   const char *adds[] = {"en", "fr", "de"};
