@@ -1,6 +1,7 @@
 // Font name strings: "families-sizes:element:element...", each element an
 // object name with values ("weight=bold") or a bare constant ("italic").
 #include <limits.h>
+#include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,6 +64,19 @@ const FcChar8 *ScanToken(const FcChar8 *cur, const Delimiters &delimiters, FcCha
 
 const char *Text(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
 
+// The C locale, for reading numbers: font names write "10.5" whatever
+// decimal point the calling program's locale uses.  Made on first use and
+// kept for the life of the process.
+locale_t c_numbers;
+
+// strtod as in the C locale.  Should the locale object be unavailable,
+// the caller's locale is the best left.
+double ParseDouble(const FcChar8 *text, char **end) {
+  if (!c_numbers) c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  if (!c_numbers) return strtod(Text(text), end);
+  return strtod_l(Text(text), end, c_numbers);
+}
+
 // Like atoi, but a number beyond the int range is clamped instead of
 // being undefined.
 int ParseInteger(const FcChar8 *text) {
@@ -83,7 +97,7 @@ FcValue ConvertValue(const FcChar8 *text, FcType type, FcMatrix *matrix) {
       if (!FcNameConstant(text, &v.u.i)) v.u.i = ParseInteger(text);
       break;
     case FcTypeDouble:
-      v.u.d = strtod(Text(text), nullptr);
+      v.u.d = ParseDouble(text, nullptr);
       break;
     case FcTypeString:
       // The pattern copies the text; interning it would keep every distinct
@@ -165,7 +179,7 @@ bool ParseName(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
     do {
       cur = ScanToken(cur, kSizeDelimiters, token, &last);
       char *end;
-      double size = strtod(Text(token), &end);
+      double size = ParseDouble(token, &end);
       if (end != Text(token) && !FcPatternAddDouble(pattern, FC_SIZE, size)) return false;
     } while (last == ',');
   }

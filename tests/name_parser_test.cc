@@ -1,7 +1,10 @@
+#include <locale.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "alloc.hh"
 #include "object_table.hh"
 #include "pattern.hh"
+#include "support/hermetic.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -213,6 +217,67 @@ TEST(NameParse, ValidCharsetIsParsedAndDropped) {
   EXPECT_EQ(ReadFields(p), ExpectedFields("family=Sans|slant=100"));
   FcPatternDestroy(p);
   EXPECT_EQ(FcAllocLive(), live);
+}
+
+// A program that takes its numeric locale from the user may have a comma
+// as the decimal point; font names write sizes with a dot all the same.
+class NameParseInCommaLocale : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = setlocale(LC_NUMERIC, nullptr);
+    // A locale of our own, with only its numbers defined, so that the test
+    // needs no installed locale.
+    const std::string source = home_.path("comma.src");
+    ASSERT_TRUE(vmtest::WriteFile(source,
+                                  "LC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+                                  "thousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n"));
+    const std::string command = "localedef -c -i '" + source + "' -f UTF-8 '" +
+                                home_.path("comma.UTF-8") + "' >/dev/null 2>&1";
+    if (system(command.c_str()) == -1) GTEST_SKIP() << "localedef cannot be run";
+    locpath_.reset(new vmtest::ScopedEnv("LOCPATH", home_.dir().c_str()));
+    if (!setlocale(LC_NUMERIC, "comma.UTF-8")) {
+      GTEST_SKIP() << "localedef could not make a locale with a comma decimal point";
+    }
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
+    Restore();
+  }
+  void TearDown() override { Restore(); }
+
+  // Parses with the comma locale in force; the test itself formats
+  // numbers in the locale it started with.
+  FcPattern *Parse(const char *name) {
+    setlocale(LC_NUMERIC, "comma.UTF-8");
+    FcPattern *p = FcNameParse(U(name));
+    Restore();
+    return p;
+  }
+
+ private:
+  void Restore() { setlocale(LC_NUMERIC, saved_.c_str()); }
+
+  vmtest::ScopedHome home_;
+  std::unique_ptr<vmtest::ScopedEnv> locpath_;
+  std::string saved_;
+};
+
+TEST_F(NameParseInCommaLocale, DecimalPointIsADot) {
+  const NameCase cases[] = {
+      {"Sans-10.5", "family=Sans|size=10.5"},
+      {"Sans-.5", "family=Sans|size=0.5"},
+      {"Sans:size=10.5:pixelsize=14.25", "family=Sans|size=10.5|pixelsize=14.25"},
+      {"Sans:pixelsize=1.5e1", "family=Sans|pixelsize=15"},
+      // The locale's own decimal point is not one in a font name.
+      {"Sans-10\\,5", "family=Sans|size=10"},
+      {"Sans-\\,5", "family=Sans"},
+      {"Sans:size=\\,5", "family=Sans"},
+  };
+  for (const NameCase &c : cases) {
+    SCOPED_TRACE(std::string("name: ") + c.name);
+    FcPattern *p = Parse(c.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ReadFields(p), ExpectedFields(c.expected));
+    FcPatternDestroy(p);
+  }
 }
 
 TEST(NameParse, NullNameIsRefused) { EXPECT_EQ(FcNameParse(nullptr), nullptr); }
