@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The public header compiles as C and as C++, and a C program linked with
+# the shared library runs every entry point without the library printing
+# anything, even on bad input.
+#   c_client.sh LIB SOURCE_DIR BINARY_DIR
+set -euo pipefail
+lib=$1 src=$2 bin=$3
+cc=${CC:-cc}
+command -v "$cc" >/dev/null || { echo "no C compiler"; exit 77; }
+# A sanitized library needs its runtime loaded first, so the client gets it too.
+san=()
+if grep -q '^VORMASK_SANITIZE:BOOL=ON' "$bin/CMakeCache.txt" 2>/dev/null; then
+  san=(-fsanitize=address,undefined)
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$cc" "${san[@]}" -std=c99 -Wall -Wextra -Werror -pedantic -I"$src/include" \
+  -o "$work/client" "$src/tests/scripts/c_client.c" "$lib" -Wl,-rpath,"$(dirname "$lib")"
+c++ -std=c++11 -Wall -Wextra -Werror -pedantic -I"$src/include" -x c++ -fsyntax-only \
+  "$src/tests/scripts/c_client.c"
+mkdir -p "$work/home"
+printf 'not a font' > "$work/home/bad.ttf"
+HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UTF-8 \
+  "$work/client" "$work/home/bad.ttf" "$work/report" >"$work/out" 2>"$work/err" || {
+  echo "checks failed:"; cat "$work/report"; exit 1; }
+if [ -s "$work/out" ] || [ -s "$work/err" ]; then
+  echo "the library printed something:"; cat "$work/out" "$work/err"; exit 1
+fi
