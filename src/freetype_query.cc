@@ -1,8 +1,27 @@
 // Direct questions to FreeType about a file or face the caller names; the
 // catalogue plays no part.
+#include <string.h>
+#include <sys/stat.h>
+
+#include "file_status.hh"
 #include "library_state.hh"
 #include "pattern.hh"
+#include "platform.hh"
 #include "vormask/fontconfig.h"
+
+namespace {
+
+// FreeType would block for good opening a pipe without a writer (or a
+// device); only a regular file can hold a font.
+bool is_regular_file(const char *path) {
+  unsigned char status[kFileStatusSize];
+  if (FcPlatform()->file_status(path, status) != 0) return false;
+  uint32_t mode;
+  memcpy(&mode, status + kStatusMode, sizeof mode);
+  return S_ISREG(mode);
+}
+
+}  // namespace
 
 extern "C" FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
                                           int, FcBlanks *) {
@@ -22,7 +41,7 @@ extern "C" FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *bla
                                       int *count) {
   if (count) *count = 0;
   FT_Library freetype = FcState().freetype;
-  if (!freetype || !file) return nullptr;
+  if (!freetype || !file || !is_regular_file((const char *)file)) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(freetype, (const char *)file, id, &face) != 0) return nullptr;
   if (count) *count = (int)face->num_faces;

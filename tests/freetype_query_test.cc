@@ -1,6 +1,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,11 @@ TEST_F(FreeTypeQuery, OpenFailuresGiveCountZero) {
   ScopedFreeType freetype;
   const std::string collection = Collection();
   const std::string garbage = Write("garbage.ttf", "not a font at all");
+  // Opening a pipe with no writer would block the caller for good.
+  const std::string pipe = home_.path("pipe.ttf");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string directory = home_.path("folder.ttf");
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
   struct Case {
     const char *what;
     std::string path;
@@ -101,6 +108,8 @@ TEST_F(FreeTypeQuery, OpenFailuresGiveCountZero) {
       {"missing file", home_.path("missing.ttf"), 0},
       {"face past the end", collection, 3},
       {"not a font", garbage, 0},
+      {"a pipe", pipe, 0},
+      {"a directory", directory, 0},
   };
   for (const Case &c : cases) {
     int count = -1;
