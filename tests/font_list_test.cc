@@ -48,6 +48,9 @@ const std::vector<FaceRow> kMixed = {
     {"Arial Narrow", "Regular"},       // 11
 };
 
+// Longer than any entry family can be.
+const std::string kLongFamily(200, 'a');
+
 struct ListCase {
   const char *what;
   const char *family;
@@ -69,6 +72,8 @@ const ListCase kListCases[] = {
     {"no symbol alias in listing", "OpenSymbol", 0, {}},
     {"no dingbat alias in listing", "zapf dingbats", 0, {}},
     {"miss", "Verdana", 0, {}},
+    {"over-long family misses", kLongFamily.c_str(), 0, {}},
+    {"over-long family with spacing 100 gives the first Courier", kLongFamily.c_str(), 100, {4}},
     {"empty family lists everything", "", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
 };
 
@@ -222,6 +227,27 @@ TEST_P(SortTable, ReturnsTheMatchOrItsFallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sort, SortTable, testing::ValuesIn(kSortCases));
+
+// The language the fallback looks at is the one the "lang" accessor sets.
+TEST(FontSort, FallbackReadsTheLanguageGivenAsLang) {
+  FixtureCatalogue fonts(kMixed);
+  struct Case {
+    const char *lang;
+    int expected;
+  } cases[] = {{"ja_JP", 9}, {"en", 2}};
+  for (const Case &c : cases) {
+    FcPattern *request = Family("Nothing");
+    ASSERT_TRUE(FcPatternAddString(request, FC_LANG, (const FcChar8 *)c.lang));
+    FcResult code = FcResultTypeMismatch;
+    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->nfont, 1) << c.lang;
+    EXPECT_EQ(code, FcResultMatch);
+    EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), c.expected) << c.lang;
+    FcFontSetDestroy(set);
+    FcPatternDestroy(request);
+  }
+}
 
 TEST(FontSort, GivesTheSamePatternAsMatching) {
   FixtureCatalogue fonts(kMixed);

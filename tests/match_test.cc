@@ -69,6 +69,9 @@ int MatchRow(const FixtureCatalogue &fonts, const Request &r) {
 const std::vector<FaceRow> kArial = {
     {"Arial", "Regular"}, {"Arial", "Bold"}, {"Arial", "Italic"}, {"Arial", "Bold Italic"}};
 
+// Longer than any entry family can be.
+const std::string kLongFamily(200, 'c');
+
 struct MatchCase {
   const char *what;
   std::vector<FaceRow> rows;
@@ -137,6 +140,8 @@ const MatchCase kMatchCases[] = {
      {{"Arial", "Regular"}, {"Times New Roman ", "Regular"}}, Ask("Times New Roman"), 1},
     {"serif finds the trailing-blank Times",
      {{"Arial", "Regular"}, {"Times New Roman ", "Regular"}}, Ask("serif"), 1},
+    {"spacing 100 with an over-long family takes Courier",
+     {{"Helvetica", "Regular"}, {"Courier", "Regular"}}, Mono(kLongFamily.c_str()), 1},
     {"no alias for other families",
      {{"Helvetica", "Regular"}, {"Courier", "Regular"}}, Ask("Fantasy"), kNone},
 
@@ -365,6 +370,39 @@ TEST(MatchKeys, AgreeWithPlainNameComparisons) {
           << family << " / " << request;
     }
   }
+}
+
+// Entry names may use the whole field but its terminator: 127 bytes.
+TEST(MatchKeys, NamesFillingTheWholeField) {
+  const std::string full = std::string(126, 'q') + "z";
+  const std::string shouted = std::string(126, 'Q') + "Z";
+  struct Case {
+    std::string request;
+    bool equals;
+    bool contains;
+  } cases[] = {
+      {full, true, true},
+      {shouted, true, true},
+      {full.substr(1), false, true},
+      {full.substr(0, 126), false, true},
+      {std::string(126, 'q') + "y", false, false},
+      {full + "z", false, false},
+      {"", false, true},
+  };
+  FixtureCatalogue fonts({{full, "Regular"}});
+  const FcMatchKeys &keys = fonts.entry(0)->keys;
+  ASSERT_EQ(keys.family_length, 127u);
+  for (const Case &c : cases) {
+    FcFamilyKey key;
+    FcFamilyKeyInit(&key, c.request.c_str());
+    EXPECT_EQ(FcFamilyEquals(keys, key), c.equals) << c.request.size();
+    EXPECT_EQ(FcFamilyContains(keys, key), c.contains) << c.request.size();
+    EXPECT_EQ(MatchRow(fonts, Ask(c.request.c_str())), c.contains ? 0 : kNone)
+        << c.request.size();
+  }
+  // A keyword in the last bytes of a full style field still counts.
+  FixtureCatalogue styled({{"F", std::string(123, 'x') + "bold"}});
+  EXPECT_EQ(styled.entry(0)->keys.style_flags, kStyleBold);
 }
 
 TEST(MatchKeys, StyleKeywordsAreFoundAnywhere) {
