@@ -68,6 +68,7 @@ const ListCase kListCases[] = {
     {"spacing 100 ends after the first Courier", "Arial", 100, {4}},
     {"sans lists substrings up to Helvetica", "sans", 0, {0, 7}},
     {"swiss gives the first Helvetica", "SWISS", 0, {7}},
+    {"sans-serif gives the first Helvetica", "Sans-Serif", 0, {7}},
     {"tms rmn gives the first Times face", "tms rmn", 0, {2}},
     {"no symbol alias in listing", "OpenSymbol", 0, {}},
     {"no dingbat alias in listing", "zapf dingbats", 0, {}},
@@ -91,6 +92,30 @@ TEST_P(ListTable, ListsTheExpectedFaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListTable, testing::ValuesIn(kListCases));
+
+// The serif alias takes a Times face spelt with one trailing blank too.
+TEST(FontList, SerifStopsAtATrailingBlankTimesFace) {
+  FixtureCatalogue fonts({{"DejaVu Serif", "Book"},
+                          {"Times New Roman ", "Regular"},
+                          {"Liberation Serif", "Regular"},
+                          {"Times New Roman", "Regular"}});
+  struct Case {
+    const char *family;
+    std::vector<int> expected;
+  } cases[] = {
+      {"serif", {0, 1}},
+      {"TMS RMN", {1}},
+      {"times new roman", {1, 3}},
+  };
+  for (const Case &c : cases) {
+    FcPattern *request = Family(c.family);
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Rows(fonts, set), c.expected) << c.family;
+    FcFontSetDestroy(set);
+    FcPatternDestroy(request);
+  }
+}
 
 TEST(FontList, ArialBeforeTheFirstCourierThenCourier) {
   FixtureCatalogue fonts({{"Arial", "Regular"},

@@ -128,6 +128,10 @@ const MatchCase kMatchCases[] = {
      {{"Helvetica", "Regular"}, {"Sans", "Regular"}}, Ask("sans"), 1},
     {"only bold counts in the alias pass",
      {{"Helvetica", "Black"}, {"Helvetica", "Bold"}}, Ask("sans", 210, 0), 1},
+    {"weight 100 wants no bold in the alias pass",
+     {{"Helvetica", "Bold"}, {"Helvetica", "Regular"}}, Ask("sans", 100, 0), 1},
+    {"weight 101 wants bold in the alias pass",
+     {{"Helvetica", "Regular"}, {"Helvetica", "Bold"}}, Ask("sans", 101, 0), 1},
     {"light is not weighed in the alias pass",
      {{"Helvetica", "Light"}, {"Helvetica", "Regular"}}, Ask("sans", 0, 0), 0},
     {"spacing 100 takes Courier before Helvetica",
@@ -152,6 +156,10 @@ const MatchCase kMatchCases[] = {
      1},
     {"partial pass weighs bold only",
      {{"Arial Black", "Black"}, {"Arial", "Bold"}}, Ask("rial", 210, 0), 1},
+    {"weight 100 wants no bold in the partial pass",
+     {{"Arial Narrow", "Bold"}, {"Arial Narrow", "Regular"}}, Ask("narrow", 100, 0), 1},
+    {"weight 101 wants bold in the partial pass",
+     {{"Arial Narrow", "Regular"}, {"Arial Narrow", "Bold"}}, Ask("narrow", 101, 0), 1},
     {"a longer name is no substring", kArial, Ask("Arial Narrow"), kNone},
 
     // Missing or empty family.
