@@ -3,7 +3,7 @@
 # what is already there.  Extra package names may be given as arguments.
 set -euo pipefail
 packages=(g++ clang cmake make pkg-config git libfreetype-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev sqlite3 binutils
+          libgtest-dev libgmock-dev libbenchmark-dev sqlite3 binutils locales
           libclang-rt-14-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
