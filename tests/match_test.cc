@@ -101,6 +101,9 @@ const MatchCase kMatchCases[] = {
      {{"X", "Medium"}, {"X", "Book"}}, Ask("X", 100, 0), 0},
     {"weight 75 avoids every weight keyword",
      {{"X", "Light"}, {"X", "Bold"}, {"X", "Book"}}, Ask("X", 75, 0), 2},
+    {"weight 80 avoids thin, hairline, heavy and black",
+     {{"X", "Thin"}, {"X", "Hairline"}, {"X", "Heavy"}, {"X", "Black"}, {"X", "Regular"}},
+     Ask("X", 80, 0), 4},
     {"weight 180 takes semibold",
      {{"X", "Regular"}, {"X", "SemiBold"}}, Ask("X", 180, 0), 1},
     {"weight above 100 takes heavy", {{"X", "Regular"}, {"X", "Heavy"}}, Ask("X", 101, 0), 1},
@@ -346,6 +349,7 @@ TEST(Stristr, FindsNeedlesIgnoringAsciiCase) {
       {"ab", "abc", -1},                {"aaab", "AAB", 1},
       {"Semi-Bold", "-b", 4},           {"x\xc4y", "\xe4", -1},
       {"x\xc4y", "\xc4Y", 1},           {"Light Italic", "t i", 4},
+      {"a[b", "A{B", -1},               {"`", "@", -1},
   };
   for (const Case &c : cases) {
     const char *found = stristr(c.haystack, c.needle);
@@ -364,7 +368,8 @@ TEST(MatchKeys, AgreeWithPlainNameComparisons) {
   const char *names[] = {"",      "A",           "Arial",        "arial narrow", "ARIAL",
                          "Aria",  "rial",        "DejaVu Sans",  "Sans",         "sans mono",
                          "Times New Roman ",     "Times New Roman", "x\xc4y",     "\xe4",
-                         "aaab",  "AAB",         "Semi-Bold",    "-b",           "l"};
+                         "aaab",  "AAB",         "Semi-Bold",    "-b",           "l",
+                         "a[b",   "A{B",         "`",            "@"};
   for (const char *family : names) {
     FixtureCatalogue fonts({{family, "Regular"}});
     const FcMatchKeys &keys = fonts.entry(0)->keys;
@@ -426,6 +431,9 @@ TEST(MatchKeys, StyleKeywordsAreFoundAnywhere) {
       {"Thin", kStyleThin},
       {"HairlineItalic", kStyleHairline | kStyleItalic},
       {"Bold Heavy Black Light Thin Hairline Italic Oblique", 0xffu},
+      {"bOlD iTaLiC", kStyleBold | kStyleItalic},
+      {"\xc3\xa9" "Bold\xe2\x80\x94", kStyleBold},
+      {"B\xd6LD It\xc1lic", 0},
   };
   for (const Case &c : cases) {
     FixtureCatalogue fonts({{"F", c.style}});
