@@ -2,6 +2,7 @@
 #include FT_FREETYPE_H
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -120,6 +121,18 @@ TEST_F(FreeTypeQuery, OpenFailuresGiveCountZero) {
   int count = -1;
   EXPECT_EQ(FcFreeTypeQuery(nullptr, 0, nullptr, &count), nullptr);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(FreeTypeQuery, ReadsAFontThroughASymbolicLink) {
+  ScopedFreeType freetype;
+  const std::string link = home_.path("link.ttc");
+  ASSERT_EQ(symlink(Collection().c_str(), link.c_str()), 0);
+  int count = -1;
+  FcPattern *p = FcFreeTypeQuery((const FcChar8 *)link.c_str(), 1, nullptr, &count);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Family(p), "Beta Serif");
+  FcPatternDestroy(p);
 }
 
 TEST_F(FreeTypeQuery, NullCountIsNotWritten) {
