@@ -394,6 +394,42 @@ TEST_F(Catalogue, TokenLifecycle) {
   EXPECT_EQ(FcConfigUptoDate((FcConfig *)first), 1);
 }
 
+// A load that cannot make its first key list buffer fails without
+// touching the token of the load before it; FreeType stays started.
+TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
+  platform_.Register("f", Font("f.ttf", Face("Earlier")));
+  ASSERT_EQ(FcInit(), 1);
+  FcConfig *token = FcConfigGetCurrent();
+  FcFontEntry *earlier = FcState().head;
+  FT_Library earlier_freetype = FcState().freetype;
+  FcAllocFailAt(1);
+  EXPECT_EQ(FcInit(), 0);
+  FcAllocFailAt(0);
+  EXPECT_EQ(FcConfigGetCurrent(), token);
+  EXPECT_TRUE(CatalogueFaces().empty());
+  EXPECT_NE(FcState().freetype, nullptr);
+  EXPECT_NE(FcState().freetype, earlier_freetype);
+  EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
+  EXPECT_STREQ(earlier->family, "Earlier");
+  // The earlier catalogue and instance are the caller's to drop now.
+  FcFree(earlier);
+  FT_Done_FreeType(earlier_freetype);
+}
+
+// Without memory for the new token the reload still runs, and ends with no
+// token at all: the one its load made is released, not kept.
+TEST_F(Catalogue, ReinitializeWithoutMemoryForItsTokenEndsWithNone) {
+  platform_.Register("f", Font("f.ttf"));
+  ASSERT_EQ(FcInit(), 1);
+  long live = FcAllocLive();  // among them the token and the one record
+  FcAllocFailAt(1);
+  EXPECT_EQ(FcInitReinitialize(), 1);
+  FcAllocFailAt(0);
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  EXPECT_EQ(CatalogueFaces().size(), 1u);
+  EXPECT_EQ(FcAllocLive(), live - 1);
+}
+
 TEST_F(Catalogue, FreeTypeStartFailureChangesNothing) {
   std::string path = Font("f.ttf", Face("Kept"));
   platform_.Register("f", path);
