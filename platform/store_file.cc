@@ -80,7 +80,17 @@ Schema check_columns(sqlite3 *db) {
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) return schema_of_error(rc);
-  return column == 3 ? result : kSchemaForeign;
+  if (column != 3 || result != kSchemaStore) return kSchemaForeign;
+  // Names compare byte for byte: a key that folds case (or any collation
+  // but BINARY) would merge keys that are distinct in memory at commit.
+  long long folding = 0;
+  rc = query_int(db,
+                 "SELECT count(*) FROM pragma_index_list('profile') AS i, "
+                 "pragma_index_xinfo(i.name) AS c WHERE i.origin = 'pk' AND c.key = 1 AND "
+                 "c.coll <> 'BINARY'",
+                 &folding);
+  if (rc != SQLITE_OK) return schema_of_error(rc);
+  return folding == 0 ? kSchemaStore : kSchemaForeign;
 }
 
 Schema check_schema(sqlite3 *db) {

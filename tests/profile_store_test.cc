@@ -195,6 +195,15 @@ const RefusedCase kRefused[] = {
      nullptr},
     {"profile as a view", "CREATE VIEW profile AS SELECT 1 AS application, 2 AS key, 3 AS data",
      nullptr},
+    // Names must compare byte for byte: "Key" and "key" are two keys.
+    {"profile keyed ignoring case",
+     "CREATE TABLE profile(application TEXT NOT NULL, key TEXT COLLATE NOCASE NOT NULL, "
+     "data BLOB NOT NULL, PRIMARY KEY(application, key))",
+     nullptr},
+    {"profile key with its own collation",
+     "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
+     "PRIMARY KEY(application COLLATE RTRIM, key))",
+     nullptr},
     {"other application id",
      "PRAGMA application_id = 1234; CREATE TABLE profile(application TEXT NOT NULL, key TEXT "
      "NOT NULL, data BLOB NOT NULL, PRIMARY KEY(application, key))",
