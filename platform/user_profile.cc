@@ -17,6 +17,8 @@ constexpr size_t kPathSize = PATH_MAX;
 
 // What tells whether the file changed since it was read: its identity and
 // times, and SQLite's own change counter, which every commit increments.
+// In WAL mode commits go to the -wal file and touch neither, so such a
+// file counts as changed at every check.
 struct Signature {
   uint64_t device;
   uint64_t inode;
@@ -24,6 +26,7 @@ struct Signature {
   int64_t modified_ns;
   int64_t changed_ns;
   uint32_t change_counter;
+  bool write_ahead_log;
 };
 
 // A file whose status changed this long before it was checked cannot
@@ -71,15 +74,19 @@ bool same_status(const Signature &a, const Signature &b) {
          a.changed_ns == b.changed_ns;
 }
 
-// The status and change counter of the held file; false when it fails.
+// The status, journal mode and change counter of the held file; false
+// when it fails.
 bool held_signature(Signature *sig) {
   struct stat st;
   if (!cache.fd_plus_one || fstat(cache.fd_plus_one - 1, &st) != 0) return false;
   fill_status(st, sig);
-  unsigned char counter[4];
-  if (pread(cache.fd_plus_one - 1, counter, sizeof counter, 24) == (ssize_t)sizeof counter)
-    sig->change_counter = (uint32_t)counter[0] << 24 | (uint32_t)counter[1] << 16 |
-                          (uint32_t)counter[2] << 8 | counter[3];
+  // Header bytes 18 and 19 are 2 in WAL mode; 24..27 hold the counter.
+  unsigned char header[10];
+  if (pread(cache.fd_plus_one - 1, header, sizeof header, 18) == (ssize_t)sizeof header) {
+    sig->write_ahead_log = header[0] == 2 || header[1] == 2;
+    sig->change_counter = (uint32_t)header[6] << 24 | (uint32_t)header[7] << 16 |
+                          (uint32_t)header[8] << 8 | header[9];
+  }
   return true;
 }
 
@@ -98,6 +105,7 @@ bool settled_now(const Signature &sig) {
 
 // Whether the copy still shows the held file.
 bool held_unchanged() {
+  if (cache.signature.write_ahead_log) return false;
   struct stat st;
   if (!cache.fd_plus_one || fstat(cache.fd_plus_one - 1, &st) != 0) return false;
   Signature now;

@@ -693,6 +693,25 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
   EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
 }
 
+// In WAL mode a commit by another process goes to the -wal file and leaves
+// the database file itself as it was until a checkpoint.
+TEST(UserProfile, ChangesInWriteAheadLogModeAreSeenAtTheNextListing) {
+  vmtest::ScopedHome home;
+  vmtest::SqliteProbe other(home.user_ini());
+  ASSERT_TRUE(other.Exec(
+      "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE "
+      "profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, PRIMARY "
+      "KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', 'One', '/one.ttf')"))
+      << other.error();
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"One"});
+  ASSERT_TRUE(other.Exec("INSERT INTO profile VALUES('PM_Fonts', 'Two', '/two.ttf')"));
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two"}));
+  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Three", "/three.ttf"));
+  ASSERT_TRUE(other.Exec("DELETE FROM profile WHERE key = 'One'"));
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Two", "Three"}));
+  FcUserProfileRelease();
+}
+
 TEST(UserProfile, ForeignFileIsNeitherReadNorOverwritten) {
   vmtest::ScopedHome home;
   ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\nFont=/f.ttf\n"));
