@@ -131,12 +131,15 @@ bool fill_from_face(FT_Face face, FcFontEntry *block, const char *path, int32_t 
 // record carries the count; a face 0 that is filled anew is opened once
 // for its record and its count.  Only when neither gives the count is the
 // file opened to count its faces.  False: the file yields nothing.
+// *stored: the count is the record's, not FreeType's.
 bool first_face(const char *path, const unsigned char *fresh, FcFontEntry *block, bool *catalogued,
-                long *count) {
+                long *count, bool *stored) {
   *catalogued = false;
+  *stored = false;
   if (take_cached(path, 0, fresh, block)) {
     *catalogued = true;
-    if (FcStatusFaceCount(block->status, count)) return true;
+    *stored = FcStatusFaceCount(block->status, count);
+    if (*stored) return true;
     return FcFreeTypeCountFaces(FcState().freetype, path, count) == 0;
   }
   FT_Face face;
@@ -170,13 +173,19 @@ void FcScanFontFile(char *path) {
   if (FcPlatform()->file_status(path, fresh) != 0 || !is_regular_file(fresh)) return;
   FcFontEntry block;
   bool catalogued;
+  bool unconfirmed;
   long count = 0;
-  if (!first_face(path, fresh, &block, &catalogued, &count)) return;
+  if (!first_face(path, fresh, &block, &catalogued, &count, &unconfirmed)) return;
   if (catalogued && !append_entry(&block)) return;
   for (long i = 1; i < count && i <= INT32_MAX; i++) {
     if (!take_cached(path, (int32_t)i, fresh, &block) &&
-        !FcFontEntryFill(&block, path, (int32_t)i, fresh))
+        !FcFontEntryFill(&block, path, (int32_t)i, fresh)) {
+      // A stored count is outside input: before trying further faces that
+      // may not exist, take the file's own count.
+      if (unconfirmed) FcFreeTypeCountFaces(FcState().freetype, path, &count);
+      unconfirmed = false;
       continue;
+    }
     if (!append_entry(&block)) return;
   }
 }

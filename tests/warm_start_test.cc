@@ -110,6 +110,7 @@ void PrintTo(const FallbackCase &c, std::ostream *out) { *out << c.name; }
 class WarmStartFallback : public WarmStart, public testing::WithParamInterface<FallbackCase> {
  public:
   void EraseFaceZero() { platform_.Erase(cache_, kCacheApplication, Key(ttc_, 0)); }
+  void EraseFaceOne() { platform_.Erase(cache_, kCacheApplication, Key(ttc_, 1)); }
   void DropFaceCount() {
     std::string record = Stored(ttc_, 0);
     memset(&record[260 + 96], 0, 12);
@@ -147,6 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FallbackCase{"FaceZeroMissing",
                      [](WarmStart &t) { ((WarmStartFallback &)t).EraseFaceZero(); },
+                     {"Regular", "Bold", "Italic"},
+                     1,
+                     0},
+        FallbackCase{"FaceOneMissing",
+                     [](WarmStart &t) { ((WarmStartFallback &)t).EraseFaceOne(); },
                      {"Regular", "Bold", "Italic"},
                      1,
                      0},
@@ -188,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      0}),
     [](const testing::TestParamInfo<FallbackCase> &info) { return info.param.name; });
+
+// A stored face count is outside input.  One far above the file's own is
+// confirmed with FreeType at the first face that does not open, instead of
+// trying every face it claims; the records stay those of the file.
+TEST_F(WarmStart, StoredFaceCountAboveTheFilesIsConfirmedOnce) {
+  std::string record = Stored(ttc_, 0);
+  ASSERT_EQ(record.size(), 632u);
+  int32_t claimed = 5000;
+  memcpy(&record[260 + 100], &claimed, sizeof claimed);
+  platform_.Put(cache_, kCacheApplication, Key(ttc_, 0), record);
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load(), cold_);
+  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 2);  // face 3, then the count
+  EXPECT_EQ(platform_.Keys(cache_, kCacheApplication).size(), cold_.size());
+}
 
 TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsCountedEveryTime) {
   FaceSpec nameless;
