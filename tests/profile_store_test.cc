@@ -195,6 +195,9 @@ const RefusedCase kRefused[] = {
      nullptr},
     {"profile as a view", "CREATE VIEW profile AS SELECT 1 AS application, 2 AS key, 3 AS data",
      nullptr},
+    {"other schema in WAL mode",
+     "PRAGMA journal_mode = WAL; CREATE TABLE fonts(name TEXT); INSERT INTO fonts VALUES('a')",
+     nullptr},
     // Names must compare byte for byte: "Key" and "key" are two keys.
     {"profile keyed ignoring case",
      "CREATE TABLE profile(application TEXT NOT NULL, key TEXT COLLATE NOCASE NOT NULL, "
@@ -228,7 +231,7 @@ TEST_F(ProfileStore, OtherFilesAreRefusedAndLeftByteIdentical) {
     std::string before = vmtest::ReadFile(path);
     EXPECT_EQ(Sys().open_profile(path.c_str()), kProfileNone);
     EXPECT_EQ(vmtest::ReadFile(path), before);
-    EXPECT_FALSE(Exists(path + "-journal"));
+    for (const char *left : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(Exists(path + left)) << left;
   }
   EXPECT_EQ(Sys().open_profile(home.dir().c_str()), kProfileNone) << "a directory";
 }
