@@ -83,10 +83,12 @@ int query_data(FcProfile profile, const char *app, const char *key, void *buffer
   return 1;
 }
 
+// An empty name cannot be listed (it ends the listing) and is not read
+// back from the file, so it is refused rather than written.
 int write_data(FcProfile profile, const char *app, const char *key, const void *data,
                size_t size) {
   last_profile_error = 0;
-  if (!app || !key || (!data && size)) return 0;
+  if (!app || !*app || !key || !*key || (!data && size)) return 0;
   if (profile == kUserProfile) return FcUserProfileWrite(app, key, data, size) == kStoreOk;
   FcStoreTable *table = FcStoreTableOf(profile);
   if (!table) return 0;

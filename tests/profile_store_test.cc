@@ -163,6 +163,36 @@ TEST_F(ProfileStore, FileFromOtherToolsIsAcceptedWithTextAndBlobValues) {
             (std::vector<std::string>{"Text Font", "Blob Font"}));
 }
 
+// An empty name ends a listing, so an empty key written by another tool
+// is left out of it instead of hiding every key after it.
+TEST_F(ProfileStore, EmptyKeyIsLeftOutOfTheListingAndHidesNothing) {
+  {
+    vmtest::SqliteProbe shell(file);
+    ASSERT_TRUE(shell.Exec(
+        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
+        "data BLOB NOT NULL, PRIMARY KEY(application, key));"
+        "INSERT INTO profile VALUES('PM_Fonts', 'First', '/fonts/1.ttf');"
+        "INSERT INTO profile VALUES('PM_Fonts', '', '/fonts/empty.ttf');"
+        "INSERT INTO profile VALUES('PM_Fonts', 'Last', '/fonts/2.ttf');"))
+        << shell.error();
+  }
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_GT(p, 0);
+  EXPECT_EQ(Keys(p, "PM_Fonts"), (std::vector<std::string>{"First", "Last"}));
+  EXPECT_EQ(Sys().key_list_size(p, "PM_Fonts"), 6u + 5u + 1u);
+  // Nor can one be written: it would end the listing, and reads back as
+  // nothing once the store is opened again.
+  ASSERT_TRUE(Put(p, kApp, "A", "a"));
+  EXPECT_FALSE(Put(p, kApp, "", "empty key"));
+  EXPECT_FALSE(Put(p, "", "k", "empty application"));
+  ASSERT_TRUE(Put(p, kApp, "B", "b"));
+  EXPECT_EQ(Keys(p, kApp), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Get(p, kApp, ""), "<absent>");
+  Sys().close_profile(p);
+  EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "", "/f.ttf"));
+  EXPECT_FALSE(Exists(home.user_ini()));
+}
+
 TEST_F(ProfileStore, EmptyDatabaseBecomesAStore) {
   vmtest::WriteFile(file, "");
   FcProfile p = Sys().open_profile(file.c_str());
