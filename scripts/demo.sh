@@ -17,7 +17,11 @@ unset XDG_CONFIG_HOME
 vormask=$PWD/$dir/vormask
 
 run() {
-  printf '\n$ vormask %s\n' "$*"
+  local shown=""
+  for a in "$@"; do
+    case $a in *" "*) shown+=" \"$a\"" ;; *) shown+=" $a" ;; esac
+  done
+  printf '\n$ vormask%s\n' "$shown"
   local status=0
   "$vormask" "$@" || status=$?
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
