@@ -16,6 +16,13 @@ constexpr char kUpsert[] =
     "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(application, key) DO UPDATE SET data = excluded.data";
 constexpr char kDelete[] = "DELETE FROM profile WHERE application = ?1 AND key = ?2";
+// A single write does not know how the file stores the names (TEXT, or a
+// BLOB from another program), so it matches both; the index serves each.
+constexpr char kEitherNames[] =
+    "application IN (?1, CAST(?1 AS BLOB)) AND key IN (?2, CAST(?2 AS BLOB))";
+constexpr char kUpdateEither[] = "UPDATE profile SET data = ?3 WHERE ";
+constexpr char kDeleteEither[] = "DELETE FROM profile WHERE ";
+constexpr char kInsert[] = "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3)";
 
 enum Schema { kSchemaStore, kSchemaEmpty, kSchemaForeign, kSchemaBusy, kSchemaFailed };
 
@@ -135,15 +142,17 @@ FcStoreStatus finish(sqlite3 *db, FcStoreStatus status) {
   return status;
 }
 
-int bind_name(sqlite3_stmt *stmt, int column, const char *text, size_t length) {
+int bind_name(sqlite3_stmt *stmt, int column, const char *text, size_t length, bool blob) {
+  if (blob) return sqlite3_bind_blob(stmt, column, length ? text : "", (int)length, SQLITE_STATIC);
   return sqlite3_bind_text(stmt, column, text, (int)length, SQLITE_STATIC);
 }
 
-// One upsert (data non-null) or delete with prepared statements.
+// One upsert (data non-null) or delete with prepared statements; the names
+// are bound as the file stores them (`blob_names`).
 int apply_one(sqlite3_stmt *stmt, const char *app, size_t app_length, const char *key,
-              size_t key_length, const void *data, size_t size) {
-  int rc = bind_name(stmt, 1, app, app_length);
-  if (rc == SQLITE_OK) rc = bind_name(stmt, 2, key, key_length);
+              size_t key_length, const void *data, size_t size, uint8_t blob_names = 0) {
+  int rc = bind_name(stmt, 1, app, app_length, blob_names & kBlobApplication);
+  if (rc == SQLITE_OK) rc = bind_name(stmt, 2, key, key_length, blob_names & kBlobKey);
   // A zero-length value must stay an empty blob, never NULL.
   if (rc == SQLITE_OK && data) rc = sqlite3_bind_blob(stmt, 3, size ? data : "", (int)size,
                                                       SQLITE_STATIC);
@@ -226,7 +235,11 @@ FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint
     size_t size = (size_t)sqlite3_column_bytes(stmt, 2);
     // A name with a NUL inside cannot be asked for by name: leave it out.
     if (!app || !key || memchr(app, 0, app_length) || memchr(key, 0, key_length)) continue;
-    if (!FcStoreTablePut(table, app, app_length, key, key_length, data, size, false)) {
+    uint8_t blob_names =
+        (uint8_t)((sqlite3_column_type(stmt, 0) == SQLITE_BLOB ? kBlobApplication : 0) |
+                  (sqlite3_column_type(stmt, 1) == SQLITE_BLOB ? kBlobKey : 0));
+    if (!FcStoreTablePut(table, app, app_length, key, key_length, data, size, false,
+                         blob_names)) {
       status = kStoreFailed;
       break;
     }
@@ -254,7 +267,7 @@ FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table) {
     rc = apply_one(e.live ? upsert : remove, FcStoreAppName(table, e.app), app.name_length,
                    FcStoreEntryKey(table, &e), e.key_length,
                    e.live ? (const void *)FcStoreEntryData(table, &e) : nullptr,
-                   e.data_length);
+                   e.data_length, e.blob_names);
   }
   if (status == kStoreOk && rc != SQLITE_OK) status = status_of_error(rc);
   sqlite3_finalize(upsert);
@@ -267,12 +280,21 @@ FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
   FcStoreStatus status = begin_immediate(db);
   if (status != kStoreOk) return status;
   status = ensure_in_transaction(db);
-  sqlite3_stmt *stmt = nullptr;
+  char sql[160];
+  snprintf(sql, sizeof sql, "%s%s", data ? kUpdateEither : kDeleteEither, kEitherNames);
+  sqlite3_stmt *stmt = nullptr, *insert = nullptr;
+  int rc = SQLITE_OK;
   if (status == kStoreOk) {
-    int rc = sqlite3_prepare_v2(db, data ? kUpsert : kDelete, -1, &stmt, nullptr);
+    rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), data, size);
+    // A new key: no row had either form of its names.
+    if (rc == SQLITE_OK && data && sqlite3_changes(db) == 0) {
+      rc = sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+      if (rc == SQLITE_OK) rc = apply_one(insert, app, strlen(app), key, strlen(key), data, size);
+    }
     if (rc != SQLITE_OK) status = status_of_error(rc);
   }
   sqlite3_finalize(stmt);
+  sqlite3_finalize(insert);
   return finish(db, status);
 }

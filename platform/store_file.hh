@@ -38,7 +38,8 @@ FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint
 // replays the table's dirty entries (upserts that keep a key's row, and
 // deletes).  Leaves the file unchanged unless it returns kStoreOk.
 FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table);
-// Internal: one upsert (data non-null) or delete, committed at once.
+// Internal: one upsert (data non-null) or delete, committed at once.  It
+// reaches the key's row whether the file stores its names as TEXT or BLOB.
 FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
                                   const void *data, size_t size);
 

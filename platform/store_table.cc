@@ -122,7 +122,8 @@ bool FcStoreTableReserve(FcStoreTable *table, size_t bytes) {
 }
 
 bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const char *key,
-                     size_t key_length, const void *data, size_t data_length, bool dirty) {
+                     size_t key_length, const void *data, size_t data_length, bool dirty,
+                     uint8_t blob_names) {
   // SQLite takes lengths as int.
   if (key_length > INT32_MAX || data_length > INT32_MAX || app_length > INT32_MAX) return false;
   uint32_t a = find_app(t, app, app_length);
@@ -168,6 +169,7 @@ bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const 
   e.hash = hash;
   e.live = 1;
   e.dirty = dirty;
+  e.blob_names = blob_names;
   t->dirty |= dirty;
   FcStoreApp &owner = t->apps[a];
   if (owner.last == kNoStoreEntry)

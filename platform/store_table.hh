@@ -25,8 +25,13 @@ struct FcStoreEntry {
   uint32_t next;  // next entry of the same application, in insertion order
   uint32_t hash;
   uint8_t live;
-  uint8_t dirty;  // written or deleted since the file was read
+  uint8_t dirty;       // written or deleted since the file was read
+  uint8_t blob_names;  // kBlobApplication | kBlobKey: how the file's row stores them
 };
+
+// Names in a file are TEXT, unless a program stored them as BLOBs; a write
+// must name the row the same way to reach it.
+enum : uint8_t { kBlobApplication = 1, kBlobKey = 2 };
 
 struct FcStoreApp {
   size_t name_offset;
@@ -58,11 +63,11 @@ void FcStoreTableFree(FcStoreTable *table);
 bool FcStoreTableReserve(FcStoreTable *table, size_t bytes);
 
 // Internal: sets the key's value (a rewrite keeps the key's place);
-// `dirty` records it in the write log.  False without memory, and then
-// the table is unchanged.
+// `dirty` records it in the write log; `blob_names` is kept for a new key.
+// False without memory, and then the table is unchanged.
 bool FcStoreTablePut(FcStoreTable *table, const char *app, size_t app_length,
                      const char *key, size_t key_length, const void *data,
-                     size_t data_length, bool dirty);
+                     size_t data_length, bool dirty, uint8_t blob_names = 0);
 // Internal: deletes the key when present (logged as dirty).
 void FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key);
 // Internal: the live entry of the key, or null.

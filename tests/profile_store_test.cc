@@ -193,6 +193,50 @@ TEST_F(ProfileStore, EmptyKeyIsLeftOutOfTheListingAndHidesNothing) {
   EXPECT_FALSE(Exists(home.user_ini()));
 }
 
+// Programs that pass bytes for every column (Python's sqlite3 with bytes
+// objects, or CAST in the shell) store names as BLOBs.  Such a key is the
+// same key: a rewrite updates its row in place and a delete removes it.
+constexpr char kBlobNamedRows[] =
+    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
+    "data BLOB NOT NULL, PRIMARY KEY(application, key));"
+    "INSERT INTO profile VALUES(CAST('PM_Fonts' AS BLOB), CAST('Blob' AS BLOB), '/b.ttf');"
+    "INSERT INTO profile VALUES('PM_Fonts', CAST('Gone' AS BLOB), '/g.ttf');"
+    "INSERT INTO profile VALUES('PM_Fonts', 'Text', '/t.ttf');";
+
+TEST_F(ProfileStore, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
+  {
+    vmtest::SqliteProbe shell(file);
+    ASSERT_TRUE(shell.Exec(kBlobNamedRows)) << shell.error();
+  }
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_GT(p, 0);
+  EXPECT_EQ(Keys(p, "PM_Fonts"), (std::vector<std::string>{"Blob", "Gone", "Text"}));
+  ASSERT_TRUE(Put(p, "PM_Fonts", "Blob", "/new.ttf"));
+  ASSERT_EQ(Sys().write_data(p, "PM_Fonts", "Gone", nullptr, 0), 1);
+  Sys().close_profile(p);
+
+  vmtest::SqliteProbe probe(file);
+  EXPECT_EQ(probe.Column("SELECT key || '=' || data FROM profile ORDER BY rowid"),
+            (std::vector<std::string>{"Blob=/new.ttf", "Text=/t.ttf"}));
+}
+
+TEST(UserProfile, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
+  vmtest::ScopedHome home;
+  {
+    vmtest::SqliteProbe shell(home.user_ini());
+    ASSERT_TRUE(shell.Exec(kBlobNamedRows)) << shell.error();
+  }
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Gone", "Text"}));
+  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Blob", "/new.ttf"));
+  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Gone", nullptr, 0), 1);
+  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Text"}));
+  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Blob", ""), "/new.ttf");
+  vmtest::SqliteProbe probe(home.user_ini());
+  EXPECT_EQ(probe.Column("SELECT key || '=' || data FROM profile ORDER BY rowid"),
+            (std::vector<std::string>{"Blob=/new.ttf", "Text=/t.ttf"}));
+  FcUserProfileRelease();
+}
+
 TEST_F(ProfileStore, EmptyDatabaseBecomesAStore) {
   vmtest::WriteFile(file, "");
   FcProfile p = Sys().open_profile(file.c_str());
