@@ -18,10 +18,11 @@ constexpr char kUpsert[] =
 constexpr char kDelete[] = "DELETE FROM profile WHERE application = ?1 AND key = ?2";
 // A single write does not know how the file stores the names (TEXT, or a
 // BLOB from another program), so it matches both; the index serves each.
-constexpr char kEitherNames[] =
-    "application IN (?1, CAST(?1 AS BLOB)) AND key IN (?2, CAST(?2 AS BLOB))";
-constexpr char kUpdateEither[] = "UPDATE profile SET data = ?3 WHERE ";
-constexpr char kDeleteEither[] = "DELETE FROM profile WHERE ";
+#define VM_EITHER_NAMES \
+  "application IN (?1, CAST(?1 AS BLOB)) AND key IN (?2, CAST(?2 AS BLOB))"
+constexpr char kUpdateEither[] = "UPDATE profile SET data = ?3 WHERE " VM_EITHER_NAMES;
+constexpr char kDeleteEither[] = "DELETE FROM profile WHERE " VM_EITHER_NAMES;
+#undef VM_EITHER_NAMES
 constexpr char kInsert[] = "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3)";
 
 enum Schema { kSchemaStore, kSchemaEmpty, kSchemaForeign, kSchemaBusy, kSchemaFailed };
@@ -280,12 +281,10 @@ FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
   FcStoreStatus status = begin_immediate(db);
   if (status != kStoreOk) return status;
   status = ensure_in_transaction(db);
-  char sql[160];
-  snprintf(sql, sizeof sql, "%s%s", data ? kUpdateEither : kDeleteEither, kEitherNames);
   sqlite3_stmt *stmt = nullptr, *insert = nullptr;
   int rc = SQLITE_OK;
   if (status == kStoreOk) {
-    rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    rc = sqlite3_prepare_v2(db, data ? kUpdateEither : kDeleteEither, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), data, size);
     // A new key: no row had either form of its names.
     if (rc == SQLITE_OK && data && sqlite3_changes(db) == 0) {
