@@ -32,8 +32,8 @@ struct Outcome {
   bool untouched;  // the field kept its sentinel bytes
 };
 
-Outcome NameOf(const vmtest::FaceSpec &spec, size_t size = 128, FT_UShort name_id = 1) {
-  const std::string bytes = vmtest::BuildFont(spec);
+Outcome NameOf(const vmtest::FaceSpec &font, size_t size = 128, FT_UShort name_id = 1) {
+  const std::string bytes = vmtest::BuildFont(font);
   FT_Library lib;
   EXPECT_EQ(FT_Init_FreeType(&lib), 0);
   FT_Face face;
@@ -51,9 +51,9 @@ Outcome NameOf(const vmtest::FaceSpec &spec, size_t size = 128, FT_UShort name_i
 }
 
 Outcome NameOf(const std::vector<NameRecord> &names, size_t size = 128) {
-  vmtest::FaceSpec spec;
-  spec.names = names;
-  return NameOf(spec, size);
+  vmtest::FaceSpec font;
+  font.names = names;
+  return NameOf(font, size);
 }
 
 std::string Repeat(const std::string &s, int n) {
@@ -190,10 +190,10 @@ TEST(FaceNames, FailsWithoutAWindowsRecordAndLeavesTheFieldAlone) {
   };
   for (const Case &c : cases) {
     vmtest::ScopedEnv lang("LANG", "ja_JP");
-    vmtest::FaceSpec spec;
-    spec.name_table = c.name_table;
-    spec.names = c.names;
-    Outcome o = NameOf(spec);
+    vmtest::FaceSpec font;
+    font.name_table = c.name_table;
+    font.names = c.names;
+    Outcome o = NameOf(font);
     EXPECT_EQ(o.ok, 0) << c.label;
     EXPECT_TRUE(o.untouched) << c.label;
   }
@@ -327,9 +327,9 @@ TEST(FaceNamesCatalogue, CachedFamilyKeepsItsLanguageUntilTheFileChanges) {
   vmtest::ScopedHome home;
   vmtest::MemoryPlatform platform;
   const std::string path = home.path("gothic.ttf");
-  vmtest::FaceSpec spec;
-  spec.names = {WinName(1, "Gothic"), WinName(1, kGothic, 1041), WinName(2, "Regular")};
-  ASSERT_TRUE(vmtest::WriteFont(path, spec));
+  vmtest::FaceSpec font;
+  font.names = {WinName(1, "Gothic"), WinName(1, kGothic, 1041), WinName(2, "Regular")};
+  ASSERT_TRUE(vmtest::WriteFont(path, font));
   platform.Register("Gothic", path);
 
   {
