@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "alloc.hh"
+#include "strings.hh"
 
 static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte past the record");
 
@@ -32,12 +33,9 @@ FcProfile open_in(const char *variable) {
   return FcPlatform()->open_profile(name);
 }
 
-unsigned char fold(unsigned char c) { return (unsigned char)(c | ((unsigned)(c - 'A') < 26u) << 5); }
-
 bool equal_ignoring_case(const char *a, const char *b) {
   if (strcmp(a, b) == 0) return true;  // the usual case, and the fast one
-  while (*a && fold((unsigned char)*a) == fold((unsigned char)*b)) a++, b++;
-  return fold((unsigned char)*a) == fold((unsigned char)*b);
+  return FcStrCmpIgnoreCase((const FcChar8 *)a, (const FcChar8 *)b) == 0;
 }
 
 // Setting bit 5 of every byte maps both cases of a letter to one value, so

@@ -12,6 +12,7 @@
 #include "library_state.hh"
 #include "match_keys.hh"
 #include "platform.hh"
+#include "strings.hh"
 
 namespace {
 
@@ -26,13 +27,13 @@ void copy_field(char *field, size_t size, const char *text) {
 }
 
 // A final ".OFM" (any case) names the metrics of a Type 1 font whose
-// outlines are in the ".PFB" beside it; the F keeps its case.  Letters
-// compare as ASCII whatever the caller's locale.
+// outlines are in the ".PFB" beside it; the F keeps its case.
 void rewrite_metrics_name(char *path) {
   size_t length = strlen(path);
   if (length < 4) return;
   char *end = path + length - 4;
-  if (end[0] != '.' || (end[1] | 0x20) != 'o' || (end[2] | 0x20) != 'f' || (end[3] | 0x20) != 'm')
+  if (end[0] != '.' || FcAsciiLower(end[1]) != 'o' || FcAsciiLower(end[2]) != 'f' ||
+      FcAsciiLower(end[3]) != 'm')
     return;
   end[1] = 'P';
   end[3] = 'B';

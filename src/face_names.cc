@@ -7,6 +7,7 @@
 #include FT_SFNT_NAMES_H
 
 #include "codeset.hh"
+#include "strings.hh"
 
 namespace {
 
@@ -50,11 +51,9 @@ constexpr size_t kScratchSize = 64;
 // cannot be a compile-time constant.
 iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool HasPrefixIgnoringCase(const char *s, const char *prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    if (s[i] == '\0' || AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
+    if (s[i] == '\0' || FcAsciiLower(s[i]) != FcAsciiLower(prefix[i])) return false;
   }
   return true;
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-inline unsigned Fold(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
 inline bool IsEndOrDash(unsigned c) { return c == 0 || c == '-'; }
 
 // The bit map is read through the row-to-bit table; a map shorter than
@@ -62,7 +60,7 @@ void FcLangSetSetBit(FcLangSet *ls, int row) {
 FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2) {
   FcLangResult result = FcLangDifferentLang;
   for (;; s1++, s2++) {
-    unsigned c1 = Fold(*s1), c2 = Fold(*s2);
+    unsigned c1 = FcAsciiLower(*s1), c2 = FcAsciiLower(*s2);
     if (c1 != c2) return IsEndOrDash(c1) && IsEndOrDash(c2) ? FcLangDifferentTerritory : result;
     if (c1 == 0) return FcLangEqual;
     if (c1 == '-') result = FcLangDifferentTerritory;
@@ -71,7 +69,7 @@ FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2) {
 
 FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b) {
   for (;; a++, b++) {
-    unsigned ca = Fold(*a), cb = Fold(*b);
+    unsigned ca = FcAsciiLower(*a), cb = FcAsciiLower(*b);
     if (ca != cb) return (ca == '-' && cb == 0) || (ca == 0 && cb == '-');
     if (ca == 0) return FcTrue;
   }

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "strings.hh"
+
 namespace {
 
 struct LangRow {
@@ -176,8 +178,6 @@ static_assert(BitOf("aa") == 0 && BitOf("am") == 3 && BitOf("bm") == 12 && BitOf
                   BitOf("lah") == 237,
               "bits of the languages placed out of row order");
 
-inline unsigned Fold(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
 const FcChar8 *Tag(int row) { return reinterpret_cast<const FcChar8 *>(kRows[row].tag); }
 
 // Sign of "row sorts before tag": two-letter tags settle on one byte.
@@ -194,8 +194,8 @@ int CompareRow(int row, const FcChar8 *tag, unsigned first, unsigned second) {
 }  // namespace
 
 int FcLangTableFind(const FcChar8 *tag) {
-  unsigned first = Fold(tag[0]);
-  unsigned second = first ? Fold(tag[1]) : 0;
+  unsigned first = FcAsciiLower(tag[0]);
+  unsigned second = first ? FcAsciiLower(tag[1]) : 0;
   int low = 0, high = 0;
   if (first > 'z') {
     low = kLetterRows[25].first;

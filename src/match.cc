@@ -9,11 +9,10 @@
 #include "font_entry.hh"
 #include "library_state.hh"
 #include "pattern.hh"
+#include "strings.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
-
-inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
 // One keyword test: passes when the style has any of `mask` (want_any) or
 // none of it (!want_any).
@@ -160,7 +159,7 @@ const char *stristr(const char *haystack, const char *needle) {
   if (!haystack || !needle) return nullptr;
   for (const char *start = haystack;; start++) {
     size_t i = 0;
-    while (needle[i] && upper_ascii(start[i]) == upper_ascii(needle[i])) i++;
+    while (needle[i] && FcAsciiUpper(start[i]) == FcAsciiUpper(needle[i])) i++;
     if (!needle[i]) return start;
     // The haystack ended inside this attempt: no later start can fit.
     if (!start[i]) return nullptr;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "font_entry.hh"
+#include "strings.hh"
 
 namespace {
 
@@ -17,15 +18,13 @@ constexpr StyleWord kStyleWords[] = {
     {"ITALIC", kStyleItalic}, {"OBLIQUE", kStyleOblique},
 };
 
-inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
-
 // Upper-cases at most `limit` bytes of `text` into `out` (size limit + 1),
 // returning the length and the letter mask.
 uint32_t fold(const char *text, size_t limit, char *out, uint64_t *letters) {
   uint64_t mask = 0;
   size_t n = 0;
   for (; n < limit && text[n]; n++) {
-    out[n] = upper_ascii(text[n]);
+    out[n] = (char)FcAsciiUpper(text[n]);
     mask |= FcLetterBit((unsigned char)out[n]);
   }
   out[n] = 0;

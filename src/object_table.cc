@@ -186,8 +186,6 @@ bool IndexRow(int row) {
   return true;
 }
 
-int FoldCapital(FcChar8 c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 }  // namespace
 
 FcBool FcObjectInit() {
@@ -223,7 +221,7 @@ FcBool FcNameConstant(const FcChar8 *string, int *result) {
 
 FcBool FcNameBool(const FcChar8 *text, FcBool *result) {
   if (!text) return FcFalse;
-  int first = FoldCapital(text[0]);
+  int first = FcAsciiLower(text[0]);
   if (first == 't' || first == 'y' || first == '1') {
     *result = FcTrue;
     return FcTrue;
@@ -233,7 +231,7 @@ FcBool FcNameBool(const FcChar8 *text, FcBool *result) {
     return FcTrue;
   }
   if (first != 'o') return FcFalse;
-  int second = FoldCapital(text[1]);
+  int second = FcAsciiLower(text[1]);
   if (second != 'n' && second != 'f') return FcFalse;
   *result = second == 'n' ? FcTrue : FcFalse;
   return FcTrue;

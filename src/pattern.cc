@@ -62,18 +62,6 @@ const Row *find_object(const Row (&table)[N], const char *object) {
   return nullptr;
 }
 
-// ASCII-only case folding, as family and style names are compared.
-int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-bool same_text_ignoring_case(const FcChar8 *a, const FcChar8 *b) {
-  if (a == b) return true;
-  if (!a || !b) return false;
-  for (;; a++, b++) {
-    if (fold(*a) != fold(*b)) return false;
-    if (*a == 0) return true;
-  }
-}
-
 bool doubles_differ(double a, double b) {
   double d = a - b;
   // A NaN difference fails both tests and so counts as equal.
@@ -140,8 +128,9 @@ FcBool FcPatternDel(FcPattern *, const char *) { return 1; }
 FcBool FcPatternEqual(const FcPattern *pa, const FcPattern *pb) {
   if (pa == pb) return 1;
   if (!pa || !pb) return 0;
-  if (!same_text_ignoring_case(pa->family, pb->family)) return 0;
-  if (!same_text_ignoring_case(pa->style, pb->style)) return 0;
+  // Two unset names are equal; an unset one equals no set one.
+  if (FcStrCmpIgnoreCase(pa->family, pb->family) != 0) return 0;
+  if (FcStrCmpIgnoreCase(pa->style, pb->style) != 0) return 0;
   if (pa->weight != pb->weight || pa->slant != pb->slant || pa->spacing != pb->spacing ||
       pa->hint_style != pb->hint_style || pa->rgba != pb->rgba) {
     return 0;

@@ -3,20 +3,12 @@
 #include "alloc.hh"
 #include "strings.hh"
 
-namespace {
-
-// Only ASCII letters fold: the library's own names are plain ASCII, and
-// bytes above 127 belong to code pages we cannot know here.
-inline unsigned FoldAscii(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-}  // namespace
-
 // A null string sorts before every string, so callers never crash on one.
 extern "C" int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
   if (!s1 || !s2) return (s1 ? 1 : 0) - (s2 ? 1 : 0);
   for (;; s1++, s2++) {
-    unsigned c1 = FoldAscii(*s1);
-    unsigned c2 = FoldAscii(*s2);
+    unsigned c1 = FcAsciiLower(*s1);
+    unsigned c2 = FcAsciiLower(*s2);
     if (c1 != c2) return static_cast<int>(c1) - static_cast<int>(c2);
     if (c1 == 0) return 0;
   }

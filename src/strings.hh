@@ -7,6 +7,16 @@
 
 #include "vormask/fontconfig.h"
 
+// Internal: ASCII case folding.  Only ASCII letters change: the library's
+// own names are plain ASCII, and bytes above 127 belong to code pages
+// that cannot be known here.
+constexpr unsigned char FcAsciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? (unsigned char)(c - 'A' + 'a') : c;
+}
+constexpr unsigned char FcAsciiUpper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
 // Internal: heap copy of s (from the allocation module), null when s is
 // null or memory runs out.  The caller frees it with FcFree.
 FcChar8 *FcStrCopy(const FcChar8 *s);
