@@ -52,3 +52,9 @@ int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
   put64(status + kStatusAccessedAt, nanoseconds(st.st_atim));
   return 0;
 }
+
+bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]) {
+  uint32_t mode;
+  memcpy(&mode, status + kStatusMode, sizeof mode);
+  return S_ISREG(mode);
+}

@@ -32,5 +32,9 @@ enum : size_t {
 uint32_t FcFileChangeTag32(const struct stat &st);
 // Internal: fills the block from stat(path); -1 (block zeroed) on failure.
 int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
+// Internal: whether the block's mode is that of a regular file.  Only such
+// a file can hold a font: FreeType would block for good on a FIFO without
+// a writer or on a device, and a directory is no font.
+bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]);
 
 #endif

@@ -1,7 +1,6 @@
 #include "catalogue.hh"
 
 #include <string.h>
-#include <sys/stat.h>
 
 #include "alloc.hh"
 #include "cache_profile.hh"
@@ -59,13 +58,6 @@ bool append_entry(const FcFontEntry *block) {
 // Whether the stored record of the face is valid for the file as it is.
 bool take_cached(const char *path, int32_t index, const unsigned char *fresh, FcFontEntry *block) {
   return FcCacheLookup(path, index, block) && FcCacheStatusEqual(fresh, block);
-}
-
-// A FIFO or a device would block FreeType; a directory is no font.
-bool is_regular_file(const unsigned char *status) {
-  uint32_t mode;
-  memcpy(&mode, status + kStatusMode, sizeof mode);
-  return S_ISREG(mode);
 }
 
 void release_catalogue() {
@@ -171,7 +163,7 @@ FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
 void FcScanFontFile(char *path) {
   rewrite_metrics_name(path);
   unsigned char fresh[kEntryStatusSize];
-  if (FcPlatform()->file_status(path, fresh) != 0 || !is_regular_file(fresh)) return;
+  if (FcPlatform()->file_status(path, fresh) != 0 || !FcStatusIsRegular(fresh)) return;
   FcFontEntry block;
   bool catalogued;
   bool unconfirmed;

@@ -1,8 +1,5 @@
 // Direct questions to FreeType about a file or face the caller names; the
 // catalogue plays no part.
-#include <string.h>
-#include <sys/stat.h>
-
 #include "file_status.hh"
 #include "library_state.hh"
 #include "pattern.hh"
@@ -11,14 +8,9 @@
 
 namespace {
 
-// FreeType would block for good opening a pipe without a writer (or a
-// device); only a regular file can hold a font.
 bool is_regular_file(const char *path) {
   unsigned char status[kFileStatusSize];
-  if (FcPlatform()->file_status(path, status) != 0) return false;
-  uint32_t mode;
-  memcpy(&mode, status + kStatusMode, sizeof mode);
-  return S_ISREG(mode);
+  return FcPlatform()->file_status(path, status) == 0 && FcStatusIsRegular(status);
 }
 
 }  // namespace
