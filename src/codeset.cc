@@ -20,22 +20,18 @@ constexpr CodesetNames kCodesets[] = {
     {"IBM-949", {"IBM949", "CP949", "EUC-KR"}},
 };
 
-// What iconv_open returns when it fails; a function, since the cast
-// cannot be a compile-time constant.
-iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
-
 }  // namespace
 
 iconv_t FcCodesetOpenToUtf8(const char *codeset) {
-  if (!codeset) return NoConverter();
+  if (!codeset) return FcNoConverter();
   for (const CodesetNames &entry : kCodesets) {
     if (strcmp(entry.name, codeset) != 0) continue;
     for (const char *local : entry.local) {
       if (!local) break;
       iconv_t cd = iconv_open("UTF-8", local);
-      if (cd != NoConverter()) return cd;
+      if (cd != FcNoConverter()) return cd;
     }
-    return NoConverter();
+    return FcNoConverter();
   }
   return iconv_open("UTF-8", codeset);
 }

@@ -5,6 +5,10 @@
 
 #include <iconv.h>
 
+// Internal: what iconv_open returns when it fails; a function, since the
+// cast cannot be a compile-time constant.
+inline iconv_t FcNoConverter() { return reinterpret_cast<iconv_t>(-1); }
+
 // Internal: a converter from `codeset` to UTF-8, or (iconv_t)-1 when none
 // opens.  The double-byte code pages ("IBM-943", "IBM-1381", "IBM-950",
 // "IBM-949") are tried under each of their local names in turn; any other

@@ -47,10 +47,6 @@ constexpr const char kLocaleCodeset[] = "";
 // Zero-free input is fed to the converter through this much stack.
 constexpr size_t kScratchSize = 64;
 
-// What iconv_open returns when it fails; a function, since the cast
-// cannot be a compile-time constant.
-iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
-
 bool HasPrefixIgnoringCase(const char *s, const char *prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (s[i] == '\0' || FcAsciiLower(s[i]) != FcAsciiLower(prefix[i])) return false;
@@ -160,7 +156,7 @@ void ConvertRecord(const FT_SfntName &r, const char *codeset, char *field, size_
   char *out = field;
   size_t room = size - 1;
   iconv_t cd = FcCodesetOpenToUtf8(codeset);
-  if (cd != NoConverter()) {
+  if (cd != FcNoConverter()) {
     // Double-byte records hold no zero bytes, so only the symbol and
     // unknown encodings lose anything here.
     if (strcmp(codeset, kUcs2) == 0)
