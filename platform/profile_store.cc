@@ -47,7 +47,7 @@ FcProfile FcStoreOpen(const char *name) {
   // Never hand a directory, FIFO or device to SQLite.
   if (existed && !S_ISREG(st.st_mode)) return kProfileNone;
   OpenStore *s = &stores[slot];
-  s->db = FcStoreFileConnect(name, true, false);
+  s->db = FcStoreFileConnect(name, true);
   if (!s->db) return kProfileNone;
   FcStoreTableInit(&s->table);
   if (load(s, existed ? (size_t)st.st_size : 0)) return slot + 1;

@@ -180,7 +180,7 @@ FcStoreStatus ensure_in_transaction(sqlite3 *db) {
 
 }  // namespace
 
-sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only) {
+sqlite3 *FcStoreFileConnect(const char *name, bool create) {
   if (!name || !*name) return nullptr;
   // A relative name gets "./" so that no name can mean ":memory:" or a URI.
   size_t length = strlen(name);
@@ -189,9 +189,7 @@ sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only) {
   if (!path) return nullptr;
   snprintf(path, length + 3, "%s%s", prefix ? "./" : "", name);
   // A connection is used by one caller at a time: no need for its mutex.
-  int flags = SQLITE_OPEN_NOMUTEX |
-              (read_only ? SQLITE_OPEN_READONLY
-                         : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3 *db = nullptr;
   int rc = sqlite3_open_v2(path, &db, flags, nullptr);
   FcFree(path);

@@ -26,9 +26,9 @@ enum FcStoreStatus {
   kStoreFailed,   // cannot be opened, or an I/O or memory failure
 };
 
-// Internal: opens `name` read-write (creating the file when `create`) or
-// read-only, with the bounded lock wait.  Null on failure.
-sqlite3 *FcStoreFileConnect(const char *name, bool create, bool read_only);
+// Internal: opens `name` read-write (creating the file when `create`),
+// with the bounded lock wait.  Null on failure.
+sqlite3 *FcStoreFileConnect(const char *name, bool create);
 // Internal: checks the schema and, when the file has none yet and
 // `may_create`, creates it in a transaction of its own.  *has_table tells whether the profile table exists afterwards.
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table);

@@ -166,7 +166,7 @@ FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
     drop_cache();
     return kStoreFailed;
   }
-  sqlite3 *db = FcStoreFileConnect(path, false, false);
+  sqlite3 *db = FcStoreFileConnect(path, false);
   if (!db) {
     drop_cache();
     return kStoreFailed;
@@ -285,7 +285,7 @@ FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *d
   // Deleting from a profile that does not exist changes nothing.
   if (!existed && !data) return kStoreOk;
   if (!existed && !make_parents(path)) return kStoreFailed;
-  sqlite3 *db = FcStoreFileConnect(path, true, false);
+  sqlite3 *db = FcStoreFileConnect(path, true);
   if (!db) return kStoreFailed;
   FcStoreStatus status = FcStoreFileWriteOne(db, app, key, data, size);
   sqlite3_close(db);
