@@ -8,32 +8,21 @@
 
 namespace {
 
-// Generic families a listing falls back to; each flag on its own.
+// Generic families a listing falls back to, each on its own: a monospaced
+// request's, and its family's.
 struct ListAliases {
-  bool monospace;
-  bool sans;
-  bool serif;
+  const FcAliasRow *monospace;
+  const FcAliasRow *named;
 };
 
 ListAliases list_aliases(const FcPattern *request, const FcFamilyKey *family) {
-  ListAliases flags = {request->spacing == FC_MONO, false, false};
-  if (!family) return flags;
-  const FcFamilyKey &f = *family;
-  flags.monospace = flags.monospace || FcRequestFamilyIs(f, FcUpper("MONOSPACE"));
-  flags.sans = FcRequestFamilyIs(f, FcUpper("SWISS")) || FcRequestFamilyIs(f, FcUpper("HELV")) ||
-               FcRequestFamilyIs(f, FcUpper("SANS-SERIF")) ||
-               FcRequestFamilyIs(f, FcUpper("SANS"));
-  flags.serif = FcRequestFamilyIs(f, FcUpper("SERIF")) ||
-                FcRequestFamilyIs(f, FcUpper("TMS RMN")) ||
-                FcRequestFamilyIs(f, FcUpper("TIMES NEW ROMAN"));
-  return flags;
+  return {request->spacing == FC_MONO ? &kMonospaceAlias : nullptr,
+          family ? FcAliasRowOf(*family, kListedAliasRows) : nullptr};
 }
 
-bool is_alias_face(const FcMatchKeys &keys, const ListAliases &flags) {
-  if (flags.monospace && FcEntryFamilyIs(keys, FcUpper("COURIER"))) return true;
-  if (flags.sans && FcEntryFamilyIs(keys, FcUpper("HELVETICA"))) return true;
-  return flags.serif && (FcEntryFamilyIs(keys, FcUpper("TIMES NEW ROMAN")) ||
-                         FcEntryFamilyIs(keys, FcUpper("TIMES NEW ROMAN ")));
+bool is_alias_face(const FcMatchKeys &keys, const ListAliases &aliases) {
+  return (aliases.monospace && FcIsAliasFace(keys, *aliases.monospace)) ||
+         (aliases.named && FcIsAliasFace(keys, *aliases.named));
 }
 
 // Adds a fresh pattern linked to `entry`; false when it cannot be made or
@@ -54,13 +43,13 @@ void list_into(FcFontSet *set, const FcPattern *request) {
   FcFamilyKey family;
   const bool has_family = request->family != nullptr;
   if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
-  const ListAliases flags = list_aliases(request, has_family ? &family : nullptr);
+  const ListAliases aliases = list_aliases(request, has_family ? &family : nullptr);
   for (FcFontEntry *e = FcState().head; e; e = e->next) {
     if (!has_family || FcFamilyContains(e->keys, family)) {
       if (!add_linked(set, e)) return;
       continue;
     }
-    if (is_alias_face(e->keys, flags)) {
+    if (is_alias_face(e->keys, aliases)) {
       add_linked(set, e);
       return;
     }

@@ -63,19 +63,10 @@ FcFontEntry *choose(const Filter &accepts, const PassTests &tests) {
   return candidate;
 }
 
-// A row of generic families and the alias searched for them.  `second` is
-// empty where the alias has no second spelling.
-struct AliasRow {
-  FcUpperName requests[4];
-  int request_count;
-  FcUpperName alias;
-  FcUpperName second;
-};
-
 constexpr FcUpperName kNoName = {"", 0};
 constexpr FcUpperName kCourier = FcUpper("COURIER");
 
-constexpr AliasRow kAliasRows[] = {
+constexpr FcAliasRow kAliasRows[kAliasRowCount] = {
     {{FcUpper("MONOSPACE")}, 1, kCourier, kNoName},
     {{FcUpper("SWISS"), FcUpper("HELV"), FcUpper("SANS-SERIF"), FcUpper("SANS")},
      4,
@@ -89,17 +80,12 @@ constexpr AliasRow kAliasRows[] = {
     {{FcUpper("ZAPFDINGBATS"), FcUpper("ZAPF DINGBATS")}, 2, FcUpper("DEJAVU SANS"), kNoName},
 };
 
-constexpr AliasRow kMonospaceRow = {{}, 0, kCourier, kNoName};
-
 // The alias for a request, or null when it names no generic family.  A
 // monospaced request wins over its family.
-const AliasRow *choose_alias(const FcPattern *request, const FcFamilyKey *family) {
-  if (request->spacing == FC_MONO) return &kMonospaceRow;
+const FcAliasRow *choose_alias(const FcPattern *request, const FcFamilyKey *family) {
+  if (request->spacing == FC_MONO) return &kMonospaceAlias;
   if (!family) return nullptr;
-  for (const AliasRow &row : kAliasRows)
-    for (int i = 0; i < row.request_count; i++)
-      if (FcRequestFamilyIs(*family, row.requests[i])) return &row;
-  return nullptr;
+  return FcAliasRowOf(*family, kAliasRowCount);
 }
 
 FcFontEntry *run_passes(const FcPattern *request) {
@@ -114,13 +100,9 @@ FcFontEntry *run_passes(const FcPattern *request) {
     if (e) return e;
   }
   const PassTests bold_tests{bold_weight_test(request->weight), slant};
-  if (const AliasRow *row = choose_alias(request, has_family ? &family : nullptr)) {
-    FcFontEntry *e = choose(
-        [&](const FcMatchKeys &k) {
-          return FcEntryFamilyIs(k, row->alias) ||
-                 (row->second.length && FcEntryFamilyIs(k, row->second));
-        },
-        bold_tests);
+  if (const FcAliasRow *row = choose_alias(request, has_family ? &family : nullptr)) {
+    FcFontEntry *e =
+        choose([&](const FcMatchKeys &k) { return FcIsAliasFace(k, *row); }, bold_tests);
     if (e) return e;
   }
   if (!has_family) return nullptr;
@@ -154,6 +136,15 @@ FcPattern *build_result(const FcPattern *request, FcFontEntry *entry) {
 }
 
 }  // namespace
+
+constexpr FcAliasRow kMonospaceAlias = {{}, 0, kCourier, kNoName};
+
+const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
+  for (int r = 0; r < rows && r < kAliasRowCount; r++)
+    for (int i = 0; i < kAliasRows[r].request_count; i++)
+      if (FcRequestFamilyIs(family, kAliasRows[r].requests[i])) return &kAliasRows[r];
+  return nullptr;
+}
 
 const char *stristr(const char *haystack, const char *needle) {
   if (!haystack || !needle) return nullptr;

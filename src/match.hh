@@ -36,4 +36,29 @@ inline bool FcRequestFamilyIs(const FcFamilyKey &key, FcUpperName name) {
   return key.usable && key.length == name.length && memcmp(key.upper, name.text, name.length) == 0;
 }
 
+// Generic families and the alias face that stands for them.  `second` is
+// empty where the alias has no second spelling.  Constant data.
+struct FcAliasRow {
+  FcUpperName requests[4];
+  int request_count;
+  FcUpperName alias;
+  FcUpperName second;
+};
+
+// The rows of the alias table; listing knows only the first
+// kListedAliasRows (monospace, sans and serif).
+enum : int { kAliasRowCount = 5, kListedAliasRows = 3 };
+
+// Internal: the alias of a monospaced request, whatever its family.
+extern const FcAliasRow kMonospaceAlias;
+// Internal: the row among the first `rows` of the alias table whose
+// generic families include `family`, or null.
+const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
+
+// Internal: the entry's family is the row's alias.
+inline bool FcIsAliasFace(const FcMatchKeys &keys, const FcAliasRow &row) {
+  return FcEntryFamilyIs(keys, row.alias) ||
+         (row.second.length && FcEntryFamilyIs(keys, row.second));
+}
+
 #endif
