@@ -4,6 +4,7 @@
 #include "file_status.hh"
 #include "platform.hh"
 #include "profile_store.hh"
+#include "strings.hh"
 #include "user_profile.hh"
 
 // The system's services: profile stores on SQLite, the user profile as the
@@ -28,15 +29,6 @@ FcProfile open_profile(const char *name) { return FcStoreOpen(name); }
 
 void close_profile(FcProfile profile) { FcStoreClose(profile); }
 
-size_t copy_string(const char *text, size_t length, char *buffer, size_t size) {
-  const void *nul = memchr(text, 0, length);
-  if (nul) length = (size_t)((const char *)nul - text);
-  if (length > size - 1) length = size - 1;
-  memcpy(buffer, text, length);
-  buffer[length] = 0;
-  return length + 1;
-}
-
 size_t query_string(FcProfile profile, const char *app, const char *key,
                     const char *fallback, char *buffer, size_t size) {
   last_profile_error = 0;
@@ -54,9 +46,10 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
   }
   const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
   if (e)
-    return copy_string((const char *)FcStoreEntryData(table, e), e->data_length, buffer, size);
+    return FcStrCopyBounded(buffer, size, (const char *)FcStoreEntryData(table, e),
+                            e->data_length);
   if (!fallback) fallback = "";
-  return copy_string(fallback, strlen(fallback), buffer, size);
+  return FcStrCopyBounded(buffer, size, fallback);
 }
 
 size_t key_list_size(FcProfile profile, const char *app) {

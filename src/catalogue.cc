@@ -18,13 +18,6 @@ namespace {
 constexpr double kUpToDateSeconds = 30.0;
 constexpr size_t kMaxPathLength = kEntryPathSize - 1;
 
-// Copies text into a fixed field, cut to fit and terminated.
-void copy_field(char *field, size_t size, const char *text) {
-  size_t length = strnlen(text, size - 1);
-  memcpy(field, text, length);
-  field[length] = 0;
-}
-
 // A final ".OFM" (any case) names the metrics of a Type 1 font whose
 // outlines are in the ".PFB" beside it; the F keeps its case.
 void rewrite_metrics_name(char *path) {
@@ -108,14 +101,14 @@ void purge_and_close() {
 bool fill_from_face(FT_Face face, FcFontEntry *block, const char *path, int32_t index,
                     const unsigned char *status) {
   memset(block, 0, kEntryStoredSize);
-  copy_field(block->path, kEntryPathSize, path);
+  FcStrCopyBounded(block->path, kEntryPathSize, path);
   memcpy(block->status, status, kEntryStatusSize);
   FcStatusSetFaceCount(block->status, face->num_faces);
   if (!FcSfntNameGet(face, 1, block->family, kEntryNameSize)) {
     if (!face->family_name) return false;
-    copy_field(block->family, kEntryNameSize, face->family_name);
+    FcStrCopyBounded(block->family, kEntryNameSize, face->family_name);
   }
-  copy_field(block->style, kEntryNameSize, face->style_name ? face->style_name : "Regular");
+  FcStrCopyBounded(block->style, kEntryNameSize, face->style_name ? face->style_name : "Regular");
   block->index = index;
   return true;
 }

@@ -14,6 +14,14 @@ extern "C" int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
   }
 }
 
+size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t length) {
+  if (length > size - 1) length = size - 1;
+  length = strnlen(text, length);
+  memcpy(field, text, length);
+  field[length] = 0;
+  return length + 1;
+}
+
 FcChar8 *FcStrCopy(const FcChar8 *s) {
   if (!s) return nullptr;
   size_t size = strlen(reinterpret_cast<const char *>(s)) + 1;

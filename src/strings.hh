@@ -3,6 +3,7 @@
 #ifndef VORMASK_STRINGS_HH
 #define VORMASK_STRINGS_HH
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "vormask/fontconfig.h"
@@ -16,6 +17,11 @@ constexpr unsigned char FcAsciiLower(unsigned char c) {
 constexpr unsigned char FcAsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
+
+// Internal: copies `text`, up to its first NUL or `length` bytes, into the
+// fixed field of `size` (> 0) bytes, cut to size - 1 bytes and terminated.
+// Returns the bytes written, the terminator included.
+size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t length = SIZE_MAX);
 
 // Internal: heap copy of s (from the allocation module), null when s is
 // null or memory runs out.  The caller frees it with FcFree.
