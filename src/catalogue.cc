@@ -13,6 +13,14 @@
 #include "platform.hh"
 #include "strings.hh"
 
+// The platform's status block is stored in the entry as it is; the names
+// the record uses for its fields must stay those of the platform's layout.
+static_assert(size_t{kEntryStatusSize} == kFileStatusSize &&
+                  size_t{kStatusChangeTag32} == kStatusChange32 &&
+                  size_t{kStatusChangeTag64} == kStatusChange64 &&
+                  size_t{kStatusFaceCountAt} == kStatusReservedFrom,
+              "the entry's status block is the platform's");
+
 namespace {
 
 constexpr double kUpToDateSeconds = 30.0;
