@@ -25,10 +25,6 @@ const FcStoreTable *table_of(FcProfile profile, bool listing) {
   return FcStoreTableOf(profile);
 }
 
-FcProfile open_profile(const char *name) { return FcStoreOpen(name); }
-
-void close_profile(FcProfile profile) { FcStoreClose(profile); }
-
 size_t query_string(FcProfile profile, const char *app, const char *key,
                     const char *fallback, char *buffer, size_t size) {
   last_profile_error = 0;
@@ -96,13 +92,11 @@ uint32_t last_error() { return last_profile_error; }
 
 uint32_t boot_drive() { return 3; }
 
-int file_status(const char *path, unsigned char *status) { return FcFileStatus(path, status); }
-
 time_t now() { return time(nullptr); }
 
-constexpr FcPlatformOps system_ops = {open_profile, close_profile, query_string,
-                                      key_list_size, query_data,   write_data,
-                                      last_error,   boot_drive,    file_status,
+constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
+                                      key_list_size, query_data,  write_data,
+                                      last_error,   boot_drive,   FcFileStatus,
                                       now};
 }  // namespace
 
