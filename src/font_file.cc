@@ -11,12 +11,9 @@ FT_Error FcFreeTypeStart(FT_Library *library) {
 }
 
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count) {
-  FT_Open_Args args = {};
-  args.flags = FT_OPEN_PATHNAME;
-  args.pathname = (FT_String *)path;
   FT_Face face;
   open_calls++;
-  FT_Error error = FT_Open_Face(library, &args, -1, &face);
+  FT_Error error = FT_New_Face(library, path, -1, &face);
   if (error) return error;
   *count = face->num_faces;
   FT_Done_Face(face);
