@@ -11,10 +11,7 @@ int RunCatalogCommand(int argc, char **argv) {
     ToolError("catalog takes no arguments (got \"%s\")", argv[1]);
     return kExitUsage;
   }
-  if (!FcInit()) {
-    ToolError("the font catalogue could not be loaded (FreeType or memory failed)");
-    return kExitCatalogue;
-  }
+  if (!ToolLoadCatalogue()) return kExitCatalogue;
   for (const FcFontEntry *e = FcState().head; e; e = e->next)
     printf("%s\t%d\t%s\t%s\n", e->path, (int)e->index, e->family, e->style);
   FcFini();

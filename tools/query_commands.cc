@@ -31,8 +31,7 @@ FcPattern *start(const char *command, const char *name) {
     ToolError("%s: \"%s\" is not a font name this library can use", command, name);
     return nullptr;
   }
-  if (!FcInit()) {
-    ToolError("the font catalogue could not be loaded (FreeType or memory failed)");
+  if (!ToolLoadCatalogue()) {
     FcPatternDestroy(request);
     return nullptr;
   }

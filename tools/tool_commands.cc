@@ -3,6 +3,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "vormask/fontconfig.h"
+
 const ToolCommand kToolCommands[] = {
     {"fonts",
      "vormask fonts add PATH...       register font files, or the fonts below directories\n"
@@ -26,6 +28,12 @@ const ToolCommand kToolCommands[] = {
 };
 
 const int kToolCommandCount = (int)(sizeof kToolCommands / sizeof kToolCommands[0]);
+
+bool ToolLoadCatalogue() {
+  if (FcInit()) return true;
+  ToolError("the font catalogue could not be loaded (FreeType or memory failed)");
+  return false;
+}
 
 void ToolError(const char *format, ...) {
   va_list args;

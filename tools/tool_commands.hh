@@ -32,4 +32,7 @@ int RunSortCommand(int argc, char **argv);
 // "vormask: " + message on stderr.
 void ToolError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// FcInit; false after saying why when the catalogue cannot be loaded.
+bool ToolLoadCatalogue();
+
 #endif
