@@ -25,30 +25,10 @@ constexpr char kDeleteEither[] = "DELETE FROM profile WHERE " VM_EITHER_NAMES;
 #undef VM_EITHER_NAMES
 constexpr char kInsert[] = "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3)";
 
-enum Schema { kSchemaStore, kSchemaEmpty, kSchemaForeign, kSchemaBusy, kSchemaFailed };
-
-Schema schema_of_error(int rc) {
-  rc &= 0xFF;
-  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return kSchemaBusy;
-  if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kSchemaForeign;
-  return kSchemaFailed;
-}
-
 FcStoreStatus status_of_error(int rc) {
   rc &= 0xFF;
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return kStoreBusy;
   if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) return kStoreForeign;
-  return kStoreFailed;
-}
-
-FcStoreStatus status_of_schema(Schema s) {
-  switch (s) {
-    case kSchemaStore:
-    case kSchemaEmpty: return kStoreOk;
-    case kSchemaForeign: return kStoreForeign;
-    case kSchemaBusy: return kStoreBusy;
-    case kSchemaFailed: break;
-  }
   return kStoreFailed;
 }
 
@@ -71,24 +51,24 @@ int query_int(sqlite3 *db, const char *sql, long long *value) {
 }
 
 // The profile table must have exactly our three columns and key.
-Schema check_columns(sqlite3 *db) {
+FcStoreStatus check_columns(sqlite3 *db) {
   static constexpr const char *kNames[3] = {"application", "key", "data"};
   static constexpr int kKeyPositions[3] = {1, 2, 0};
   sqlite3_stmt *stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA table_info(profile)", -1, &stmt, nullptr);
   int column = 0;
-  Schema result = kSchemaStore;
+  bool ours = true;
   while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const char *name = (const char *)sqlite3_column_text(stmt, 1);
     if (column >= 3 || !name || sqlite3_stricmp(name, kNames[column]) != 0 ||
         sqlite3_column_int(stmt, 5) != kKeyPositions[column])
-      result = kSchemaForeign;
+      ours = false;
     column++;
     rc = SQLITE_OK;
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return schema_of_error(rc);
-  if (column != 3 || result != kSchemaStore) return kSchemaForeign;
+  if (rc != SQLITE_DONE) return status_of_error(rc);
+  if (column != 3 || !ours) return kStoreForeign;
   // Names compare byte for byte: a key that folds case (or any collation
   // but BINARY) would merge keys that are distinct in memory at commit.
   long long folding = 0;
@@ -97,20 +77,22 @@ Schema check_columns(sqlite3 *db) {
                  "pragma_index_xinfo(i.name) AS c WHERE i.origin = 'pk' AND c.key = 1 AND "
                  "c.coll <> 'BINARY'",
                  &folding);
-  if (rc != SQLITE_OK) return schema_of_error(rc);
-  return folding == 0 ? kSchemaStore : kSchemaForeign;
+  if (rc != SQLITE_OK) return status_of_error(rc);
+  return folding == 0 ? kStoreOk : kStoreForeign;
 }
 
-Schema check_schema(sqlite3 *db) {
+// kStoreOk for a store, and for a file without any schema yet (*empty).
+FcStoreStatus check_schema(sqlite3 *db, bool *empty) {
+  *empty = false;
   long long app_id = 0;
   int rc = query_int(db, "PRAGMA application_id", &app_id);
-  if (rc != SQLITE_OK) return schema_of_error(rc);
-  if (app_id != 0 && app_id != kStoreApplicationId) return kSchemaForeign;
+  if (rc != SQLITE_OK) return status_of_error(rc);
+  if (app_id != 0 && app_id != kStoreApplicationId) return kStoreForeign;
   long long version = 0;
   rc = query_int(db, "PRAGMA user_version", &version);
-  if (rc != SQLITE_OK) return schema_of_error(rc);
+  if (rc != SQLITE_OK) return status_of_error(rc);
   // A newer format of our own is not ours to write.
-  if (app_id == kStoreApplicationId && version > kStoreFormatVersion) return kSchemaForeign;
+  if (app_id == kStoreApplicationId && version > kStoreFormatVersion) return kStoreForeign;
   long long objects = 0, tables = 0;
   rc = query_int(db, "SELECT count(*) FROM sqlite_master", &objects);
   if (rc == SQLITE_OK)
@@ -118,8 +100,11 @@ Schema check_schema(sqlite3 *db) {
                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
                    "name = 'profile'",
                    &tables);
-  if (rc != SQLITE_OK) return schema_of_error(rc);
-  if (tables == 0) return objects == 0 ? kSchemaEmpty : kSchemaForeign;
+  if (rc != SQLITE_OK) return status_of_error(rc);
+  if (tables == 0) {
+    *empty = objects == 0;
+    return *empty ? kStoreOk : kStoreForeign;
+  }
   return check_columns(db);
 }
 
@@ -170,12 +155,11 @@ FcStoreStatus begin_immediate(sqlite3 *db) {
 
 // Inside an open write transaction: the schema is ours, or made ours.
 FcStoreStatus ensure_in_transaction(sqlite3 *db) {
-  Schema s = check_schema(db);
-  if (s == kSchemaEmpty) {
-    int rc = create_schema(db);
-    return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
-  }
-  return s == kSchemaStore ? kStoreOk : status_of_schema(s);
+  bool empty = false;
+  FcStoreStatus status = check_schema(db, &empty);
+  if (status != kStoreOk || !empty) return status;
+  int rc = create_schema(db);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
 }
 
 }  // namespace
@@ -203,20 +187,21 @@ sqlite3 *FcStoreFileConnect(const char *name, bool create) {
 
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
   *has_table = false;
-  Schema s = check_schema(db);
-  if (s == kSchemaEmpty && may_create) {
+  bool empty = false;
+  FcStoreStatus status = check_schema(db, &empty);
+  if (status == kStoreOk && empty && may_create) {
     // Larger pages: a load reads the whole table, mostly 632-byte records.
     // Only an empty file takes it, and only outside a transaction.
     sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr);
-    FcStoreStatus status = begin_immediate(db);
+    status = begin_immediate(db);
     if (status != kStoreOk) return status;
     // Another process may have made the table since the check.
     status = finish(db, ensure_in_transaction(db));
     if (status != kStoreOk) return status;
-    s = kSchemaStore;
+    empty = false;
   }
-  *has_table = s == kSchemaStore;
-  return status_of_schema(s);
+  *has_table = status == kStoreOk && !empty;
+  return status;
 }
 
 FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint) {
