@@ -75,27 +75,21 @@ struct MovedRow {
 };
 constexpr MovedRow kMovedRows[] = {{"ba", "bm"}, {"fr", "ff"}, {"ia", "ig"}};
 
-constexpr int ByteCompare(const char *a, const char *b) {
-  for (; *a && *a == *b; a++, b++) {
-  }
-  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
-}
-
 constexpr int RowOf(const char *tag) {
   for (int r = 0; r < kLangTableRows; r++)
-    if (ByteCompare(kRows[r].tag, tag) == 0) return r;
+    if (FcConstStrCmp(kRows[r].tag, tag) == 0) return r;
   return -1;
 }
 
 constexpr bool IsLate(const char *tag) {
   for (const char *late : kLateRows)
-    if (ByteCompare(late, tag) == 0) return true;
+    if (FcConstStrCmp(late, tag) == 0) return true;
   return false;
 }
 
 constexpr bool IsMoved(const char *tag) {
   for (const MovedRow &m : kMovedRows)
-    if (ByteCompare(m.moved, tag) == 0) return true;
+    if (FcConstStrCmp(m.moved, tag) == 0) return true;
   return false;
 }
 
@@ -118,7 +112,7 @@ constexpr BitTables BuildBitTables() {
     if (IsLate(tag) || IsMoved(tag)) continue;
     Place(t, r);
     for (const MovedRow &m : kMovedRows)
-      if (ByteCompare(m.after, tag) == 0) Place(t, RowOf(m.moved));
+      if (FcConstStrCmp(m.after, tag) == 0) Place(t, RowOf(m.moved));
   }
   for (const char *late : kLateRows) Place(t, RowOf(late));
   return t;
@@ -145,7 +139,7 @@ constexpr bool WellFormedTags() {
 
 constexpr bool StrictlySorted() {
   for (int r = 1; r < kLangTableRows; r++)
-    if (ByteCompare(kRows[r - 1].tag, kRows[r].tag) >= 0) return false;
+    if (FcConstStrCmp(kRows[r - 1].tag, kRows[r].tag) >= 0) return false;
   return true;
 }
 

@@ -90,17 +90,9 @@ constexpr FcConstant kConstantTable[kConstantTableRows] = {
 
 namespace {
 
-constexpr bool SameText(const char *a, const char *b) {
-  while (*a && *a == *b) {
-    a++;
-    b++;
-  }
-  return *a == *b;
-}
-
 constexpr int ObjectRow(const char *object) {
   for (int row = 0; row < kObjectTableRows; row++)
-    if (SameText(kObjectTable[row].object, object)) return row;
+    if (FcConstStrCmp(kObjectTable[row].object, object) == 0) return row;
   return -1;
 }
 
@@ -121,7 +113,7 @@ constexpr bool ConstantNamesLowerCase() {
 constexpr bool ConstantNamesUnique() {
   for (int i = 0; i < kConstantTableRows; i++)
     for (int j = i + 1; j < kConstantTableRows; j++)
-      if (SameText(kConstantTable[i].name, kConstantTable[j].name)) return false;
+      if (FcConstStrCmp(kConstantTable[i].name, kConstantTable[j].name) == 0) return false;
   return true;
 }
 
@@ -137,7 +129,7 @@ constexpr bool ConstantObjectsKnown() {
 // a bool and the constant true.
 constexpr bool BareBooleansAreTrue() {
   for (const FcConstant &c : kConstantTable) {
-    if (!SameText(c.name, c.object)) continue;
+    if (FcConstStrCmp(c.name, c.object) != 0) continue;
     if (kObjectTable[ObjectRow(c.object)].type != FcTypeBool || c.value != 1) return false;
   }
   return true;

@@ -18,6 +18,13 @@ constexpr unsigned char FcAsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
 
+// Internal: strcmp, for constant tables checked at compile time.
+constexpr int FcConstStrCmp(const char *a, const char *b) {
+  for (; *a && *a == *b; a++, b++) {
+  }
+  return (unsigned char)*a - (unsigned char)*b;
+}
+
 // Internal: copies `text`, up to its first NUL or `length` bytes, into the
 // fixed field of `size` (> 0) bytes, cut to size - 1 bytes and terminated.
 // Returns the bytes written, the terminator included.
