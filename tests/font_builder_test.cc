@@ -76,22 +76,22 @@ TEST(FontBuilder, CollectionHoldsEachFaceInOrder) {
 }
 
 TEST(FontBuilder, NameRecordsRoundTripInOrder) {
-  vmtest::FaceSpec spec;
-  spec.names = {
+  vmtest::FaceSpec face_spec;
+  face_spec.names = {
       vmtest::WinName(1, "Gothic", 1041),
       vmtest::WinName(1, "Gothic Latin"),
       vmtest::WinNameRaw(1, 2, 1041, std::string("\x83\x53\x83\x56", 4)),
       vmtest::MacName(1, "Mac Family"),
       vmtest::WinName(4, "Full \xE2\x82\xAC"),
   };
-  std::string bytes = vmtest::BuildFont(spec);
+  std::string bytes = vmtest::BuildFont(face_spec);
   FtFace f(bytes);
   ASSERT_EQ(f.error(), 0);
-  ASSERT_EQ(FT_Get_Sfnt_Name_Count(f.get()), spec.names.size());
-  for (FT_UInt i = 0; i < spec.names.size(); ++i) {
+  ASSERT_EQ(FT_Get_Sfnt_Name_Count(f.get()), face_spec.names.size());
+  for (FT_UInt i = 0; i < face_spec.names.size(); ++i) {
     FT_SfntName got;
     ASSERT_EQ(FT_Get_Sfnt_Name(f.get(), i, &got), 0);
-    const vmtest::NameRecord &want = spec.names[i];
+    const vmtest::NameRecord &want = face_spec.names[i];
     EXPECT_EQ(got.platform_id, want.platform_id) << i;
     EXPECT_EQ(got.encoding_id, want.encoding_id) << i;
     EXPECT_EQ(got.language_id, want.language_id) << i;
@@ -121,10 +121,10 @@ TEST(FontBuilder, MissingNamesLeaveFreeTypeNamesNull) {
       {"Macintosh only", true, {vmtest::MacName(1, "Mac"), vmtest::MacName(2, "Plain")}, "Mac", "Plain"},
   };
   for (const Case &c : cases) {
-    vmtest::FaceSpec spec;
-    spec.name_table = c.name_table;
-    spec.names = c.names;
-    std::string bytes = vmtest::BuildFont(spec);
+    vmtest::FaceSpec face_spec;
+    face_spec.name_table = c.name_table;
+    face_spec.names = c.names;
+    std::string bytes = vmtest::BuildFont(face_spec);
     FtFace f(bytes);
     ASSERT_EQ(f.error(), 0) << c.label;
     EXPECT_EQ(Str(f.get()->family_name), c.family) << c.label;
@@ -133,9 +133,9 @@ TEST(FontBuilder, MissingNamesLeaveFreeTypeNamesNull) {
 }
 
 TEST(FontBuilder, CharsMapToGlyphsAndOthersDoNot) {
-  vmtest::FaceSpec spec;
-  spec.chars = {'z', 'A', 0x4E00, 0x1F600, 'A'};
-  std::string bytes = vmtest::BuildFont(spec);
+  vmtest::FaceSpec face_spec;
+  face_spec.chars = {'z', 'A', 0x4E00, 0x1F600, 'A'};
+  std::string bytes = vmtest::BuildFont(face_spec);
   FtFace f(bytes);
   ASSERT_EQ(f.error(), 0);
   // Sorted and without the duplicate: A, z, U+4E00, U+1F600.
@@ -153,12 +153,12 @@ TEST(FontBuilder, CharsMapToGlyphsAndOthersDoNot) {
 }
 
 TEST(FontBuilder, StyleFieldsReachFreeType) {
-  vmtest::FaceSpec spec;
-  spec.bold = true;
-  spec.italic = true;
-  spec.monospaced = true;
-  spec.weight_class = 700;
-  std::string bytes = vmtest::BuildFont(spec);
+  vmtest::FaceSpec face_spec;
+  face_spec.bold = true;
+  face_spec.italic = true;
+  face_spec.monospaced = true;
+  face_spec.weight_class = 700;
+  std::string bytes = vmtest::BuildFont(face_spec);
   FtFace f(bytes);
   ASSERT_EQ(f.error(), 0);
   EXPECT_TRUE(f.get()->style_flags & FT_STYLE_FLAG_BOLD);

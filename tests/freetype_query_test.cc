@@ -190,8 +190,8 @@ TEST_F(FreeTypeQuery, FailedAllocationsLeakNothing) {
 // Queries on a face the caller opened and keeps.
 class OpenFace : public FreeTypeQuery {
  protected:
-  FT_Face Open(const vmtest::FaceSpec &spec) {
-    const std::string path = Write("face.ttf", vmtest::BuildFont(spec));
+  FT_Face Open(const vmtest::FaceSpec &face_spec) {
+    const std::string path = Write("face.ttf", vmtest::BuildFont(face_spec));
     FT_Face face = nullptr;
     EXPECT_EQ(FT_New_Face(freetype_.library(), path.c_str(), 0, &face), 0);
     return face;
@@ -200,10 +200,10 @@ class OpenFace : public FreeTypeQuery {
 };
 
 TEST_F(OpenFace, QueryFaceReadsNamesOnly) {
-  vmtest::FaceSpec spec = vmtest::Face("Delta", "Bold Italic");
-  spec.bold = spec.italic = true;
-  spec.weight_class = 700;
-  FT_Face face = Open(spec);
+  vmtest::FaceSpec face_spec = vmtest::Face("Delta", "Bold Italic");
+  face_spec.bold = face_spec.italic = true;
+  face_spec.weight_class = 700;
+  FT_Face face = Open(face_spec);
   ASSERT_NE(face, nullptr);
   FcPattern *p = FcFreeTypeQueryFace(face, (const FcChar8 *)"ignored", 5, nullptr);
   ASSERT_NE(p, nullptr);
@@ -248,9 +248,9 @@ TEST_F(OpenFace, QueryFaceReportsExhaustedMemory) {
 }
 
 TEST_F(OpenFace, CharIndexAnswersLikeFreeType) {
-  vmtest::FaceSpec spec = vmtest::Face("Eta", "Regular");
-  spec.chars = {'A', 'B', 0x20ac};
-  FT_Face face = Open(spec);
+  vmtest::FaceSpec face_spec = vmtest::Face("Eta", "Regular");
+  face_spec.chars = {'A', 'B', 0x20ac};
+  FT_Face face = Open(face_spec);
   ASSERT_NE(face, nullptr);
   struct Case {
     FcChar32 ucs4;

@@ -421,10 +421,10 @@ bool WriteFont(const std::string &path, const FaceSpec &face) {
 }
 
 FaceSpec Face(const std::string &family, const std::string &style) {
-  FaceSpec spec;
-  spec.family = family;
-  spec.style = style;
-  return spec;
+  FaceSpec face_spec;
+  face_spec.family = family;
+  face_spec.style = style;
+  return face_spec;
 }
 
 }  // namespace vmtest

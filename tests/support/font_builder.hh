@@ -58,11 +58,11 @@ struct FaceSpec {
 
 // The bytes of a .ttf file with one face.
 std::string BuildFont(const FaceSpec &face = FaceSpec());
-// The bytes of a .ttc collection with one face per spec, in order.
+// The bytes of a .ttc collection with one face per FaceSpec, in order.
 std::string BuildCollection(const std::vector<FaceSpec> &faces);
 // Shorthand: writes BuildFont(face) to path; false on failure.
 bool WriteFont(const std::string &path, const FaceSpec &face = FaceSpec());
-// A spec with the given family and style, everything else default.
+// A FaceSpec with the given family and style, everything else default.
 FaceSpec Face(const std::string &family, const std::string &style = "Regular");
 
 }  // namespace vmtest
