@@ -29,10 +29,10 @@
 #include <vector>
 #include FT_FREETYPE_H
 
-#include "alloc.hh"
-#include "cache_profile.hh"
-#include "library_state.hh"
-#include "platform.hh"
+#include "base/alloc.hh"
+#include "catalogue/cache_profile.hh"
+#include "catalogue/library_state.hh"
+#include "platform/platform.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
 #include "vormask/fontconfig.h"

@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "alloc.hh"
-#include "charset.hh"
-#include "lang_set.hh"
+#include "base/alloc.hh"
+#include "lang/charset.hh"
+#include "lang/lang_set.hh"
 
 namespace {
 

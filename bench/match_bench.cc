@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "font_entry.hh"
-#include "library_state.hh"
-#include "pattern.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
 #include "support/fixture_catalogue.hh"
 #include "vormask/fontconfig.h"
 

@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "alloc.hh"
-#include "platform.hh"
+#include "base/alloc.hh"
+#include "platform/platform.hh"
 #include "support/hermetic.hh"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "file_status.hh"
+#include "platform/file_status.hh"
 
 namespace {
 

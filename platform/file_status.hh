@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <sys/stat.h>
 
-#include "platform.hh"
+#include "platform/platform.hh"
 
 enum : size_t {
   kStatusDevice = 0,         // 64: st_dev

@@ -1,4 +1,4 @@
-#include "platform.hh"
+#include "platform/platform.hh"
 
 namespace {
 const FcPlatformOps *replaced;  // set by tests; null: the system's

@@ -1,9 +1,9 @@
-#include "profile_store.hh"
+#include "platform/profile_store.hh"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store_file.hh"
+#include "platform/store_file.hh"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #ifndef VORMASK_PROFILE_STORE_HH
 #define VORMASK_PROFILE_STORE_HH
 
-#include "platform.hh"
-#include "store_table.hh"
+#include "platform/platform.hh"
+#include "platform/store_table.hh"
 
 enum : int { kMaxOpenStores = 16 };
 

@@ -1,9 +1,9 @@
-#include "store_file.hh"
+#include "platform/store_file.hh"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "alloc.hh"
+#include "base/alloc.hh"
 
 namespace {
 

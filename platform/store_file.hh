@@ -11,7 +11,7 @@
 
 #include <sqlite3.h>
 
-#include "store_table.hh"
+#include "platform/store_table.hh"
 
 enum : int {
   kStoreApplicationId = 0x564D534B,  // "VMSK"

@@ -1,9 +1,9 @@
-#include "store_table.hh"
+#include "platform/store_table.hh"
 
 #include <stdint.h>
 #include <string.h>
 
-#include "alloc.hh"
+#include "base/alloc.hh"
 
 namespace {
 

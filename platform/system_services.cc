@@ -1,11 +1,11 @@
 #include <string.h>
 #include <time.h>
 
-#include "file_status.hh"
-#include "platform.hh"
-#include "profile_store.hh"
-#include "strings.hh"
-#include "user_profile.hh"
+#include "platform/file_status.hh"
+#include "platform/platform.hh"
+#include "platform/profile_store.hh"
+#include "base/strings.hh"
+#include "platform/user_profile.hh"
 
 // The system's services: profile stores on SQLite, the user profile as the
 // font registration, stat() for file status and the system clock.

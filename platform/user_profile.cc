@@ -1,4 +1,4 @@
-#include "user_profile.hh"
+#include "platform/user_profile.hh"
 
 #include <errno.h>
 #include <fcntl.h>

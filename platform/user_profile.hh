@@ -11,8 +11,8 @@
 
 #include <stddef.h>
 
-#include "store_file.hh"
-#include "store_table.hh"
+#include "platform/store_file.hh"
+#include "platform/store_table.hh"
 
 // Internal: the user profile's file name into buffer; false when no
 // location is set or the name does not fit.

@@ -1,4 +1,4 @@
-#include "cache_profile.hh"
+#include "catalogue/cache_profile.hh"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "alloc.hh"
-#include "key_listing.hh"
+#include "base/alloc.hh"
+#include "catalogue/key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
 

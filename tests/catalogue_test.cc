@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "alloc.hh"
-#include "cache_profile.hh"
-#include "font_file.hh"
-#include "library_state.hh"
-#include "platform.hh"
+#include "base/alloc.hh"
+#include "catalogue/cache_profile.hh"
+#include "catalogue/font_file.hh"
+#include "catalogue/library_state.hh"
+#include "platform/platform.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "charset.hh"
+#include "base/alloc.hh"
+#include "lang/charset.hh"
 
 namespace {
 

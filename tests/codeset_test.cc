@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "codeset.hh"
+#include "catalogue/codeset.hh"
 
 namespace {
 

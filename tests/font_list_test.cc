@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "font_entry.hh"
-#include "library_state.hh"
-#include "pattern.hh"
-#include "strings.hh"
+#include "base/alloc.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
+#include "base/strings.hh"
 #include "support/fixture_catalogue.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "pattern/pattern.hh"
 #include "vormask/fontconfig.h"
 
 namespace {

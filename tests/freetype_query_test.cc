@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "library_state.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"

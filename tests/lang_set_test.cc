@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "lang_set.hh"
-#include "lang_table.hh"
+#include "base/alloc.hh"
+#include "lang/lang_set.hh"
+#include "lang/lang_table.hh"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lang_table.hh"
+#include "lang/lang_table.hh"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "font_entry.hh"
-#include "match.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "catalogue/font_entry.hh"
+#include "query/match.hh"
+#include "pattern/pattern.hh"
 #include "support/fixture_catalogue.hh"
 #include "vormask/fontconfig.h"
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "object_table.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "pattern/object_table.hh"
+#include "pattern/pattern.hh"
 #include "support/hermetic.hh"
 #include "vormask/fontconfig.h"
 

@@ -2,8 +2,8 @@
 // checked in a program of their own, before anything else has built it.
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "object_table.hh"
+#include "base/alloc.hh"
+#include "pattern/object_table.hh"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "object_table.hh"
+#include "base/alloc.hh"
+#include "pattern/object_table.hh"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "library_state.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
 #include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"
 

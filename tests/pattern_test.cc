@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "font_entry.hh"
-#include "library_state.hh"
-#include "pattern.hh"
+#include "base/alloc.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
 #include "support/hermetic.hh"
 #include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"

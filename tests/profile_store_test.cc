@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "platform.hh"
+#include "base/alloc.hh"
+#include "platform/platform.hh"
 #include "support/hermetic.hh"
 #include "support/sqlite_probe.hh"
-#include "user_profile.hh"
+#include "platform/user_profile.hh"
 
 namespace {
 

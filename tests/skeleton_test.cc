@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
+#include "base/alloc.hh"
 
 TEST(Alloc, FailsAtTheChosenCall) {
   FcAllocFailAt(2);

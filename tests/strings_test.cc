@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
-#include "strings.hh"
+#include "base/alloc.hh"
+#include "base/strings.hh"
 
 namespace {
 

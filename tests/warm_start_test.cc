@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cache_profile.hh"
-#include "font_file.hh"
+#include "catalogue/cache_profile.hh"
+#include "catalogue/font_file.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"

@@ -2,7 +2,7 @@
 // catalogue it built.
 #include <stdio.h>
 
-#include "library_state.hh"
+#include "catalogue/library_state.hh"
 #include "tool_commands.hh"
 #include "vormask/fontconfig.h"
 

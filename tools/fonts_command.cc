@@ -19,11 +19,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "catalogue.hh"
-#include "font_entry.hh"
-#include "platform.hh"
+#include "catalogue/catalogue.hh"
+#include "catalogue/font_entry.hh"
+#include "platform/platform.hh"
 #include "tool_commands.hh"
-#include "user_profile.hh"
+#include "platform/user_profile.hh"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/catalogue_faces.hh"
 
-#include "library_state.hh"
+#include "catalogue/library_state.hh"
 
 namespace vmtest {
 

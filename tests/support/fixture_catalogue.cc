@@ -4,9 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "alloc.hh"
-#include "font_entry.hh"
-#include "library_state.hh"
+#include "base/alloc.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
 
 namespace vmtest {
 namespace {

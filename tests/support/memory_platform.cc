@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "file_status.hh"
-#include "platform.hh"
+#include "platform/file_status.hh"
+#include "platform/platform.hh"
 
 namespace vmtest {
 

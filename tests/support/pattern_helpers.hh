@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alloc.hh"
+#include "base/alloc.hh"
 #include "vormask/fontconfig.h"
 
 namespace vmtest {

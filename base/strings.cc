@@ -1,0 +1,38 @@
+#include <string.h>
+
+#include "base/alloc.hh"
+#include "base/strings.hh"
+
+// A null string sorts before every string, so callers never crash on one.
+extern "C" int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
+  if (!s1 || !s2) return (s1 ? 1 : 0) - (s2 ? 1 : 0);
+  for (;; s1++, s2++) {
+    unsigned c1 = FcAsciiLower(*s1);
+    unsigned c2 = FcAsciiLower(*s2);
+    if (c1 != c2) return static_cast<int>(c1) - static_cast<int>(c2);
+    if (c1 == 0) return 0;
+  }
+}
+
+size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t length) {
+  if (length > size - 1) length = size - 1;
+  length = strnlen(text, length);
+  memcpy(field, text, length);
+  field[length] = 0;
+  return length + 1;
+}
+
+FcChar8 *FcStrCopy(const FcChar8 *s) {
+  if (!s) return nullptr;
+  size_t size = strlen(reinterpret_cast<const char *>(s)) + 1;
+  FcChar8 *copy = static_cast<FcChar8 *>(FcAlloc(size));
+  if (copy) memcpy(copy, s, size);
+  return copy;
+}
+
+uint32_t FcStringHash(const FcChar8 *s) {
+  uint32_t hash = 0;
+  if (!s) return hash;
+  for (; *s; s++) hash = ((hash << 1) | (hash >> 31)) ^ *s;
+  return hash;
+}

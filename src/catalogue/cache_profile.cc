@@ -1,0 +1,223 @@
+#include "catalogue/cache_profile.hh"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/alloc.hh"
+#include "base/strings.hh"
+
+static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte past the record");
+
+namespace {
+
+FcProfile cache_profile;  // 0 until the first open, kUserProfile when closed
+
+// "VMfc": marks the face-count bytes as written by this library.
+constexpr unsigned char kFaceCountMarker[4] = {0x56, 0x4D, 0x66, 0x63};
+
+// The profile name in `dir`, or false when it does not fit the buffer.
+bool compose_profile_name(char name[kCacheNameSize], const char *dir) {
+  size_t length = strlen(dir);
+  bool separator = length > 0 && dir[length - 1] != '/';
+  size_t needed = length + (separator ? 1 : 0) + sizeof kCacheFileName;
+  if (needed > kCacheNameSize) return false;
+  snprintf(name, kCacheNameSize, "%s%s%s", dir, separator ? "/" : "", kCacheFileName);
+  return true;
+}
+
+FcProfile open_in(const char *variable) {
+  const char *dir = getenv(variable);
+  char name[kCacheNameSize];
+  if (!dir || !compose_profile_name(name, dir)) return kProfileNone;
+  return FcPlatform()->open_profile(name);
+}
+
+bool equal_ignoring_case(const char *a, const char *b) {
+  if (strcmp(a, b) == 0) return true;  // the usual case, and the fast one
+  return FcStrCmpIgnoreCase((const FcChar8 *)a, (const FcChar8 *)b) == 0;
+}
+
+// Setting bit 5 of every byte maps both cases of a letter to one value, so
+// keys equal ignoring case hash alike; eight bytes go at a time.
+uint32_t folded_hash(const char *s) {
+  size_t length = strlen(s);
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  for (; length >= 8; s += 8, length -= 8) {
+    uint64_t word;
+    memcpy(&word, s, 8);
+    h = (h ^ (word | 0x2020202020202020ull)) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; length; s++, length--) h = (h ^ ((unsigned char)*s | 0x20u)) * 0x100000001B3ull;
+  h ^= h >> 32;
+  return (uint32_t)h;
+}
+
+void delete_key(const char *key) {
+  FcPlatform()->write_data(cache_profile, kCacheApplication, key, nullptr, 0);
+}
+
+// The listed keys hashed by their folded text.  Slots hold ordinal + 1;
+// equal keys sit along one probe run in listing order, so the first live
+// match found is the first in the list.
+struct KeyIndex {
+  uint32_t count;
+  uint32_t mask;
+  uint32_t *offsets;      // ordinal -> offset in the listing
+  unsigned char *struck;  // ordinal -> claimed by a record
+  uint32_t *slots;
+};
+
+bool index_build(KeyIndex *index, const FcKeyList *list) {
+  index->count = 0;
+  size_t offset = 0;
+  while (FcKeyListNext(list, &offset)) index->count++;
+  uint32_t table = 16;
+  while (table < index->count * 2u) table *= 2;
+  index->mask = table - 1;
+  size_t bytes = (size_t)index->count * (sizeof(uint32_t) + 1) + (size_t)table * sizeof(uint32_t);
+  unsigned char *block = (unsigned char *)FcAllocZero(1, bytes);
+  if (!block) return false;
+  index->slots = (uint32_t *)block;
+  index->offsets = index->slots + table;
+  index->struck = (unsigned char *)(index->offsets + index->count);
+  offset = 0;
+  for (uint32_t ordinal = 0; ordinal < index->count; ordinal++) {
+    index->offsets[ordinal] = (uint32_t)offset;
+    const char *key = FcKeyListNext(list, &offset);
+    uint32_t slot = folded_hash(key) & index->mask;
+    while (index->slots[slot]) slot = (slot + 1) & index->mask;
+    index->slots[slot] = ordinal + 1;
+  }
+  return true;
+}
+
+void index_strike(KeyIndex *index, const FcKeyList *list, const char *key) {
+  for (uint32_t slot = folded_hash(key) & index->mask; index->slots[slot];
+       slot = (slot + 1) & index->mask) {
+    uint32_t ordinal = index->slots[slot] - 1;
+    if (index->struck[ordinal]) continue;
+    if (!equal_ignoring_case(list->buffer + index->offsets[ordinal], key)) continue;
+    index->struck[ordinal] = 1;
+    return;
+  }
+}
+
+// Without memory for the index: strike each claimed key by moving the
+// rest of the buffer down over it, which gives the same deletions.
+void purge_in_place(FcKeyList *list, const FcFontEntry *head) {
+  char key[kCacheKeySize];
+  for (const FcFontEntry *entry = head; entry; entry = entry->next) {
+    FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
+    size_t offset = 0;
+    while (const char *listed = FcKeyListNext(list, &offset)) {
+      if (!equal_ignoring_case(listed, key)) continue;
+      size_t at = (size_t)(listed - list->buffer);
+      memmove(list->buffer + at, list->buffer + offset, list->size - offset);
+      memset(list->buffer + list->size - (offset - at), 0, offset - at);
+      break;
+    }
+  }
+  size_t offset = 0;
+  while (const char *listed = FcKeyListNext(list, &offset)) delete_key(listed);
+}
+
+}  // namespace
+
+void FcCacheProfileOpen() {
+  cache_profile = open_in("HOME");
+  if (cache_profile == kProfileNone) cache_profile = open_in("TEMP");
+  if (cache_profile == kProfileNone) cache_profile = FcPlatform()->open_profile(kCacheFileName);
+  if (cache_profile == kProfileNone) cache_profile = kUserProfile;
+}
+
+void FcCacheProfileClose() {
+  if (cache_profile != kUserProfile) FcPlatform()->close_profile(cache_profile);
+  cache_profile = kUserProfile;
+}
+
+FcProfile FcCacheProfileHandle() { return cache_profile; }
+
+// The same text as snprintf(dest, size, "%s\\%04ld", path, index), written
+// directly: every lookup and every purged record formats a key.
+void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
+  if (size == 0) return;
+  if (index < 0) {
+    snprintf(dest, size, "%s\\%04ld", path, index);
+    return;
+  }
+  char digits[24];
+  int count = 0;
+  for (unsigned long rest = (unsigned long)index; rest || count < 4; rest /= 10)
+    digits[count++] = (char)('0' + rest % 10);
+  size_t room = size - 1;
+  size_t at = strnlen(path, room);
+  memcpy(dest, path, at);
+  if (at < room) dest[at++] = '\\';
+  while (count > 0 && at < room) dest[at++] = digits[--count];
+  dest[at] = 0;
+}
+
+bool FcCacheLookup(const char *path, int32_t index, FcFontEntry *block) {
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path, index);
+  memset(block, 0, kEntryStoredSize);
+  // One byte of room more than a record tells a longer value from a record;
+  // that byte lands in the block's in-memory part, which is reset below.
+  size_t size = kEntryStoredSize + 1;
+  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, block, &size)) return false;
+  if (size != kEntryStoredSize) return false;
+  if (block->index != index || strncmp(block->path, path, kEntryPathSize) != 0) return false;
+  // A stored value is outside input: its strings must end inside their fields.
+  block->family[kEntryNameSize - 1] = 0;
+  block->style[kEntryNameSize - 1] = 0;
+  block->stored_next = 0;
+  block->next = nullptr;
+  return true;
+}
+
+bool FcCacheStatusEqual(const unsigned char fresh[kEntryStatusSize], const FcFontEntry *stored) {
+  return memcmp(fresh + kStatusChangeTag32, stored->status + kStatusChangeTag32, 4) == 0 &&
+         memcmp(fresh + kStatusChangeTag64, stored->status + kStatusChangeTag64, 8) == 0;
+}
+
+void FcCacheStore(const char *path, int32_t index, const FcFontEntry *block) {
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path, index);
+  FcPlatform()->write_data(cache_profile, kCacheApplication, key, block, kEntryStoredSize);
+}
+
+void FcCachePurge(FcKeyList *list, const FcFontEntry *head) {
+  FcKeyListFill(list, cache_profile, kCacheApplication);
+  KeyIndex index;
+  if (!index_build(&index, list)) {
+    purge_in_place(list, head);
+    return;
+  }
+  char key[kCacheKeySize];
+  for (const FcFontEntry *entry = head; entry; entry = entry->next) {
+    FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
+    index_strike(&index, list, key);
+  }
+  for (uint32_t ordinal = 0; ordinal < index.count; ordinal++)
+    if (!index.struck[ordinal]) delete_key(list->buffer + index.offsets[ordinal]);
+  FcFree(index.slots);
+}
+
+void FcStatusSetFaceCount(unsigned char status[kEntryStatusSize], long count) {
+  int32_t stored = (int32_t)count;
+  memcpy(status + kStatusFaceCountAt, kFaceCountMarker, sizeof kFaceCountMarker);
+  memcpy(status + kStatusFaceCountAt + 4, &stored, sizeof stored);
+  memset(status + kStatusFaceCountAt + 8, 0, 4);
+}
+
+bool FcStatusFaceCount(const unsigned char status[kEntryStatusSize], long *count) {
+  if (memcmp(status + kStatusFaceCountAt, kFaceCountMarker, sizeof kFaceCountMarker) != 0)
+    return false;
+  int32_t stored;
+  memcpy(&stored, status + kStatusFaceCountAt + 4, sizeof stored);
+  if (stored < 1) return false;
+  *count = stored;
+  return true;
+}

@@ -1,0 +1,193 @@
+#include "catalogue/face_names.hh"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include FT_SFNT_NAMES_H
+
+#include "catalogue/codeset.hh"
+#include "base/strings.hh"
+
+namespace {
+
+enum : FT_UShort {
+  kPlatformWindows = 3,
+  kEncodingSymbol = 0,
+  kEncodingUnicodeBmp = 1,
+  kEncodingLastDbcs = 5,
+  kLanguageEnglishUs = 1033,
+};
+
+// A script that LANG prefers: the language of the Unicode records to take
+// first, and the encoding of the other Windows records to take first.
+struct ScriptPreference {
+  char lang_prefix[6];
+  FT_UShort language_id;
+  FT_UShort encoding_id;
+};
+
+constexpr size_t kLangPrefixLength = 5;
+
+constexpr ScriptPreference kScripts[] = {
+    {"ko_KR", 1042, 5},
+    {"ja_JP", 1041, 2},
+    {"zh_CN", 2052, 3},
+    {"zh_TW", 1028, 4},
+};
+
+// Code sets of the double-byte Windows encodings, by encoding ID.
+constexpr const char *kDbcsCodesets[kEncodingLastDbcs + 1] = {
+    nullptr, nullptr, "IBM-943", "IBM-1381", "IBM-950", "IBM-949",
+};
+
+constexpr const char kUcs2[] = "UCS-2BE";
+constexpr const char kLocaleCodeset[] = "";
+
+// Zero-free input is fed to the converter through this much stack.
+constexpr size_t kScratchSize = 64;
+
+bool HasPrefixIgnoringCase(const char *s, const char *prefix, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] == '\0' || FcAsciiLower(s[i]) != FcAsciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+// Null when LANG names none of the scripts.
+const ScriptPreference *PreferredScript() {
+  const char *lang = getenv("LANG");
+  if (!lang) return nullptr;
+  for (const ScriptPreference &script : kScripts) {
+    if (HasPrefixIgnoringCase(lang, script.lang_prefix, kLangPrefixLength)) return &script;
+  }
+  return nullptr;
+}
+
+bool ReadRecord(FT_Face face, FT_UInt index, FT_SfntName *record) {
+  return FT_Get_Sfnt_Name(face, index, record) == 0;
+}
+
+// Over the Unicode records: the first in the preferred language, else the
+// last in US English, else the first.  False when there is no such record.
+bool PickUnicodeRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
+                       const ScriptPreference *script, FT_UInt *chosen) {
+  bool have_fallback = false;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName r;
+    if (!ReadRecord(face, i, &r)) continue;
+    if (r.platform_id != kPlatformWindows || r.encoding_id != kEncodingUnicodeBmp ||
+        r.name_id != name_id)
+      continue;
+    if (!have_fallback || r.language_id == kLanguageEnglishUs) {
+      *chosen = i;
+      have_fallback = true;
+    }
+    if (script && r.language_id == script->language_id) {
+      *chosen = i;
+      return true;
+    }
+  }
+  return have_fallback;
+}
+
+// Over every Windows record: the first symbol or preferred-encoding one,
+// else the first.  False when there is no such record.
+bool PickOtherRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
+                     const ScriptPreference *script, FT_UInt *chosen) {
+  bool have_fallback = false;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName r;
+    if (!ReadRecord(face, i, &r)) continue;
+    if (r.platform_id != kPlatformWindows || r.name_id != name_id) continue;
+    if (!have_fallback) {
+      *chosen = i;
+      have_fallback = true;
+    }
+    if (r.encoding_id == kEncodingSymbol || (script && r.encoding_id == script->encoding_id)) {
+      *chosen = i;
+      return true;
+    }
+  }
+  return have_fallback;
+}
+
+const char *CodesetOf(const FT_SfntName &r) {
+  if (r.encoding_id == kEncodingUnicodeBmp) return kUcs2;
+  if (r.encoding_id <= kEncodingLastDbcs && r.encoding_id != kEncodingSymbol)
+    return FcIsDbcsString(r.string, r.string_len) ? kDbcsCodesets[r.encoding_id] : kUcs2;
+  return kLocaleCodeset;
+}
+
+// iconv never writes part of an output character: when the room runs out
+// it stops before the character that does not fit.
+void ConvertBytes(iconv_t cd, const FT_Byte *bytes, size_t length, char **out, size_t *room) {
+  char *in = reinterpret_cast<char *>(const_cast<FT_Byte *>(bytes));
+  iconv(cd, &in, &length, out, room);
+}
+
+// Converts the bytes without their zero bytes, a bounded piece at a time.
+// A character split at the end of a piece is carried into the next one,
+// so the result equals that of converting the whole zero-free copy.
+void ConvertWithoutZeros(iconv_t cd, const FT_Byte *bytes, size_t length, char **out,
+                         size_t *room) {
+  char scratch[kScratchSize];
+  size_t filled = 0;
+  size_t next = 0;
+  for (;;) {
+    for (; next < length && filled < kScratchSize; ++next) {
+      if (bytes[next] != 0) scratch[filled++] = static_cast<char>(bytes[next]);
+    }
+    if (filled == 0) return;
+    char *in = scratch;
+    size_t left = filled;
+    if (iconv(cd, &in, &left, out, room) != static_cast<size_t>(-1)) {
+      filled = 0;
+      continue;
+    }
+    // Only an incomplete character with more input to come goes on.
+    if (errno != EINVAL || next >= length || left == kScratchSize) return;
+    memmove(scratch, in, left);
+    filled = left;
+  }
+}
+
+void ConvertRecord(const FT_SfntName &r, const char *codeset, char *field, size_t size) {
+  char *out = field;
+  size_t room = size - 1;
+  iconv_t cd = FcCodesetOpenToUtf8(codeset);
+  if (cd != FcNoConverter()) {
+    // Double-byte records hold no zero bytes, so only the symbol and
+    // unknown encodings lose anything here.
+    if (strcmp(codeset, kUcs2) == 0)
+      ConvertBytes(cd, r.string, r.string_len, &out, &room);
+    else
+      ConvertWithoutZeros(cd, r.string, r.string_len, &out, &room);
+    iconv_close(cd);
+  }
+  *out = '\0';
+}
+
+}  // namespace
+
+FcBool FcIsDbcsString(const FT_Byte *bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == 0x00 || bytes[i] == 0xFF) return 0;
+  }
+  return 1;
+}
+
+FcBool FcSfntNameGet(FT_Face face, FT_UShort name_id, char *field, size_t size) {
+  if (!face || !field || size == 0) return 0;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  if (count == 0) return 0;
+  const ScriptPreference *script = PreferredScript();
+  FT_UInt chosen = 0;
+  if (!PickUnicodeRecord(face, count, name_id, script, &chosen) &&
+      !PickOtherRecord(face, count, name_id, script, &chosen))
+    return 0;
+  FT_SfntName record;
+  if (!ReadRecord(face, chosen, &record)) return 0;
+  ConvertRecord(record, CodesetOf(record), field, size);
+  return 1;
+}

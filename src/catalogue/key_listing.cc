@@ -1,0 +1,42 @@
+#include "catalogue/key_listing.hh"
+
+#include <string.h>
+
+#include "base/alloc.hh"
+
+namespace {
+
+constexpr uint32_t kErrorMask = 0xFFFF;
+
+size_t round_up_to_step(size_t size) {
+  return (size + kKeyListStep - 1) / kKeyListStep * kKeyListStep;
+}
+
+}  // namespace
+
+void FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app) {
+  const FcPlatformOps *ops = FcPlatform();
+  for (;;) {
+    list->buffer[0] = 0;
+    ops->query_string(profile, app, nullptr, nullptr, list->buffer, list->size);
+    if ((ops->last_error() & kErrorMask) != kErrorBufferTooSmall) return;
+    // Sizing from the store's own count keeps the listing linear; the step
+    // rounding keeps the buffer sizes the listing has always had.
+    size_t wanted = round_up_to_step(ops->key_list_size(profile, app));
+    if (wanted <= list->size) wanted = list->size + kKeyListStep;
+    char *grown = (char *)FcRealloc(list->buffer, wanted);
+    if (!grown) return;
+    list->buffer = grown;
+    list->size = wanted;
+  }
+}
+
+const char *FcKeyListNext(const FcKeyList *list, size_t *offset) {
+  if (*offset >= list->size) return nullptr;
+  const char *key = list->buffer + *offset;
+  size_t room = list->size - *offset;
+  size_t length = strnlen(key, room);
+  if (length == 0 || length == room) return nullptr;
+  *offset += length + 1;
+  return key;
+}

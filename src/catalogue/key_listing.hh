@@ -1,0 +1,31 @@
+// The key listing of one application of a profile store: every key name,
+// NUL-terminated, the list ended by an empty name, in one heap buffer.
+#ifndef VORMASK_KEY_LISTING_HH
+#define VORMASK_KEY_LISTING_HH
+
+#include <stddef.h>
+
+#include "platform/platform.hh"
+
+// The size of the first listing buffer, and the step it grows by.
+enum : size_t { kKeyListStep = 512 };
+
+// A listing buffer.  Owned by whoever allocated `buffer` (FcAlloc); the
+// listing may reallocate it.  Not shared.
+struct FcKeyList {
+  char *buffer;
+  size_t size;
+};
+
+// Internal: lists the keys of `app` in `profile` into `list`, whose buffer
+// the caller allocated.  When the keys do not fit, the buffer grows once to
+// the size the store reports (rounded up to the step); when it cannot grow,
+// the listing is what fitted.
+void FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
+
+// Internal: the key at *offset, advancing *offset past it; null at the
+// empty name that ends the list or where a key does not end inside the
+// buffer.  Start with *offset 0.
+const char *FcKeyListNext(const FcKeyList *list, size_t *offset);
+
+#endif

@@ -1,0 +1,7 @@
+#include "catalogue/library_state.hh"
+
+namespace {
+FcLibraryState state;  // zero-initialised, no constructor
+}
+
+FcLibraryState &FcState() { return state; }

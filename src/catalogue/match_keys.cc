@@ -1,0 +1,80 @@
+#include "catalogue/match_keys.hh"
+
+#include <string.h>
+
+#include "catalogue/font_entry.hh"
+#include "base/strings.hh"
+
+namespace {
+
+struct StyleWord {
+  const char *word;
+  uint32_t flag;
+};
+
+constexpr StyleWord kStyleWords[] = {
+    {"BOLD", kStyleBold},     {"HEAVY", kStyleHeavy},   {"BLACK", kStyleBlack},
+    {"LIGHT", kStyleLight},   {"THIN", kStyleThin},     {"HAIRLINE", kStyleHairline},
+    {"ITALIC", kStyleItalic}, {"OBLIQUE", kStyleOblique},
+};
+
+// Upper-cases at most `limit` bytes of `text` into `out` (size limit + 1),
+// returning the length and the letter mask.
+uint32_t fold(const char *text, size_t limit, char *out, uint64_t *letters) {
+  uint64_t mask = 0;
+  size_t n = 0;
+  for (; n < limit && text[n]; n++) {
+    out[n] = (char)FcAsciiUpper(text[n]);
+    mask |= FcLetterBit((unsigned char)out[n]);
+  }
+  out[n] = 0;
+  *letters = mask;
+  return (uint32_t)n;
+}
+
+}  // namespace
+
+uint32_t FcStyleFlags(const char *style, size_t limit) {
+  char upper[kEntryNameSize];
+  uint64_t letters;
+  if (limit > kEntryNameSize - 1) limit = kEntryNameSize - 1;
+  fold(style, limit, upper, &letters);
+  uint32_t flags = 0;
+  for (const StyleWord &w : kStyleWords)
+    if (strstr(upper, w.word)) flags |= w.flag;
+  return flags;
+}
+
+void FcMatchKeysInit(FcFontEntry *entry) {
+  FcMatchKeys &keys = entry->keys;
+  keys.family_length =
+      fold(entry->family, kMatchKeyFamilySize - 1, keys.family_upper, &keys.family_letters);
+  keys.style_flags = FcStyleFlags(entry->style, kEntryNameSize - 1);
+}
+
+void FcFamilyKeyInit(FcFamilyKey *key, const char *name) {
+  size_t length = strnlen(name, kMatchKeyFamilySize);
+  key->usable = length < kMatchKeyFamilySize;
+  if (!key->usable) {
+    key->length = 0;
+    key->letters = 0;
+    key->upper[0] = 0;
+    return;
+  }
+  key->length = fold(name, length, key->upper, &key->letters);
+}
+
+bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key) {
+  if (!key.usable || key.length > keys.family_length) return false;
+  if (key.length == 0) return true;
+  if (key.letters & ~keys.family_letters) return false;
+  const char *hay = keys.family_upper;
+  const char *last = hay + (keys.family_length - key.length);
+  const char first = key.upper[0];
+  for (const char *p = hay; p <= last; p++) {
+    p = (const char *)memchr(p, first, (size_t)(last - p) + 1);
+    if (!p) return false;
+    if (memcmp(p + 1, key.upper + 1, key.length - 1) == 0) return true;
+  }
+  return false;
+}

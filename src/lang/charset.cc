@@ -1,0 +1,210 @@
+// Character sets: sorted pages with leaves reached through byte offsets.
+#include "lang/charset.hh"
+
+#include <string.h>
+
+#include "base/alloc.hh"
+
+namespace {
+
+enum : int { kFirstCapacity = 8 };
+enum : FcChar32 { kMaxCodePoint = 0xFFFFFF };
+
+template <typename T>
+T *At(const void *base, intptr_t offset) {
+  return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>(offset));
+}
+
+intptr_t OffsetBetween(const void *from, const void *to) {
+  return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from));
+}
+
+inline bool IsPowerOfTwo(int n) { return (n & (n - 1)) == 0; }
+
+// The printable ASCII characters minus the quote, separator and escape
+// characters of the font name syntax, valued in code order.
+constexpr const char kNotDigits[] = "\"',-:=\\_`";
+
+struct Base85Table {
+  int8_t value[256];  // -1: not a digit
+  int count;
+};
+
+constexpr bool IsNotDigit(int c) {
+  for (const char *p = kNotDigits; *p; p++)
+    if (*p == c) return true;
+  return false;
+}
+
+constexpr Base85Table BuildBase85() {
+  Base85Table t{};
+  for (int c = 0; c < 256; c++) t.value[c] = -1;
+  for (int c = '!'; c <= '~'; c++)
+    if (!IsNotDigit(c)) t.value[c] = static_cast<int8_t>(t.count++);
+  return t;
+}
+
+constexpr Base85Table kBase85 = BuildBase85();
+
+static_assert(kBase85.count == 85, "85 digits");
+static_assert(kBase85.value['!'] == 0 && kBase85.value['#'] == 1 && kBase85.value['.'] == 9 &&
+                  kBase85.value['0'] == 11 && kBase85.value[';'] == 21 &&
+                  kBase85.value['>'] == 23 && kBase85.value['A'] == 26 &&
+                  kBase85.value['['] == 52 && kBase85.value[']'] == 53 &&
+                  kBase85.value['a'] == 55 && kBase85.value['{'] == 81 &&
+                  kBase85.value['~'] == 84,
+              "digit values");
+static_assert(kBase85.value[' '] == -1 && kBase85.value['-'] == -1 && kBase85.value[0] == -1 &&
+                  kBase85.value[0x7F] == -1 && kBase85.value[0x80] == -1,
+              "bytes outside the alphabet");
+
+// Makes room for one more page when the count is 0 or a power of two.
+// On failure the set keeps valid arrays that still hold every page.
+bool GrowArrays(FcCharSet *fcs) {
+  int n = fcs->num;
+  if (n == 0) {
+    intptr_t *leaves = static_cast<intptr_t *>(FcAlloc(kFirstCapacity * sizeof(intptr_t)));
+    uint16_t *numbers = static_cast<uint16_t *>(FcAlloc(kFirstCapacity * sizeof(uint16_t)));
+    if (!leaves || !numbers) {
+      FcFree(leaves);
+      FcFree(numbers);
+      return false;
+    }
+    fcs->leaves_offset = OffsetBetween(fcs, leaves);
+    fcs->numbers_offset = OffsetBetween(fcs, numbers);
+    return true;
+  }
+  if (!IsPowerOfTwo(n)) return true;
+  size_t room = 2 * static_cast<size_t>(n);
+  intptr_t *old_leaves = FcCharSetLeafOffsets(fcs);
+  uintptr_t old_start = reinterpret_cast<uintptr_t>(old_leaves);
+  intptr_t *leaves = static_cast<intptr_t *>(FcReallocArray(old_leaves, room, sizeof(intptr_t)));
+  if (!leaves) return false;
+  // Leaf offsets count from the array's own start: follow its move.
+  intptr_t moved = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(leaves) - old_start);
+  for (int i = 0; moved && i < n; i++) leaves[i] -= moved;
+  fcs->leaves_offset = OffsetBetween(fcs, leaves);
+  uint16_t *numbers = static_cast<uint16_t *>(FcReallocArray(FcCharSetNumbers(fcs), room, sizeof(uint16_t)));
+  if (!numbers) return false;
+  fcs->numbers_offset = OffsetBetween(fcs, numbers);
+  return true;
+}
+
+}  // namespace
+
+FcCharSet *FcCharSetCreate() {
+  FcCharSet *fcs = static_cast<FcCharSet *>(FcAlloc(sizeof(FcCharSet)));
+  if (!fcs) return nullptr;
+  fcs->ref = 1;
+  fcs->num = 0;
+  fcs->leaves_offset = 0;
+  fcs->numbers_offset = 0;
+  return fcs;
+}
+
+void FcCharSetDestroy(FcCharSet *fcs) {
+  if (!fcs || fcs->ref == -1) return;
+  if (--fcs->ref > 0) return;
+  for (int i = 0; i < fcs->num; i++) FcFree(FcCharSetLeaf(fcs, i));
+  if (fcs->num != 0) {
+    FcFree(FcCharSetLeafOffsets(fcs));
+    FcFree(FcCharSetNumbers(fcs));
+  }
+  FcFree(fcs);
+}
+
+intptr_t *FcCharSetLeafOffsets(const FcCharSet *fcs) { return At<intptr_t>(fcs, fcs->leaves_offset); }
+
+uint16_t *FcCharSetNumbers(const FcCharSet *fcs) { return At<uint16_t>(fcs, fcs->numbers_offset); }
+
+FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i) {
+  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  return At<FcCharLeaf>(leaves, leaves[i]);
+}
+
+int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4) {
+  uint16_t page = static_cast<uint16_t>(ucs4 >> 8);
+  if (fcs->num == 0) return ~0;
+  int low = 0, high = fcs->num - 1;
+  const uint16_t *numbers = FcCharSetNumbers(fcs);
+  while (low <= high) {
+    int mid = (low + high) / 2;
+    if (numbers[mid] == page) return mid;
+    if (numbers[mid] < page) low = mid + 1;
+    else high = mid - 1;
+  }
+  return ~low;
+}
+
+FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int pos) {
+  if (ucs4 > kMaxCodePoint || pos < 0 || pos > fcs->num) return FcFalse;
+  if (!GrowArrays(fcs)) return FcFalse;
+  int n = fcs->num;
+  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  uint16_t *numbers = FcCharSetNumbers(fcs);
+  memmove(leaves + pos + 1, leaves + pos, sizeof(intptr_t) * static_cast<size_t>(n - pos));
+  memmove(numbers + pos + 1, numbers + pos, sizeof(uint16_t) * static_cast<size_t>(n - pos));
+  numbers[pos] = static_cast<uint16_t>(ucs4 >> 8);
+  leaves[pos] = OffsetBetween(leaves, leaf);
+  fcs->num = n + 1;
+  return FcTrue;
+}
+
+FcBool FcCharSetStoreLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf) {
+  if (ucs4 > kMaxCodePoint) return FcFalse;
+  int i = FcCharSetFindPage(fcs, ucs4);
+  if (i < 0) return FcCharSetPlaceLeaf(fcs, ucs4, leaf, ~i);
+  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  FcFree(FcCharSetLeaf(fcs, i));
+  leaves[i] = OffsetBetween(leaves, leaf);
+  return FcTrue;
+}
+
+const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word) {
+  if (*text == ' ') {
+    *word = 0;
+    return text + 1;
+  }
+  FcChar32 value = 0;
+  for (int i = 0; i < 5; i++) {
+    int digit = kBase85.value[text[i]];  // NUL is no digit: never reads past it
+    if (digit < 0) return nullptr;
+    value = value * 85 + static_cast<FcChar32>(digit);  // wraps modulo 2^32
+  }
+  *word = value;
+  return text + 5;
+}
+
+// Nine words per group: a code point naming the page, then its leaf.
+FcCharSet *FcNameParseCharSet(const FcChar8 *text) {
+  if (!text) return nullptr;
+  FcCharSet *fcs = FcCharSetCreate();
+  if (!fcs) return nullptr;
+  const FcChar8 *p = text;
+  while (*p) {
+    FcChar32 ucs4;
+    FcCharLeaf words;
+    p = FcCharSetReadWord(p, &ucs4);
+    uint32_t any = 0;
+    for (int k = 0; p && k < 8; k++) {
+      p = FcCharSetReadWord(p, &words.map[k]);
+      if (p) any |= words.map[k];
+    }
+    if (!p) break;
+    if (!any) continue;  // an empty page stores nothing
+    FcCharLeaf *leaf = static_cast<FcCharLeaf *>(FcAlloc(sizeof(FcCharLeaf)));
+    if (!leaf) {
+      p = nullptr;
+      break;
+    }
+    *leaf = words;
+    if (!FcCharSetStoreLeaf(fcs, ucs4, leaf)) {
+      FcFree(leaf);
+      p = nullptr;
+      break;
+    }
+  }
+  if (p) return fcs;
+  FcCharSetDestroy(fcs);
+  return nullptr;
+}

@@ -1,7 +1,0 @@
-#include "library_state.hh"
-
-namespace {
-FcLibraryState state;  // zero-initialised, no constructor
-}
-
-FcLibraryState &FcState() { return state; }

@@ -1,0 +1,216 @@
+// Font name strings: "families-sizes:element:element...", each element an
+// object name with values ("weight=bold") or a bare constant ("italic").
+#include <limits.h>
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/alloc.hh"
+#include "lang/charset.hh"
+#include "lang/lang_set.hh"
+#include "pattern/object_table.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+// The bytes that end a token in one phase of the parse, one bit per byte.
+struct Delimiters {
+  uint32_t bits[8];
+
+  constexpr bool Has(FcChar8 c) const { return bits[c >> 5] >> (c & 31) & 1; }
+};
+
+constexpr Delimiters MakeDelimiters(const char *bytes) {
+  Delimiters d{};
+  for (; *bytes; bytes++) {
+    FcChar8 c = static_cast<FcChar8>(*bytes);
+    d.bits[c >> 5] |= 1u << (c & 31);
+  }
+  return d;
+}
+
+constexpr Delimiters kFamilyDelimiters = MakeDelimiters("-,:");
+constexpr Delimiters kSizeDelimiters = MakeDelimiters("-,:");
+constexpr Delimiters kElementNameDelimiters = MakeDelimiters("=_:");
+constexpr Delimiters kElementValueDelimiters = MakeDelimiters(":,");
+
+// The scanner tests the end of the text and the escape before the set.
+constexpr bool LeavesEndAndEscape(const Delimiters &d) { return !d.Has('\0') && !d.Has('\\'); }
+static_assert(LeavesEndAndEscape(kFamilyDelimiters) && LeavesEndAndEscape(kSizeDelimiters) &&
+                  LeavesEndAndEscape(kElementNameDelimiters) &&
+                  LeavesEndAndEscape(kElementValueDelimiters),
+              "neither the end of the text nor the escape may end a token");
+
+// Copies the next token into `token` (which has room for the rest of the
+// input), reports the byte that ended it in *last and returns the position
+// after that byte.  A backslash makes the byte after it literal.
+const FcChar8 *ScanToken(const FcChar8 *cur, const Delimiters &delimiters, FcChar8 *token,
+                         FcChar8 *last) {
+  while (*cur) {
+    if (*cur == '\\') {
+      cur++;
+      if (!*cur) break;
+    } else if (delimiters.Has(*cur)) {
+      break;
+    }
+    *token++ = *cur++;
+  }
+  *token = '\0';
+  *last = *cur;
+  return *cur ? cur + 1 : cur;
+}
+
+const char *Text(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
+
+// The C locale, for reading numbers: font names write "10.5" whatever
+// decimal point the calling program's locale uses.  Made on first use and
+// kept for the life of the process.
+locale_t c_numbers;
+
+// strtod as in the C locale.  Should the locale object be unavailable,
+// the caller's locale is the best left.
+double ParseDouble(const FcChar8 *text, char **end) {
+  if (!c_numbers) c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  if (!c_numbers) return strtod(Text(text), end);
+  return strtod_l(Text(text), end, c_numbers);
+}
+
+// Like atoi, but a number beyond the int range is clamped instead of
+// being undefined.
+int ParseInteger(const FcChar8 *text) {
+  long n = strtol(Text(text), nullptr, 10);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+// The value `text` stands for as an object of `type`.  A string value
+// points into `text` and a matrix value to `matrix`; a charset or language
+// set in the result belongs to the caller (ReleaseValue).
+FcValue ConvertValue(const FcChar8 *text, FcType type, FcMatrix *matrix) {
+  FcValue v;
+  v.type = type;
+  switch (type) {
+    case FcTypeInteger:
+      if (!FcNameConstant(text, &v.u.i)) v.u.i = ParseInteger(text);
+      break;
+    case FcTypeDouble:
+      v.u.d = ParseDouble(text, nullptr);
+      break;
+    case FcTypeString:
+      // The pattern copies the text; interning it would keep every distinct
+      // value a caller ever parses alive until the process ends.
+      v.u.s = text;
+      break;
+    case FcTypeBool:
+      v.u.b = FcFalse;
+      FcNameBool(text, &v.u.b);
+      break;
+    case FcTypeMatrix:
+      *matrix = FcMatrix{1, 0, 0, 1};
+      sscanf(Text(text), "%lg %lg %lg %lg", &matrix->xx, &matrix->xy, &matrix->yx, &matrix->yy);
+      v.u.m = matrix;
+      break;
+    case FcTypeCharSet:
+      v.u.c = FcNameParseCharSet(text);
+      if (!v.u.c) v.type = FcTypeVoid;
+      break;
+    case FcTypeLangSet:
+      v.u.l = FcNameParseLangSet(text);
+      if (!v.u.l) v.type = FcTypeVoid;
+      break;
+    default:
+      v.type = FcTypeVoid;
+      break;
+  }
+  return v;
+}
+
+void ReleaseValue(const FcValue &v) {
+  if (v.type == FcTypeCharSet) FcCharSetDestroy(const_cast<FcCharSet *>(v.u.c));
+  if (v.type == FcTypeLangSet) FcLangSetDestroy(const_cast<FcLangSet *>(v.u.l));
+}
+
+// The comma-separated values of one "object=" element.  Values of an
+// object outside the table are skipped.  False when the pattern refuses
+// a value.
+bool ParseValues(FcPattern *pattern, const FcObjectType *object, const FcChar8 **cur,
+                 FcChar8 *token, FcChar8 *last) {
+  do {
+    *cur = ScanToken(*cur, kElementValueDelimiters, token, last);
+    if (!object) continue;
+    FcMatrix matrix;
+    FcValue v = ConvertValue(token, object->type, &matrix);
+    FcBool added = FcPatternAdd(pattern, object->object, v, FcTrue);
+    ReleaseValue(v);
+    if (!added) return false;
+  } while (*last == ',');
+  return true;
+}
+
+// A bare word: a named constant sets its own object; any other word is
+// ignored.  False when the pattern refuses the constant's object.
+bool ApplyConstant(FcPattern *pattern, const FcChar8 *word) {
+  const FcConstant *c = FcNameGetConstant(word);
+  if (!c) return true;
+  const FcObjectType *object = FcNameGetObjectType(c->object);
+  if (!object) return true;
+  switch (object->type) {
+    case FcTypeInteger:
+    case FcTypeDouble:
+      return FcPatternAddInteger(pattern, c->object, c->value);
+    case FcTypeBool:
+      return FcPatternAddBool(pattern, c->object, c->value);
+    default:
+      return true;
+  }
+}
+
+bool ParseName(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
+  FcChar8 last;
+  do {
+    cur = ScanToken(cur, kFamilyDelimiters, token, &last);
+    if (token[0] && !FcPatternAddString(pattern, FC_FAMILY, token)) return false;
+  } while (last == ',');
+
+  if (last == '-') {
+    do {
+      cur = ScanToken(cur, kSizeDelimiters, token, &last);
+      char *end;
+      double size = ParseDouble(token, &end);
+      if (end != Text(token) && !FcPatternAddDouble(pattern, FC_SIZE, size)) return false;
+    } while (last == ',');
+  }
+
+  // A second dash after the sizes leaves the rest of the name unread.
+  while (last == ':') {
+    cur = ScanToken(cur, kElementNameDelimiters, token, &last);
+    if (!token[0]) continue;
+    if (last == '=' || last == '_') {
+      const FcObjectType *object = FcNameGetObjectType(Text(token));
+      if (!ParseValues(pattern, object, &cur, token, &last)) return false;
+    } else if (!ApplyConstant(pattern, token)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FcPattern *FcNameParse(const FcChar8 *name) {
+  if (!name) return nullptr;
+  // Without the whole registry, known elements would be silently skipped.
+  if (!FcObjectInit()) return nullptr;
+  FcChar8 *token = static_cast<FcChar8 *>(FcAlloc(strlen(Text(name)) + 1));
+  if (!token) return nullptr;
+  FcPattern *pattern = FcPatternCreate();
+  if (pattern && !ParseName(pattern, name, token)) {
+    FcPatternDestroy(pattern);
+    pattern = nullptr;
+  }
+  FcFree(token);
+  return pattern;
+}

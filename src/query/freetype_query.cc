@@ -1,0 +1,48 @@
+// Direct questions to FreeType about a file or face the caller names; the
+// catalogue plays no part.
+#include "platform/file_status.hh"
+#include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
+#include "platform/platform.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+bool is_regular_file(const char *path) {
+  unsigned char status[kFileStatusSize];
+  return FcPlatform()->file_status(path, status) == 0 && FcStatusIsRegular(status);
+}
+
+}  // namespace
+
+extern "C" FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
+                                          int, FcBlanks *) {
+  if (!face) return nullptr;
+  FcPattern *pattern = FcPatternCreate();
+  if (!pattern) return nullptr;
+  FcDefaultSubstitute(pattern);
+  // A face without a name leaves that field unset.
+  if (face->family_name)
+    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)face->family_name);
+  if (face->style_name)
+    FcPatternAddString(pattern, FC_STYLE, (const FcChar8 *)face->style_name);
+  return pattern;
+}
+
+extern "C" FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks,
+                                      int *count) {
+  if (count) *count = 0;
+  FT_Library freetype = FcState().freetype;
+  if (!freetype || !file || !is_regular_file((const char *)file)) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(freetype, (const char *)file, id, &face) != 0) return nullptr;
+  if (count) *count = (int)face->num_faces;
+  FcPattern *pattern = FcFreeTypeQueryFace(face, file, id, blanks);
+  FT_Done_Face(face);
+  return pattern;
+}
+
+extern "C" unsigned int FcFreeTypeCharIndex(struct FT_FaceRec_ *face, FcChar32 ucs4) {
+  if (!face) return 0;
+  return FT_Get_Char_Index(face, ucs4);
+}

@@ -1,0 +1,64 @@
+// Name comparisons shared by matching, listing and sorting.
+#ifndef VORMASK_MATCH_HH
+#define VORMASK_MATCH_HH
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "catalogue/match_keys.hh"
+
+// Internal: the first occurrence of `needle` in `haystack`, ASCII letters
+// compared without regard to case, or null (also when either is null).  An
+// empty needle occurs at the start of every haystack.  Allocates nothing.
+const char *stristr(const char *haystack, const char *needle);
+
+// An upper-case constant name with its length, for comparisons with the
+// folded names of keys.  Points at constant data; owns nothing.
+struct FcUpperName {
+  const char *text;
+  uint32_t length;
+};
+
+template <size_t N>
+constexpr FcUpperName FcUpper(const char (&text)[N]) {
+  return FcUpperName{text, (uint32_t)(N - 1)};
+}
+
+// Internal: the entry family equals `name` ignoring ASCII case.
+inline bool FcEntryFamilyIs(const FcMatchKeys &keys, FcUpperName name) {
+  return keys.family_length == name.length &&
+         memcmp(keys.family_upper, name.text, name.length) == 0;
+}
+
+// Internal: the requested family equals `name` ignoring ASCII case.
+inline bool FcRequestFamilyIs(const FcFamilyKey &key, FcUpperName name) {
+  return key.usable && key.length == name.length && memcmp(key.upper, name.text, name.length) == 0;
+}
+
+// Generic families and the alias face that stands for them.  `second` is
+// empty where the alias has no second spelling.  Constant data.
+struct FcAliasRow {
+  FcUpperName requests[4];
+  int request_count;
+  FcUpperName alias;
+  FcUpperName second;
+};
+
+// The rows of the alias table; listing knows only the first
+// kListedAliasRows (monospace, sans and serif).
+enum : int { kAliasRowCount = 5, kListedAliasRows = 3 };
+
+// Internal: the alias of a monospaced request, whatever its family.
+extern const FcAliasRow kMonospaceAlias;
+// Internal: the row among the first `rows` of the alias table whose
+// generic families include `family`, or null.
+const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
+
+// Internal: the entry's family is the row's alias.
+inline bool FcIsAliasFace(const FcMatchKeys &keys, const FcAliasRow &row) {
+  return FcEntryFamilyIs(keys, row.alias) ||
+         (row.second.length && FcEntryFamilyIs(keys, row.second));
+}
+
+#endif

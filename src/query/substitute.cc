@@ -1,0 +1,20 @@
+// Default values for the parts of a request that callers usually leave
+// unset; configured substitution does not exist in this library.
+#include "pattern/pattern.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+constexpr double kDefaultPixelSize = 12.5;
+constexpr double kDefaultSize = 12.0;
+}  // namespace
+
+extern "C" void FcDefaultSubstitute(FcPattern *pattern) {
+  if (!pattern) return;
+  // A weight of 0 cannot be told apart from an unset one.
+  if (pattern->weight == 0) pattern->weight = FC_WEIGHT_MEDIUM;
+  // Negative zero compares equal and is replaced; NaN compares unequal.
+  if (pattern->pixel_size == 0.0) pattern->pixel_size = kDefaultPixelSize;
+  if (pattern->size == 0.0) pattern->size = kDefaultSize;
+}
+
+extern "C" FcBool FcConfigSubstitute(FcConfig *, FcPattern *, FcMatchKind) { return FcTrue; }
