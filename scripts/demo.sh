@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
-bash scripts/install-deps.sh fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+bash scripts/install-deps.sh build fonts-dejavu-core fonts-liberation2 fonts-urw-base35
 cmake -S . -B "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target vormask_tool >/dev/null
 

@@ -1,12 +1,45 @@
 #!/usr/bin/env bash
-# Installs what building and testing vormask need on Debian 12, skipping
-# what is already there.  Extra package names may be given as arguments.
+# Installs what one kind of work on vormask needs on Debian 12, skipping
+# what is already there.
+#
+#   scripts/install-deps.sh [GROUP | PACKAGE]...
+#
+# Groups (default: build):
+#   build    compile the library and the tool
+#   test     build, plus the test suite and its script checks
+#   package  build, plus installing, the Debian package and the man pages
+#   fuzz     build, plus clang and its libFuzzer runtime
+#   bench    build, plus Google Benchmark
+#   docs     graphviz, to render the diagrams in docs/
+# Any other argument is taken as a Debian package name.
 set -euo pipefail
-packages=(g++ clang cmake make pkg-config git libfreetype-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev sqlite3 binutils locales
-          libclang-rt-14-dev "$@")
+
+group_packages() {
+  case $1 in
+    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev ;;
+    test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind ;;
+    package) echo dpkg-dev file man-db ;;
+    fuzz) echo clang libclang-rt-14-dev ;;
+    bench) echo libbenchmark-dev ;;
+    docs) echo graphviz ;;
+    *) return 1 ;;
+  esac
+}
+
+[ $# -gt 0 ] || set -- build
+packages=()
+for arg in "$@"; do
+  if names=$(group_packages "$arg"); then
+    [ "$arg" = docs ] || names="$(group_packages build) $names"
+    read -ra group <<<"$names"
+    packages+=("${group[@]}")
+  else
+    packages+=("$arg")
+  fi
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
