@@ -14,6 +14,17 @@ extern "C" int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
   }
 }
 
+const char *FcStrStrIgnoreCase(const char *haystack, const char *needle) {
+  if (!haystack || !needle) return nullptr;
+  for (const char *start = haystack;; start++) {
+    size_t i = 0;
+    while (needle[i] && FcAsciiUpper(start[i]) == FcAsciiUpper(needle[i])) i++;
+    if (!needle[i]) return start;
+    // The haystack ended inside this attempt: no later start can fit.
+    if (!start[i]) return nullptr;
+  }
+}
+
 size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t length) {
   if (length > size - 1) length = size - 1;
   length = strnlen(text, length);

@@ -18,6 +18,11 @@ constexpr unsigned char FcAsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
 
+// Internal: the first occurrence of `needle` in `haystack`, ASCII letters
+// compared without regard to case, or null (also when either is null).  An
+// empty needle occurs at the start of every haystack.  Allocates nothing.
+const char *FcStrStrIgnoreCase(const char *haystack, const char *needle);
+
 // Internal: strcmp, for constant tables checked at compile time.
 constexpr int FcConstStrCmp(const char *a, const char *b) {
   for (; *a && *a == *b; a++, b++) {

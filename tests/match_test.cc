@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
+#include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "query/match.hh"
 #include "pattern/pattern.hh"
@@ -337,32 +338,7 @@ TEST(MatchResult, FailedAllocationsLeakNothing) {
   FcPatternDestroy(request);
 }
 
-TEST(Stristr, FindsNeedlesIgnoringAsciiCase) {
-  struct Case {
-    const char *haystack;
-    const char *needle;
-    int position;  // -1: not found
-  } cases[] = {
-      {"DejaVu Sans Bold", "bold", 12}, {"DejaVu Sans Bold", "BOLDER", -1},
-      {"DejaVu Sans Bold", "", 0},      {"", "", 0},
-      {"", "a", -1},                    {"abc", "ABC", 0},
-      {"ab", "abc", -1},                {"aaab", "AAB", 1},
-      {"Semi-Bold", "-b", 4},           {"x\xc4y", "\xe4", -1},
-      {"x\xc4y", "\xc4Y", 1},           {"Light Italic", "t i", 4},
-      {"a[b", "A{B", -1},               {"`", "@", -1},
-  };
-  for (const Case &c : cases) {
-    const char *found = stristr(c.haystack, c.needle);
-    if (c.position < 0)
-      EXPECT_EQ(found, nullptr) << c.haystack << " / " << c.needle;
-    else
-      EXPECT_EQ(found, c.haystack + c.position) << c.haystack << " / " << c.needle;
-  }
-  EXPECT_EQ(stristr(nullptr, "a"), nullptr);
-  EXPECT_EQ(stristr("a", nullptr), nullptr);
-}
-
-// The folded keys that the walks use must agree with stristr and with a
+// The folded keys that the walks use must agree with FcStrStrIgnoreCase and with a
 // case-insensitive equality on the raw names.
 TEST(MatchKeys, AgreeWithPlainNameComparisons) {
   const char *names[] = {"",      "A",           "Arial",        "arial narrow", "ARIAL",
@@ -376,7 +352,7 @@ TEST(MatchKeys, AgreeWithPlainNameComparisons) {
     for (const char *request : names) {
       FcFamilyKey key;
       FcFamilyKeyInit(&key, request);
-      EXPECT_EQ(FcFamilyContains(keys, key), stristr(family, request) != nullptr)
+      EXPECT_EQ(FcFamilyContains(keys, key), FcStrStrIgnoreCase(family, request) != nullptr)
           << family << " / " << request;
       EXPECT_EQ(FcFamilyEquals(keys, key), FcStrCmpIgnoreCase((const FcChar8 *)family,
                                                               (const FcChar8 *)request) == 0)

@@ -43,6 +43,31 @@ TEST(StrCmpIgnoreCase, NullSortsFirst) {
   EXPECT_GT(FcStrCmpIgnoreCase(U("a"), nullptr), 0);
 }
 
+TEST(StrStrIgnoreCase, FindsNeedlesIgnoringAsciiCase) {
+  struct Case {
+    const char *haystack;
+    const char *needle;
+    int position;  // -1: not found
+  } cases[] = {
+      {"DejaVu Sans Bold", "bold", 12}, {"DejaVu Sans Bold", "BOLDER", -1},
+      {"DejaVu Sans Bold", "", 0},      {"", "", 0},
+      {"", "a", -1},                    {"abc", "ABC", 0},
+      {"ab", "abc", -1},                {"aaab", "AAB", 1},
+      {"Semi-Bold", "-b", 4},           {"x\xc4y", "\xe4", -1},
+      {"x\xc4y", "\xc4Y", 1},           {"Light Italic", "t i", 4},
+      {"a[b", "A{B", -1},               {"`", "@", -1},
+  };
+  for (const Case &c : cases) {
+    const char *found = FcStrStrIgnoreCase(c.haystack, c.needle);
+    if (c.position < 0)
+      EXPECT_EQ(found, nullptr) << c.haystack << " / " << c.needle;
+    else
+      EXPECT_EQ(found, c.haystack + c.position) << c.haystack << " / " << c.needle;
+  }
+  EXPECT_EQ(FcStrStrIgnoreCase(nullptr, "a"), nullptr);
+  EXPECT_EQ(FcStrStrIgnoreCase("a", nullptr), nullptr);
+}
+
 TEST(StrCopy, CopiesThroughTheAllocator) {
   long live = FcAllocLive();
   FcChar8 *copy = FcStrCopy(U("Times New Roman"));

@@ -1,5 +1,6 @@
 // Listing the catalogue into font sets, the single-match "sort" with its
 // Times New Roman fallback, and the set of every catalogued face.
+#include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "query/match.hh"
@@ -66,7 +67,7 @@ FcPattern *match_fallback(FcConfig *config, const FcPattern *request, FcResult *
     if (result) *result = FcResultNoMatch;
     return nullptr;
   }
-  const bool japanese = request->lang && stristr((const char *)request->lang, "JA");
+  const bool japanese = request->lang && FcStrStrIgnoreCase((const char *)request->lang, "JA");
   FcPatternAddString(retry, FC_FAMILY, japanese ? kJapaneseFallbackFamily : kFallbackFamily);
   FcPattern *found = FcFontMatch(config, retry, result);
   FcPatternDestroy(retry);

@@ -146,17 +146,6 @@ const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
   return nullptr;
 }
 
-const char *stristr(const char *haystack, const char *needle) {
-  if (!haystack || !needle) return nullptr;
-  for (const char *start = haystack;; start++) {
-    size_t i = 0;
-    while (needle[i] && FcAsciiUpper(start[i]) == FcAsciiUpper(needle[i])) i++;
-    if (!needle[i]) return start;
-    // The haystack ended inside this attempt: no later start can fit.
-    if (!start[i]) return nullptr;
-  }
-}
-
 extern "C" FcPattern *FcFontMatch(FcConfig *, FcPattern *pattern, FcResult *result) {
   if (!pattern) return nullptr;
   FcPattern *found = nullptr;

@@ -8,11 +8,6 @@
 
 #include "catalogue/match_keys.hh"
 
-// Internal: the first occurrence of `needle` in `haystack`, ASCII letters
-// compared without regard to case, or null (also when either is null).  An
-// empty needle occurs at the start of every haystack.  Allocates nothing.
-const char *stristr(const char *haystack, const char *needle);
-
 // An upper-case constant name with its length, for comparisons with the
 // folded names of keys.  Points at constant data; owns nothing.
 struct FcUpperName {
