@@ -1,4 +1,6 @@
-// Reference-counted sets of unique strings and their iterators.
+// Reference-counted sets of unique strings.
+#include "base/str_set.hh"
+
 #include <string.h>
 
 #include "base/alloc.hh"
@@ -15,7 +17,7 @@ FcStrSet *FcStrSetCreate() {
 }
 
 void FcStrSetDestroy(FcStrSet *set) {
-  if (!set || set->ref == -1) return;  // -1: a constant set
+  if (!set) return;
   if (--set->ref != 0) return;
   for (int i = 0; i < set->num; i++) FcFree(set->strs[i]);
   FcFree(set->strs);
@@ -52,25 +54,4 @@ FcBool FcStrSetAdd(FcStrSet *set, const FcChar8 *s) {
   set->strs[set->num++] = copy;
   set->strs[set->num] = nullptr;
   return FcTrue;
-}
-
-FcStrList *FcStrListCreate(FcStrSet *set) {
-  if (!set) return nullptr;
-  FcStrList *list = static_cast<FcStrList *>(FcAlloc(sizeof(FcStrList)));
-  if (!list) return nullptr;
-  list->set = set;
-  list->n = 0;
-  if (set->ref != -1) set->ref++;  // a constant set is never released
-  return list;
-}
-
-FcChar8 *FcStrListNext(FcStrList *list) {
-  if (!list || list->n >= list->set->num) return nullptr;
-  return list->set->strs[list->n++];
-}
-
-void FcStrListDone(FcStrList *list) {
-  if (!list) return;
-  FcStrSetDestroy(list->set);
-  FcFree(list);
 }

@@ -1,5 +1,5 @@
-// Small string services: a heap copy, the string hash, interned names and
-// the reference-counted string set with its iterator.
+// Small string services: ASCII case folding, bounded and heap copies and
+// the string hash.
 #ifndef VORMASK_STRINGS_HH
 #define VORMASK_STRINGS_HH
 
@@ -40,33 +40,5 @@ size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t lengt
 FcChar8 *FcStrCopy(const FcChar8 *s);
 // Internal: rotate-left-xor hash; 0 for null and for "".
 uint32_t FcStringHash(const FcChar8 *s);
-// Internal: the interned copy of s, alive until the process ends; null
-// only when memory runs out.
-const FcChar8 *FcStrStaticName(const FcChar8 *s);
-
-// A set of unique strings (byte-exact), in insertion order.  Owns its
-// strings and array; released when a destroy brings `ref` to 0 (-1: a
-// constant set, never released).  Unsynchronised: one thread at a time.
-struct FcStrSet {
-  int ref;
-  int num;
-  int size;
-  FcChar8 **strs;  // size + 1 slots once allocated; strs[num] is null
-};
-
-// An iterator over a set; holds one reference to it (none on a constant
-// set), dropped by FcStrListDone.  Same threading rule as the set.
-struct FcStrList {
-  FcStrSet *set;
-  int n;
-};
-
-FcStrSet *FcStrSetCreate();
-void FcStrSetDestroy(FcStrSet *set);
-FcBool FcStrSetMember(FcStrSet *set, const FcChar8 *s);
-FcBool FcStrSetAdd(FcStrSet *set, const FcChar8 *s);
-FcStrList *FcStrListCreate(FcStrSet *set);
-FcChar8 *FcStrListNext(FcStrList *list);
-void FcStrListDone(FcStrList *list);
 
 #endif

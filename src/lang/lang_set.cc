@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/strings.hh"
 #include "lang/lang_table.hh"
 
 namespace {

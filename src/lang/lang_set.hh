@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "base/strings.hh"
+#include "base/str_set.hh"
 #include "vormask/fontconfig.h"
 
 enum : uint32_t { kLangSetMapWords = 8 };
