@@ -4,7 +4,7 @@
 #include "base/strings.hh"
 
 // A null string sorts before every string, so callers never crash on one.
-extern "C" int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
+int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
   if (!s1 || !s2) return (s1 ? 1 : 0) - (s2 ? 1 : 0);
   for (;; s1++, s2++) {
     unsigned c1 = FcAsciiLower(*s1);

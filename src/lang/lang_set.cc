@@ -76,7 +76,7 @@ FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b) {
   }
 }
 
-extern "C" FcLangSet *FcLangSetCreate(void) {
+FcLangSet *FcLangSetCreate(void) {
   FcLangSet *ls = static_cast<FcLangSet *>(FcAllocZero(1, sizeof(FcLangSet)));
   if (!ls) return nullptr;
   ls->extra = nullptr;
@@ -84,13 +84,13 @@ extern "C" FcLangSet *FcLangSetCreate(void) {
   return ls;
 }
 
-extern "C" void FcLangSetDestroy(FcLangSet *ls) {
+void FcLangSetDestroy(FcLangSet *ls) {
   if (!ls) return;
   FcStrSetDestroy(ls->extra);
   FcFree(ls);
 }
 
-extern "C" FcBool FcLangSetAdd(FcLangSet *ls, const FcChar8 *lang) {
+FcBool FcLangSetAdd(FcLangSet *ls, const FcChar8 *lang) {
   if (!ls || !lang) return FcFalse;
   int row = FcLangTableFind(lang);
   if (row >= 0) {
@@ -102,7 +102,7 @@ extern "C" FcBool FcLangSetAdd(FcLangSet *ls, const FcChar8 *lang) {
   return FcStrSetAdd(ls->extra, lang);
 }
 
-extern "C" FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lang) {
+FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lang) {
   if (!ls || !lang) return FcLangDifferentLang;
   int found = FcLangTableFind(lang);
   if (found >= 0 && FcLangSetTestBit(ls, found)) return FcLangEqual;
@@ -135,7 +135,7 @@ FcBool FcLangSetCoversTag(const FcLangSet *ls, const FcChar8 *tag) {
 
 // A null set holds no language: everything contains it, it contains only
 // sets without languages.
-extern "C" FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb) {
+FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb) {
   if (!lsb) return FcTrue;
   if (!lsa) lsa = &kEmptySet;
   uint32_t words = lsa->map_size < lsb->map_size ? lsa->map_size : lsb->map_size;

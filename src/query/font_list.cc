@@ -76,7 +76,7 @@ FcPattern *match_fallback(FcConfig *config, const FcPattern *request, FcResult *
 
 }  // namespace
 
-extern "C" FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
+FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
   if (!FcConfigGetCurrent() && !FcInitBringUptoDate()) return nullptr;
   FcFontSet *set = FcFontSetCreate();
   if (!set || !pattern) return set;
@@ -84,7 +84,7 @@ extern "C" FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) 
   return set;
 }
 
-extern "C" FcFontSet *FcFontSort(FcConfig *config, FcPattern *pattern, FcBool, FcCharSet **,
+FcFontSet *FcFontSort(FcConfig *config, FcPattern *pattern, FcBool, FcCharSet **,
                                  FcResult *result) {
   if (result) *result = FcResultMatch;
   FcFontSet *set = FcFontSetCreate();
@@ -99,7 +99,7 @@ extern "C" FcFontSet *FcFontSort(FcConfig *config, FcPattern *pattern, FcBool, F
   return set;
 }
 
-extern "C" FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set) {
+FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set) {
   if (set != FcSetSystem) return nullptr;
   FcPattern *everything = FcPatternCreate();
   if (!everything) return nullptr;

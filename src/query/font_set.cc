@@ -10,18 +10,18 @@ namespace {
 constexpr int kFontSetStep = 32;
 }  // namespace
 
-extern "C" FcFontSet *FcFontSetCreate(void) {
+FcFontSet *FcFontSetCreate(void) {
   return (FcFontSet *)FcAllocZero(1, sizeof(FcFontSet));
 }
 
-extern "C" void FcFontSetDestroy(FcFontSet *set) {
+void FcFontSetDestroy(FcFontSet *set) {
   if (!set) return;
   for (int i = 0; i < set->nfont; i++) FcPatternDestroy(set->fonts[i]);
   FcFree(set->fonts);
   FcFree(set);
 }
 
-extern "C" FcBool FcFontSetAdd(FcFontSet *set, FcPattern *font) {
+FcBool FcFontSetAdd(FcFontSet *set, FcPattern *font) {
   if (!set) return FcFalse;
   if (set->nfont >= set->sfont) {
     if (set->sfont > INT_MAX - kFontSetStep) return FcFalse;
@@ -36,8 +36,8 @@ extern "C" FcBool FcFontSetAdd(FcFontSet *set, FcPattern *font) {
   return FcTrue;
 }
 
-extern "C" FcObjectSet *FcObjectSetBuild(const char *, ...) {
+FcObjectSet *FcObjectSetBuild(const char *, ...) {
   return (FcObjectSet *)FcAllocZero(1, sizeof(FcObjectSet));
 }
 
-extern "C" void FcObjectSetDestroy(FcObjectSet *set) { FcFree(set); }
+void FcObjectSetDestroy(FcObjectSet *set) { FcFree(set); }

@@ -15,7 +15,7 @@ bool is_regular_file(const char *path) {
 
 }  // namespace
 
-extern "C" FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
+FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
                                           int, FcBlanks *) {
   if (!face) return nullptr;
   FcPattern *pattern = FcPatternCreate();
@@ -29,7 +29,7 @@ extern "C" FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar
   return pattern;
 }
 
-extern "C" FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks,
+FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks,
                                       int *count) {
   if (count) *count = 0;
   FT_Library freetype = FcState().freetype;
@@ -42,7 +42,7 @@ extern "C" FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *bla
   return pattern;
 }
 
-extern "C" unsigned int FcFreeTypeCharIndex(struct FT_FaceRec_ *face, FcChar32 ucs4) {
+unsigned int FcFreeTypeCharIndex(struct FT_FaceRec_ *face, FcChar32 ucs4) {
   if (!face) return 0;
   return FT_Get_Char_Index(face, ucs4);
 }

@@ -146,7 +146,7 @@ const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
   return nullptr;
 }
 
-extern "C" FcPattern *FcFontMatch(FcConfig *, FcPattern *pattern, FcResult *result) {
+FcPattern *FcFontMatch(FcConfig *, FcPattern *pattern, FcResult *result) {
   if (!pattern) return nullptr;
   FcPattern *found = nullptr;
   if (pattern->outline != FcFalse) {

@@ -8,7 +8,7 @@ constexpr double kDefaultPixelSize = 12.5;
 constexpr double kDefaultSize = 12.0;
 }  // namespace
 
-extern "C" void FcDefaultSubstitute(FcPattern *pattern) {
+void FcDefaultSubstitute(FcPattern *pattern) {
   if (!pattern) return;
   // A weight of 0 cannot be told apart from an unset one.
   if (pattern->weight == 0) pattern->weight = FC_WEIGHT_MEDIUM;
@@ -17,4 +17,4 @@ extern "C" void FcDefaultSubstitute(FcPattern *pattern) {
   if (pattern->size == 0.0) pattern->size = kDefaultSize;
 }
 
-extern "C" FcBool FcConfigSubstitute(FcConfig *, FcPattern *, FcMatchKind) { return FcTrue; }
+FcBool FcConfigSubstitute(FcConfig *, FcPattern *, FcMatchKind) { return FcTrue; }
