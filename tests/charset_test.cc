@@ -9,6 +9,7 @@
 
 #include "base/alloc.hh"
 #include "lang/charset.hh"
+#include "support/alloc_failure.hh"
 
 namespace {
 
@@ -311,22 +312,17 @@ TEST(NameParseCharSet, FailureLeavesNothingBehind) {
   Pages expected;
   for (uint32_t page : {9u, 3u, 7u, 1u, 5u, 2u, 8u, 4u, 6u, 0u}) text += Group(page << 8, Leaf{page + 1});
   for (uint32_t page = 0; page < 10; page++) expected.push_back({page, Leaf{page + 1}});
-  long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcCharSet *fcs = FcNameParseCharSet(U(text.c_str()));
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    if (!failed) {
-      ASSERT_NE(fcs, nullptr);
-      EXPECT_EQ(PagesOf(fcs), expected);
-      FcCharSetDestroy(fcs);
-      break;
-    }
-    EXPECT_EQ(fcs, nullptr) << "failure at " << n;
-    EXPECT_EQ(FcAllocLive(), live) << "failure at " << n;
-  }
-  EXPECT_EQ(FcAllocLive(), live);
+  FcCharSet *fcs = nullptr;
+  vmtest::ForEachAllocFailure([&] { fcs = FcNameParseCharSet(U(text.c_str())); },
+                              [&](long n, bool failed) {
+                                if (failed) {
+                                  EXPECT_EQ(fcs, nullptr) << "failure at " << n;
+                                  return;
+                                }
+                                ASSERT_NE(fcs, nullptr);
+                                EXPECT_EQ(PagesOf(fcs), expected);
+                                FcCharSetDestroy(fcs);
+                              });
 }
 
 }  // namespace

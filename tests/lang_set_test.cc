@@ -8,6 +8,7 @@
 #include "base/alloc.hh"
 #include "lang/lang_set.hh"
 #include "lang/lang_table.hh"
+#include "support/alloc_failure.hh"
 
 namespace {
 
@@ -309,22 +310,17 @@ TEST(LangSetCopy, CopiesNoMoreThanTheSourceMap) {
 
 TEST(LangSetCopy, FailureLeavesNothingBehind) {
   Set s({"en", "tlh", "x-Custom"});
-  long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcLangSet *copy = FcLangSetCopy(s.ls);
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    if (!failed) {
-      ASSERT_NE(copy, nullptr);
-      EXPECT_EQ(Extras(copy), Extras(s.ls));
-      FcLangSetDestroy(copy);
-      break;
-    }
-    EXPECT_EQ(copy, nullptr) << "failure at " << n;
-    EXPECT_EQ(FcAllocLive(), live) << "failure at " << n;
-  }
-  EXPECT_EQ(FcAllocLive(), live);
+  FcLangSet *copy = nullptr;
+  vmtest::ForEachAllocFailure([&] { copy = FcLangSetCopy(s.ls); },
+                              [&](long n, bool failed) {
+                                if (failed) {
+                                  EXPECT_EQ(copy, nullptr) << "failure at " << n;
+                                  return;
+                                }
+                                ASSERT_NE(copy, nullptr);
+                                EXPECT_EQ(Extras(copy), Extras(s.ls));
+                                FcLangSetDestroy(copy);
+                              });
 }
 
 struct ParseCase {
@@ -363,22 +359,19 @@ TEST(NameParseLangSet, Pieces) {
 }
 
 TEST(NameParseLangSet, FailureLeavesNothingBehind) {
-  long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcLangSet *ls = FcNameParseLangSet(U("en|tlh|fr|x-one|x-two"));
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    if (!failed) {
-      ASSERT_NE(ls, nullptr);
-      EXPECT_EQ(TableTags(ls), (std::vector<std::string>{"en", "fr"}));
-      EXPECT_EQ(Extras(ls), (std::vector<std::string>{"tlh", "x-one", "x-two"}));
-      FcLangSetDestroy(ls);
-      break;
-    }
-    EXPECT_EQ(ls, nullptr) << "failure at " << n;
-    EXPECT_EQ(FcAllocLive(), live) << "failure at " << n;
-  }
+  FcLangSet *ls = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { ls = FcNameParseLangSet(U("en|tlh|fr|x-one|x-two")); },
+      [&](long n, bool failed) {
+        if (failed) {
+          EXPECT_EQ(ls, nullptr) << "failure at " << n;
+          return;
+        }
+        ASSERT_NE(ls, nullptr);
+        EXPECT_EQ(TableTags(ls), (std::vector<std::string>{"en", "fr"}));
+        EXPECT_EQ(Extras(ls), (std::vector<std::string>{"tlh", "x-one", "x-two"}));
+        FcLangSetDestroy(ls);
+      });
 }
 
 }  // namespace

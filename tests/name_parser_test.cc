@@ -13,6 +13,7 @@
 #include "base/alloc.hh"
 #include "pattern/object_table.hh"
 #include "pattern/pattern.hh"
+#include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
 #include "vormask/fontconfig.h"
 
@@ -327,34 +328,29 @@ TEST_F(NameParseAllocation, EveryFailureGivesNullOrTheDocumentedPattern) {
   without_strings["family"] = "-";
   without_strings["style"] = "-";
   int failures = 0;
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(n);
-    long live = FcAllocLive();
-    FcAllocFailAt(n);
-    FcPattern *p = FcNameParse(U(kRichName.c_str()));
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-
-    if (!failed) {
-      ASSERT_NE(p, nullptr);
-      EXPECT_EQ(ReadFields(p), full);
-    } else if (n <= 2) {
-      // The work buffer, then the pattern.
-      EXPECT_EQ(p, nullptr);
-    } else {
-      // A later failure costs at most the string it was copying.
-      ASSERT_NE(p, nullptr);
-      for (const auto &field : ReadFields(p)) {
-        const std::string &name = field.first;
-        EXPECT_TRUE(field.second == full.at(name) || field.second == without_strings.at(name))
-            << name << " is " << field.second;
-      }
-    }
-    FcPatternDestroy(p);
-    EXPECT_EQ(FcAllocLive(), live);
-    if (!failed) break;
-    failures++;
-  }
+  FcPattern *p = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { p = FcNameParse(U(kRichName.c_str())); },
+      [&](long n, bool failed) {
+        SCOPED_TRACE(n);
+        if (failed) failures++;
+        if (!failed) {
+          ASSERT_NE(p, nullptr);
+          EXPECT_EQ(ReadFields(p), full);
+        } else if (n <= 2) {
+          // The work buffer, then the pattern.
+          EXPECT_EQ(p, nullptr);
+        } else {
+          // A later failure costs at most the string it was copying.
+          ASSERT_NE(p, nullptr);
+          for (const auto &field : ReadFields(p)) {
+            const std::string &name = field.first;
+            EXPECT_TRUE(field.second == full.at(name) || field.second == without_strings.at(name))
+                << name << " is " << field.second;
+          }
+        }
+        FcPatternDestroy(p);
+      });
   // The loop must have reached the language set and the charset.
   EXPECT_GE(failures, 8);
 }
@@ -371,18 +367,12 @@ TEST_F(NameParseAllocation, DistinctValuesLeaveNothingBehind) {
 
 TEST_F(NameParseAllocation, RefusedNameNeverLeaks) {
   const char *name = "Sans-12:style=Bold:lang=ja|xx-yy:bold:condensed";
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(n);
-    long live = FcAllocLive();
-    FcAllocFailAt(n);
-    FcPattern *p = FcNameParse(U(name));
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    EXPECT_EQ(p, nullptr);
-    FcPatternDestroy(p);
-    EXPECT_EQ(FcAllocLive(), live);
-    if (!failed) break;
-  }
+  FcPattern *p = nullptr;
+  vmtest::ForEachAllocFailure([&] { p = FcNameParse(U(name)); },
+                              [&](long n, bool) {
+                                EXPECT_EQ(p, nullptr) << "failure at " << n;
+                                FcPatternDestroy(p);
+                              });
 }
 
 }  // namespace

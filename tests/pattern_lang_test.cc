@@ -7,6 +7,7 @@
 #include "base/alloc.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
+#include "support/alloc_failure.hh"
 #include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"
 
@@ -203,7 +204,7 @@ TEST(PatternLang, AllocationFailuresInDuplicate) {
   FcPatternAddString(src.get(), FC_LANG, U("x-klingon"));
   FcPattern *dup = nullptr;
   // Allocations in order: the record, the language string, then the set.
-  ForEachAllocFailure([] {}, [&] { dup = FcPatternDuplicate(src.get()); },
+  ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
                       [&](long n, bool failed) {
                         if (failed && n == 1) {
                           EXPECT_EQ(dup, nullptr);

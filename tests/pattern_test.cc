@@ -12,6 +12,7 @@
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
+#include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
 #include "support/pattern_helpers.hh"
 #include "vormask/fontconfig.h"
@@ -694,7 +695,6 @@ TEST_F(PatternBuild, FillsOrigAndReturnsIt) {
 TEST_F(PatternBuild, AllocationFailures) {
   FcPattern *p = nullptr;
   ForEachAllocFailure(
-      [] {},
       [&] {
         p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Helvetica", FC_STYLE, FcTypeString,
                            "Bold", FC_WEIGHT, FcTypeInteger, 200, (char *)nullptr);
@@ -773,7 +773,7 @@ TEST(PatternDuplicate, AllocationFailures) {
   FcPatternAddString(src.get(), FC_STYLE, U("Style"));
   FcPatternAddInteger(src.get(), FC_WEIGHT, 50);
   FcPattern *dup = nullptr;
-  ForEachAllocFailure([] {}, [&] { dup = FcPatternDuplicate(src.get()); },
+  ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
                       [&](long n, bool failed) {
                         if (failed && n == 1) {
                           EXPECT_EQ(dup, nullptr);

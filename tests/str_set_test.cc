@@ -5,6 +5,7 @@
 
 #include "base/alloc.hh"
 #include "base/str_set.hh"
+#include "support/alloc_failure.hh"
 
 namespace {
 
@@ -58,27 +59,27 @@ TEST(StrSet, DuplicatesSucceedButAreStoredOnce) {
 }
 
 TEST(StrSet, FailedAddLeavesTheSetAsItWas) {
-  FcStrSet *set = FcStrSetCreate();
-  ASSERT_TRUE(FcStrSetAdd(set, U("one")));
-  long live = FcAllocLive();
+  FcStrSet *set = nullptr;
+  FcBool ok = FcFalse;
   // Allocation 1 is the copy, 2 the grown array.
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcBool ok = FcStrSetAdd(set, U("two"));
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    if (!failed) {
-      EXPECT_TRUE(ok);
-      break;
-    }
-    EXPECT_FALSE(ok) << "failure at " << n;
-    EXPECT_EQ(FcAllocLive(), live) << "failure at " << n;
-    EXPECT_EQ(Contents(set), std::vector<std::string>{"one"});
-    EXPECT_EQ(set->size, 1);
-    EXPECT_EQ(set->strs[1], nullptr);
-  }
-  EXPECT_EQ(Contents(set), (std::vector<std::string>{"one", "two"}));
-  FcStrSetDestroy(set);
+  vmtest::ForEachAllocFailure(
+      [&] {
+        set = FcStrSetCreate();
+        ASSERT_TRUE(FcStrSetAdd(set, U("one")));
+      },
+      [&] { ok = FcStrSetAdd(set, U("two")); },
+      [&](long n, bool failed) {
+        if (failed) {
+          EXPECT_FALSE(ok) << "failure at " << n;
+          EXPECT_EQ(Contents(set), std::vector<std::string>{"one"});
+          EXPECT_EQ(set->size, 1);
+          EXPECT_EQ(set->strs[1], nullptr);
+        } else {
+          EXPECT_TRUE(ok);
+          EXPECT_EQ(Contents(set), (std::vector<std::string>{"one", "two"}));
+        }
+        FcStrSetDestroy(set);
+      });
 }
 
 TEST(StrSet, CreateFailuresReturnNull) {
