@@ -8,6 +8,7 @@
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
 #include "base/strings.hh"
+#include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -180,23 +181,19 @@ TEST(FontList, FailedAllocationsKeepWhatWasListed) {
   for (int i = 0; i < 40; i++) rows.push_back({"Family", "Regular"});
   FixtureCatalogue fonts(rows);
   FcPattern *request = Family("family");
-  const long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcFontSet *set = FcFontList(nullptr, request, nullptr);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    if (set) {
-      // A prefix of the catalogue, in order.
-      for (int i = 0; i < set->nfont; i++) EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
-      if (calls < n) {
-        EXPECT_EQ(set->nfont, 40);
-      }
-    }
-    FcFontSetDestroy(set);
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  FcFontSet *set = nullptr;
+  vmtest::ForEachAllocFailure([&] { set = FcFontList(nullptr, request, nullptr); },
+                              [&](long, bool failed) {
+                                if (set) {
+                                  // A prefix of the catalogue, in order.
+                                  for (int i = 0; i < set->nfont; i++)
+                                    EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
+                                  if (!failed) {
+                                    EXPECT_EQ(set->nfont, 40);
+                                  }
+                                }
+                                FcFontSetDestroy(set);
+                              });
   FcPatternDestroy(request);
 }
 
@@ -353,26 +350,23 @@ TEST(FontSort, FailedAllocationsLeakNothing) {
   FixtureCatalogue fonts(kMixed);
   FcPattern *request = Family("Nothing");
   request->lang = FcStrCopy((const FcChar8 *)"ja");
-  const long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcResult code = FcResultTypeMismatch;
-    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    if (set) {
-      EXPECT_EQ(code, set->nfont ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
-      if (set->nfont) {
-        EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), 9);
-      }
-      if (calls < n) {
-        EXPECT_EQ(set->nfont, 1);
-      }
-    }
-    FcFontSetDestroy(set);
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  FcResult code = FcResultTypeMismatch;
+  FcFontSet *set = nullptr;
+  vmtest::ForEachAllocFailure([&] { code = FcResultTypeMismatch; },
+                              [&] { set = FcFontSort(nullptr, request, FcFalse, nullptr, &code); },
+                              [&](long n, bool failed) {
+                                if (set) {
+                                  EXPECT_EQ(code, set->nfont ? FcResultMatch : FcResultNoMatch)
+                                      << "failing allocation " << n;
+                                  if (set->nfont) {
+                                    EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), 9);
+                                  }
+                                  if (!failed) {
+                                    EXPECT_EQ(set->nfont, 1);
+                                  }
+                                }
+                                FcFontSetDestroy(set);
+                              });
   FcPatternDestroy(request);
 }
 
@@ -454,26 +448,21 @@ TEST_F(LoadedCatalogue, ListingAfterShutdownReloadsOnlyWhenStale) {
 
 TEST_F(LoadedCatalogue, FailedLoadGivesNoSetAndLeaksNothing) {
   FcPattern *request = Family(nullptr);
-  const long live = FcAllocLive();
   bool saw_null = false;
-  for (long n = 1;; n++) {
-    FcState().load_time = 0;
-    FcAllocFailAt(n);
-    FcFontSet *set = FcFontList(nullptr, request, nullptr);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    saw_null = saw_null || !set;
-    if (set) {
-      EXPECT_LE(set->nfont, 3);
-      if (calls < n) {
-        EXPECT_EQ(set->nfont, 3);
-      }
-    }
-    FcFontSetDestroy(set);
-    FcFini();
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  FcFontSet *set = nullptr;
+  vmtest::ForEachAllocFailure([] { FcState().load_time = 0; },
+                              [&] { set = FcFontList(nullptr, request, nullptr); },
+                              [&](long, bool failed) {
+                                saw_null = saw_null || !set;
+                                if (set) {
+                                  EXPECT_LE(set->nfont, 3);
+                                  if (!failed) {
+                                    EXPECT_EQ(set->nfont, 3);
+                                  }
+                                }
+                                FcFontSetDestroy(set);
+                                FcFini();
+                              });
   EXPECT_TRUE(saw_null) << "some failure stops the load itself";
   FcPatternDestroy(request);
 }

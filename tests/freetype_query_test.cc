@@ -11,6 +11,7 @@
 #include "base/alloc.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
+#include "support/alloc_failure.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -169,22 +170,19 @@ TEST_F(FreeTypeQuery, NeedsTheLibrarysFreeTypeInstance) {
 TEST_F(FreeTypeQuery, FailedAllocationsLeakNothing) {
   ScopedFreeType freetype;
   const std::string path = Collection();
-  const long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    int count = -1;
-    FcPattern *p = FcFreeTypeQuery((const FcChar8 *)path.c_str(), 0, nullptr, &count);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    EXPECT_EQ(count, 3) << "FreeType's own memory is not ours to fail";
-    if (calls < n) {
-      ASSERT_NE(p, nullptr);
-      EXPECT_EQ(Family(p), "Alpha Sans");
-    }
-    FcPatternDestroy(p);
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  int count = -1;
+  FcPattern *p = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { count = -1; },
+      [&] { p = FcFreeTypeQuery((const FcChar8 *)path.c_str(), 0, nullptr, &count); },
+      [&](long, bool failed) {
+        EXPECT_EQ(count, 3) << "FreeType's own memory is not ours to fail";
+        if (!failed) {
+          ASSERT_NE(p, nullptr);
+          EXPECT_EQ(Family(p), "Alpha Sans");
+        }
+        FcPatternDestroy(p);
+      });
 }
 
 // Queries on a face the caller opened and keeps.

@@ -10,6 +10,7 @@
 #include "catalogue/font_entry.hh"
 #include "query/match.hh"
 #include "pattern/pattern.hh"
+#include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
 #include "vormask/fontconfig.h"
 
@@ -315,26 +316,22 @@ TEST(MatchResult, RequestIsNotChanged) {
 TEST(MatchResult, FailedAllocationsLeakNothing) {
   FixtureCatalogue fonts(kArial);
   FcPattern *request = MakeRequest(Ask("Arial", 200, 100));
-  const long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcAllocFailAt(n);
-    FcResult code = FcResultTypeMismatch;
-    FcPattern *found = FcFontMatch(nullptr, request, &code);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    if (found) {
-      EXPECT_EQ(code, FcResultMatch);
-      EXPECT_EQ(fonts.RowOf(found->entry), 3);
-      FcChar8 *family = nullptr;
-      EXPECT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
-      EXPECT_STREQ((const char *)family, "Arial");
-    } else {
-      EXPECT_EQ(code, FcResultNoMatch);
-    }
-    FcPatternDestroy(found);
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  FcResult code = FcResultTypeMismatch;
+  FcPattern *found = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { code = FcResultTypeMismatch; }, [&] { found = FcFontMatch(nullptr, request, &code); },
+      [&](long, bool) {
+        if (found) {
+          EXPECT_EQ(code, FcResultMatch);
+          EXPECT_EQ(fonts.RowOf(found->entry), 3);
+          FcChar8 *family = nullptr;
+          EXPECT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
+          EXPECT_STREQ((const char *)family, "Arial");
+        } else {
+          EXPECT_EQ(code, FcResultNoMatch);
+        }
+        FcPatternDestroy(found);
+      });
   FcPatternDestroy(request);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/alloc.hh"
 #include "platform/platform.hh"
+#include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
 #include "support/sqlite_probe.hh"
 #include "platform/user_profile.hh"
@@ -610,23 +611,20 @@ TEST_F(ProfileStore, OpenFailingForLackOfMemoryLeaksNothingAndChangesNothing) {
   Sys().close_profile(p);
   std::string before = vmtest::ReadFile(file);
 
-  long live = FcAllocLive();
-  bool clean = false;
-  for (long n = 1; !clean && n < 1000; n++) {
-    FcAllocFailAt(n);
-    p = Sys().open_profile(file.c_str());
-    bool put = p > 0 && Put(p, kApp, "added", "v");
-    clean = FcAllocCalls() < n;
-    FcAllocFailAt(0);
-    if (p > 0) {
-      EXPECT_EQ(Keys(p, kApp).size(), put ? 201u : 200u) << n;
-      Sys().write_data(p, kApp, "added", nullptr, 0);
-      Sys().close_profile(p);
-    }
-    EXPECT_EQ(FcAllocLive(), live) << n;
-    EXPECT_EQ(vmtest::ReadFile(file), before) << n;
-  }
-  EXPECT_TRUE(clean);
+  bool put = false;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        p = Sys().open_profile(file.c_str());
+        put = p > 0 && Put(p, kApp, "added", "v");
+      },
+      [&](long n, bool) {
+        if (p > 0) {
+          EXPECT_EQ(Keys(p, kApp).size(), put ? 201u : 200u) << n;
+          Sys().write_data(p, kApp, "added", nullptr, 0);
+          Sys().close_profile(p);
+        }
+        EXPECT_EQ(vmtest::ReadFile(file), before) << n;
+      });
 }
 
 // ---- file status -----------------------------------------------------------
@@ -824,39 +822,39 @@ TEST(UserProfile, AllocationFailuresLeakNothingAndNeverHalfRead) {
     ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font " + std::to_string(i), "/f.ttf"));
   size_t full = Sys().key_list_size(kUserProfile, "PM_Fonts");
   FcUserProfileRelease();
-  long live = FcAllocLive();
-  bool clean = false;
-  for (long n = 1; !clean && n < 1000; n++) {
-    FcAllocFailAt(n);
-    const FcStoreTable *view = nullptr;
-    FcStoreStatus status = FcUserProfileLoad(&view);
-    size_t listed = Sys().key_list_size(kUserProfile, "PM_Fonts");
-    clean = FcAllocCalls() < n;
-    FcAllocFailAt(0);
-    // Either all 50 keys or, when the read failed, none.
-    EXPECT_TRUE(listed == 1 || listed == full) << n;
-    EXPECT_TRUE(status == kStoreOk || status == kStoreFailed) << n;
-    FcUserProfileRelease();
-    EXPECT_EQ(FcAllocLive(), live) << n;
-  }
-  EXPECT_TRUE(clean);
+  FcStoreStatus status = kStoreOk;
+  size_t listed = 0;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        const FcStoreTable *view = nullptr;
+        status = FcUserProfileLoad(&view);
+        listed = Sys().key_list_size(kUserProfile, "PM_Fonts");
+      },
+      [&](long n, bool) {
+        // Either all 50 keys or, when the read failed, none.
+        EXPECT_TRUE(listed == 1 || listed == full) << n;
+        EXPECT_TRUE(status == kStoreOk || status == kStoreFailed) << n;
+        FcUserProfileRelease();
+      });
 
-  clean = false;
-  for (long n = 1; !clean && n < 1000; n++) {
-    std::string key = "Added " + std::to_string(n);
-    Keys(kUserProfile, "PM_Fonts");  // a copy for the write to follow
-    FcAllocFailAt(n);
-    bool written = Put(kUserProfile, "PM_Fonts", key, "/a.ttf");
-    clean = FcAllocCalls() < n;
-    FcAllocFailAt(0);
-    // What a write reports is what the file holds, and what is read back.
-    vmtest::SqliteProbe probe(home.user_ini());
-    EXPECT_EQ(probe.Int("SELECT count(*) FROM profile WHERE key = '" + key + "'"), written ? 1 : 0);
-    EXPECT_EQ(String(kUserProfile, "PM_Fonts", key.c_str(), "none"), written ? "/a.ttf" : "none");
-    FcUserProfileRelease();
-    EXPECT_EQ(FcAllocLive(), live) << n;
-  }
-  EXPECT_TRUE(clean);
+  std::string key;
+  bool written = false;
+  int runs = 0;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        key = "Added " + std::to_string(++runs);
+        Keys(kUserProfile, "PM_Fonts");  // a copy for the write to follow
+      },
+      [&] { written = Put(kUserProfile, "PM_Fonts", key, "/a.ttf"); },
+      [&](long, bool) {
+        // What a write reports is what the file holds, and what is read back.
+        vmtest::SqliteProbe probe(home.user_ini());
+        EXPECT_EQ(probe.Int("SELECT count(*) FROM profile WHERE key = '" + key + "'"),
+                  written ? 1 : 0);
+        EXPECT_EQ(String(kUserProfile, "PM_Fonts", key.c_str(), "none"),
+                  written ? "/a.ttf" : "none");
+        FcUserProfileRelease();
+      });
 }
 
 }  // namespace
