@@ -12,6 +12,7 @@
 #include "catalogue/font_file.hh"
 #include "catalogue/library_state.hh"
 #include "platform/platform.hh"
+#include "support/alloc_failure.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -494,28 +495,25 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
     platform_.Register("A registration key that is long enough " + std::to_string(i), path);
     expected.push_back({path, 0, family, "Regular"});
   }
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(n);
-    platform_.Erase(cache_, kCacheApplication, expected[n % 24].path + "\\0000");
-    long live = FcAllocLive();
-    FcAllocFailAt(n);
-    FcBool result = FcInit();
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    std::vector<CataloguedFace> faces = CatalogueFaces();
-    EXPECT_EQ(result, n == 1 ? 0 : 1);
-    // The faces catalogued are the expected ones, in their order.
-    for (size_t i = 0, j = 0; i < faces.size(); i++, j++) {
-      while (j < expected.size() && !(expected[j] == faces[i])) j++;
-      EXPECT_LT(j, expected.size()) << faces[i];
-    }
-    EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
-    FcFini();
-    EXPECT_EQ(FcAllocLive(), live);
-    EXPECT_EQ(Load(), expected);
-    FcFini();
-    if (!failed) break;
-  }
+  long run = 0;
+  FcBool result = FcFalse;
+  vmtest::ForEachAllocFailure(
+      [&] { platform_.Erase(cache_, kCacheApplication, expected[++run % 24].path + "\\0000"); },
+      [&] { result = FcInit(); },
+      [&](long n, bool) {
+        SCOPED_TRACE(n);
+        std::vector<CataloguedFace> faces = CatalogueFaces();
+        EXPECT_EQ(result, n == 1 ? 0 : 1);
+        // The faces catalogued are the expected ones, in their order.
+        for (size_t i = 0, j = 0; i < faces.size(); i++, j++) {
+          while (j < expected.size() && !(expected[j] == faces[i])) j++;
+          EXPECT_LT(j, expected.size()) << faces[i];
+        }
+        EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
+        FcFini();
+        EXPECT_EQ(Load(), expected);
+        FcFini();
+      });
 }
 
 // Allocations of a load with a single font and a two-face collection:
