@@ -1,37 +1,40 @@
 #include "catalogue/codeset.hh"
 
-#include <string.h>
+#include <stddef.h>
 
 namespace {
 
-constexpr int kMaxLocalNames = 3;
-
-// Local names of one code page, most specific first: the IBM names keep
-// IBM's own variants where iconv has them, the others are supersets.
-struct CodesetNames {
-  const char *name;
-  const char *local[kMaxLocalNames];
+// Indexed by encoding ID from kFirstPageId.  The IBM names keep IBM's own
+// variants where iconv has them; the others are supersets.
+constexpr unsigned kFirstPageId = 2;
+constexpr FcCodePage kCodePages[] = {
+    {2, {"IBM943", "CP932", nullptr}},   // Shift-JIS
+    {3, {"IBM1381", "GBK", "CP936"}},    // PRC
+    {4, {"IBM950", "CP950", "BIG5"}},    // Big5
+    {5, {"IBM949", "CP949", "EUC-KR"}},  // Wansung
 };
+constexpr size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
 
-constexpr CodesetNames kCodesets[] = {
-    {"IBM-943", {"IBM943", "CP932", nullptr}},
-    {"IBM-1381", {"IBM1381", "GBK", "CP936"}},
-    {"IBM-950", {"IBM950", "CP950", "BIG5"}},
-    {"IBM-949", {"IBM949", "CP949", "EUC-KR"}},
-};
+constexpr bool IndexedById() {
+  for (size_t i = 0; i < kCodePageCount; i++)
+    if (kCodePages[i].encoding_id != kFirstPageId + i) return false;
+  return true;
+}
+static_assert(IndexedById(), "code pages are indexed by encoding ID");
+static_assert(kFirstPageId > kEncodingUnicodeBmp, "symbol and Unicode are no code pages");
 
 }  // namespace
 
-iconv_t FcCodesetOpenToUtf8(const char *codeset) {
-  if (!codeset) return FcNoConverter();
-  for (const CodesetNames &entry : kCodesets) {
-    if (strcmp(entry.name, codeset) != 0) continue;
-    for (const char *local : entry.local) {
-      if (!local) break;
-      iconv_t cd = iconv_open("UTF-8", local);
-      if (cd != FcNoConverter()) return cd;
-    }
-    return FcNoConverter();
+const FcCodePage *FcCodePageOf(unsigned encoding_id) {
+  if (encoding_id < kFirstPageId || encoding_id - kFirstPageId >= kCodePageCount) return nullptr;
+  return &kCodePages[encoding_id - kFirstPageId];
+}
+
+iconv_t FcCodePageOpenToUtf8(const FcCodePage &page) {
+  for (const char *local : page.local) {
+    if (!local) break;
+    iconv_t cd = iconv_open("UTF-8", local);
+    if (cd != FcNoConverter()) return cd;
   }
-  return iconv_open("UTF-8", codeset);
+  return FcNoConverter();
 }

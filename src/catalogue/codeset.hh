@@ -1,19 +1,34 @@
-// Converters from the code sets that font name records imply to UTF-8,
-// under the names this platform's iconv knows for the same code pages.
+// The double-byte code pages of Windows name records, by encoding ID,
+// and converters from them to UTF-8 under the names this platform's iconv
+// knows for them.
 #ifndef VORMASK_CODESET_HH
 #define VORMASK_CODESET_HH
 
 #include <iconv.h>
 
+enum : unsigned {
+  kEncodingSymbol = 0,
+  kEncodingUnicodeBmp = 1,
+};
+
+// A double-byte code page: the Windows encoding ID of its records and the
+// local names iconv may know it under, most specific first.  Constant data.
+struct FcCodePage {
+  unsigned encoding_id;
+  const char *local[3];
+};
+
 // Internal: what iconv_open returns when it fails; a function, since the
 // cast cannot be a compile-time constant.
 inline iconv_t FcNoConverter() { return reinterpret_cast<iconv_t>(-1); }
 
-// Internal: a converter from `codeset` to UTF-8, or (iconv_t)-1 when none
-// opens.  The double-byte code pages ("IBM-943", "IBM-1381", "IBM-950",
-// "IBM-949") are tried under each of their local names in turn; any other
-// name, "" (the locale's own code set) included, is passed on unchanged.
-// The caller closes it with iconv_close.
-iconv_t FcCodesetOpenToUtf8(const char *codeset);
+// Internal: the code page of Windows encoding `encoding_id`, or null when
+// that encoding is not a double-byte code page (symbol, Unicode, unknown).
+const FcCodePage *FcCodePageOf(unsigned encoding_id);
+
+// Internal: a converter from `page` to UTF-8, trying each local name in
+// turn, or FcNoConverter() when none opens.  The caller closes it with
+// iconv_close.
+iconv_t FcCodePageOpenToUtf8(const FcCodePage &page);
 
 #endif

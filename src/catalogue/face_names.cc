@@ -13,9 +13,6 @@ namespace {
 
 enum : FT_UShort {
   kPlatformWindows = 3,
-  kEncodingSymbol = 0,
-  kEncodingUnicodeBmp = 1,
-  kEncodingLastDbcs = 5,
   kLanguageEnglishUs = 1033,
 };
 
@@ -35,14 +32,6 @@ constexpr ScriptPreference kScripts[] = {
     {"zh_CN", 2052, 3},
     {"zh_TW", 1028, 4},
 };
-
-// Code sets of the double-byte Windows encodings, by encoding ID.
-constexpr const char *kDbcsCodesets[kEncodingLastDbcs + 1] = {
-    nullptr, nullptr, "IBM-943", "IBM-1381", "IBM-950", "IBM-949",
-};
-
-constexpr const char kUcs2[] = "UCS-2BE";
-constexpr const char kLocaleCodeset[] = "";
 
 // Zero-free input is fed to the converter through this much stack.
 constexpr size_t kScratchSize = 64;
@@ -112,11 +101,20 @@ bool PickOtherRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
   return have_fallback;
 }
 
-const char *CodesetOf(const FT_SfntName &r) {
-  if (r.encoding_id == kEncodingUnicodeBmp) return kUcs2;
-  if (r.encoding_id <= kEncodingLastDbcs && r.encoding_id != kEncodingSymbol)
-    return FcIsDbcsString(r.string, r.string_len) ? kDbcsCodesets[r.encoding_id] : kUcs2;
-  return kLocaleCodeset;
+// How a record's bytes reach UTF-8: the converter, and whether its zero
+// bytes are part of the text (UCS-2) or dropped (byte code sets).
+struct RecordConverter {
+  iconv_t cd;
+  bool keeps_zeros;
+};
+
+RecordConverter ConverterOf(const FT_SfntName &r) {
+  const FcCodePage *page = FcCodePageOf(r.encoding_id);
+  // A code-page record with zero or 0xFF bytes is UCS-2 after all.
+  if (r.encoding_id == kEncodingUnicodeBmp || (page && !FcIsDbcsString(r.string, r.string_len)))
+    return {iconv_open("UTF-8", "UCS-2BE"), true};
+  if (page) return {FcCodePageOpenToUtf8(*page), false};
+  return {iconv_open("UTF-8", ""), false};  // the locale's own code set
 }
 
 // iconv never writes part of an output character: when the room runs out
@@ -152,18 +150,18 @@ void ConvertWithoutZeros(iconv_t cd, const FT_Byte *bytes, size_t length, char *
   }
 }
 
-void ConvertRecord(const FT_SfntName &r, const char *codeset, char *field, size_t size) {
+void ConvertRecord(const FT_SfntName &r, char *field, size_t size) {
   char *out = field;
   size_t room = size - 1;
-  iconv_t cd = FcCodesetOpenToUtf8(codeset);
-  if (cd != FcNoConverter()) {
+  RecordConverter converter = ConverterOf(r);
+  if (converter.cd != FcNoConverter()) {
     // Double-byte records hold no zero bytes, so only the symbol and
     // unknown encodings lose anything here.
-    if (strcmp(codeset, kUcs2) == 0)
-      ConvertBytes(cd, r.string, r.string_len, &out, &room);
+    if (converter.keeps_zeros)
+      ConvertBytes(converter.cd, r.string, r.string_len, &out, &room);
     else
-      ConvertWithoutZeros(cd, r.string, r.string_len, &out, &room);
-    iconv_close(cd);
+      ConvertWithoutZeros(converter.cd, r.string, r.string_len, &out, &room);
+    iconv_close(converter.cd);
   }
   *out = '\0';
 }
@@ -188,6 +186,6 @@ FcBool FcSfntNameGet(FT_Face face, FT_UShort name_id, char *field, size_t size) 
     return 0;
   FT_SfntName record;
   if (!ReadRecord(face, chosen, &record)) return 0;
-  ConvertRecord(record, CodesetOf(record), field, size);
+  ConvertRecord(record, field, size);
   return 1;
 }
