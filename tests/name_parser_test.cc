@@ -212,6 +212,7 @@ TEST(NameParse, TableOfNames) {
 
 TEST(NameParse, ValidCharsetIsParsedAndDropped) {
   std::string name = std::string("Sans:charset=") + kOneLetterA + ":italic";
+  ASSERT_TRUE(FcObjectInit());  // built once per process and kept, so not counted
   long live = FcAllocLive();
   FcPattern *p = FcNameParse(U(name.c_str()));
   ASSERT_NE(p, nullptr);

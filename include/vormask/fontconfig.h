@@ -10,13 +10,16 @@
 #ifndef VORMASK_FONTCONFIG_H
 #define VORMASK_FONTCONFIG_H
 
+#include "vormask_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define VORMASK_VERSION_MAJOR 1
-#define VORMASK_VERSION_MINOR 0
-#define VORMASK_VERSION_STRING "1.0.0"
+/* The library is built with hidden visibility; these are its exports. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 typedef unsigned char FcChar8;
 typedef unsigned int FcChar32;
@@ -215,6 +218,10 @@ void FcLangSetDestroy(FcLangSet *ls);
 FcBool FcLangSetAdd(FcLangSet *ls, const FcChar8 *lang);
 FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lang);
 FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb);
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }

@@ -14,10 +14,15 @@ if grep -q '^VORMASK_SANITIZE:BOOL=ON' "$bin/CMakeCache.txt" 2>/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$cc" "${san[@]}" -std=c99 -Wall -Wextra -Werror -pedantic -I"$src/include" \
+strict=(-Wall -Wextra -Werror -pedantic -I"$src/include" -I"$bin/include")
+"$cc" "${san[@]}" -std=c99 "${strict[@]}" \
   -o "$work/client" "$src/tests/scripts/c_client.c" "$lib" -Wl,-rpath,"$(dirname "$lib")"
-c++ -std=c++11 -Wall -Wextra -Werror -pedantic -I"$src/include" -x c++ -fsyntax-only \
-  "$src/tests/scripts/c_client.c"
+for std in c11 c17; do
+  "$cc" -std=$std "${strict[@]}" -fsyntax-only "$src/tests/scripts/c_client.c"
+done
+for std in c++11 c++14 c++17 c++20; do
+  c++ -std=$std "${strict[@]}" -x c++ -fsyntax-only "$src/tests/scripts/c_client.c"
+done
 mkdir -p "$work/home"
 printf 'not a font' > "$work/home/bad.ttf"
 HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UTF-8 \
