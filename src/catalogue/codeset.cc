@@ -15,12 +15,12 @@ constexpr FcCodePage kCodePages[] = {
 };
 constexpr size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
 
-constexpr bool IndexedById() {
+constexpr bool indexed_by_id() {
   for (size_t i = 0; i < kCodePageCount; i++)
     if (kCodePages[i].encoding_id != kFirstPageId + i) return false;
   return true;
 }
-static_assert(IndexedById(), "code pages are indexed by encoding ID");
+static_assert(indexed_by_id(), "code pages are indexed by encoding ID");
 static_assert(kFirstPageId > kEncodingUnicodeBmp, "symbol and Unicode are no code pages");
 
 }  // namespace

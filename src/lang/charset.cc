@@ -11,15 +11,15 @@ enum : int { kFirstCapacity = 8 };
 enum : FcChar32 { kMaxCodePoint = 0xFFFFFF };
 
 template <typename T>
-T *At(const void *base, intptr_t offset) {
+T *at_offset(const void *base, intptr_t offset) {
   return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>(offset));
 }
 
-intptr_t OffsetBetween(const void *from, const void *to) {
+intptr_t offset_between(const void *from, const void *to) {
   return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from));
 }
 
-inline bool IsPowerOfTwo(int n) { return (n & (n - 1)) == 0; }
+inline bool is_power_of_two(int n) { return (n & (n - 1)) == 0; }
 
 // The printable ASCII characters minus the quote, separator and escape
 // characters of the font name syntax, valued in code order.
@@ -30,21 +30,21 @@ struct Base85Table {
   int count;
 };
 
-constexpr bool IsNotDigit(int c) {
+constexpr bool is_not_digit(int c) {
   for (const char *p = kNotDigits; *p; p++)
     if (*p == c) return true;
   return false;
 }
 
-constexpr Base85Table BuildBase85() {
+constexpr Base85Table build_base85() {
   Base85Table t{};
   for (int c = 0; c < 256; c++) t.value[c] = -1;
   for (int c = '!'; c <= '~'; c++)
-    if (!IsNotDigit(c)) t.value[c] = static_cast<int8_t>(t.count++);
+    if (!is_not_digit(c)) t.value[c] = static_cast<int8_t>(t.count++);
   return t;
 }
 
-constexpr Base85Table kBase85 = BuildBase85();
+constexpr Base85Table kBase85 = build_base85();
 
 static_assert(kBase85.count == 85, "85 digits");
 static_assert(kBase85.value['!'] == 0 && kBase85.value['#'] == 1 && kBase85.value['.'] == 9 &&
@@ -60,7 +60,7 @@ static_assert(kBase85.value[' '] == -1 && kBase85.value['-'] == -1 && kBase85.va
 
 // Makes room for one more page when the count is 0 or a power of two.
 // On failure the set keeps valid arrays that still hold every page.
-bool GrowArrays(FcCharSet *fcs) {
+bool grow_arrays(FcCharSet *fcs) {
   int n = fcs->num;
   if (n == 0) {
     intptr_t *leaves = static_cast<intptr_t *>(FcAlloc(kFirstCapacity * sizeof(intptr_t)));
@@ -70,11 +70,11 @@ bool GrowArrays(FcCharSet *fcs) {
       FcFree(numbers);
       return false;
     }
-    fcs->leaves_offset = OffsetBetween(fcs, leaves);
-    fcs->numbers_offset = OffsetBetween(fcs, numbers);
+    fcs->leaves_offset = offset_between(fcs, leaves);
+    fcs->numbers_offset = offset_between(fcs, numbers);
     return true;
   }
-  if (!IsPowerOfTwo(n)) return true;
+  if (!is_power_of_two(n)) return true;
   size_t room = 2 * static_cast<size_t>(n);
   intptr_t *old_leaves = FcCharSetLeafOffsets(fcs);
   uintptr_t old_start = reinterpret_cast<uintptr_t>(old_leaves);
@@ -83,10 +83,10 @@ bool GrowArrays(FcCharSet *fcs) {
   // Leaf offsets count from the array's own start: follow its move.
   intptr_t moved = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(leaves) - old_start);
   for (int i = 0; moved && i < n; i++) leaves[i] -= moved;
-  fcs->leaves_offset = OffsetBetween(fcs, leaves);
+  fcs->leaves_offset = offset_between(fcs, leaves);
   uint16_t *numbers = static_cast<uint16_t *>(FcReallocArray(FcCharSetNumbers(fcs), room, sizeof(uint16_t)));
   if (!numbers) return false;
-  fcs->numbers_offset = OffsetBetween(fcs, numbers);
+  fcs->numbers_offset = offset_between(fcs, numbers);
   return true;
 }
 
@@ -113,13 +113,17 @@ void FcCharSetDestroy(FcCharSet *fcs) {
   FcFree(fcs);
 }
 
-intptr_t *FcCharSetLeafOffsets(const FcCharSet *fcs) { return At<intptr_t>(fcs, fcs->leaves_offset); }
+intptr_t *FcCharSetLeafOffsets(const FcCharSet *fcs) {
+  return at_offset<intptr_t>(fcs, fcs->leaves_offset);
+}
 
-uint16_t *FcCharSetNumbers(const FcCharSet *fcs) { return At<uint16_t>(fcs, fcs->numbers_offset); }
+uint16_t *FcCharSetNumbers(const FcCharSet *fcs) {
+  return at_offset<uint16_t>(fcs, fcs->numbers_offset);
+}
 
 FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i) {
   intptr_t *leaves = FcCharSetLeafOffsets(fcs);
-  return At<FcCharLeaf>(leaves, leaves[i]);
+  return at_offset<FcCharLeaf>(leaves, leaves[i]);
 }
 
 int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4) {
@@ -138,14 +142,14 @@ int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4) {
 
 FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int pos) {
   if (ucs4 > kMaxCodePoint || pos < 0 || pos > fcs->num) return FcFalse;
-  if (!GrowArrays(fcs)) return FcFalse;
+  if (!grow_arrays(fcs)) return FcFalse;
   int n = fcs->num;
   intptr_t *leaves = FcCharSetLeafOffsets(fcs);
   uint16_t *numbers = FcCharSetNumbers(fcs);
   memmove(leaves + pos + 1, leaves + pos, sizeof(intptr_t) * static_cast<size_t>(n - pos));
   memmove(numbers + pos + 1, numbers + pos, sizeof(uint16_t) * static_cast<size_t>(n - pos));
   numbers[pos] = static_cast<uint16_t>(ucs4 >> 8);
-  leaves[pos] = OffsetBetween(leaves, leaf);
+  leaves[pos] = offset_between(leaves, leaf);
   fcs->num = n + 1;
   return FcTrue;
 }
@@ -156,7 +160,7 @@ FcBool FcCharSetStoreLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf) {
   if (i < 0) return FcCharSetPlaceLeaf(fcs, ucs4, leaf, ~i);
   intptr_t *leaves = FcCharSetLeafOffsets(fcs);
   FcFree(FcCharSetLeaf(fcs, i));
-  leaves[i] = OffsetBetween(leaves, leaf);
+  leaves[i] = offset_between(leaves, leaf);
   return FcTrue;
 }
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-inline bool IsEndOrDash(unsigned c) { return c == 0 || c == '-'; }
+inline bool is_end_or_dash(unsigned c) { return c == 0 || c == '-'; }
 
 // The bit map is read through the row-to-bit table; a map shorter than
 // the table (never made here) simply lacks the high bits.
-inline bool LocateBit(const FcLangSet *ls, int row, uint32_t *word, uint32_t *mask) {
+inline bool locate_bit(const FcLangSet *ls, int row, uint32_t *word, uint32_t *mask) {
   if (row < 0 || row >= kLangTableRows) return false;
   uint32_t bit = static_cast<uint32_t>(FcLangTableRowToBit(row));
   if (bit / 32 >= ls->map_size || bit / 32 >= kLangSetMapWords) return false;
@@ -24,12 +24,12 @@ inline bool LocateBit(const FcLangSet *ls, int row, uint32_t *word, uint32_t *ma
 
 // Where the neighbour scans start: the row itself on a hit, else the row
 // the tag would stand before.
-inline int ScanStart(int found) { return found >= 0 ? found : ~found; }
+inline int scan_start(int found) { return found >= 0 ? found : ~found; }
 
 // The rows [*first, *end) around `start` that share the tag's language.
 // A language's territory variants stand together in the table, so each
 // scan stops at the first row of another language.
-void NeighbourRows(const FcChar8 *tag, int start, int *first, int *end) {
+void neighbour_rows(const FcChar8 *tag, int start, int *first, int *end) {
   int lo = start, hi = start;
   while (lo > 0 && FcLangCompare(tag, FcLangTableTag(lo - 1)) != FcLangDifferentLang) lo--;
   while (hi < kLangTableRows && FcLangCompare(tag, FcLangTableTag(hi)) != FcLangDifferentLang) hi++;
@@ -39,9 +39,9 @@ void NeighbourRows(const FcChar8 *tag, int start, int *first, int *end) {
 
 // The extras are walked in place: nothing can change them during a query,
 // so a query needs no iterator and cannot fail for want of memory.
-inline int ExtraCount(const FcLangSet *ls) { return ls->extra ? ls->extra->num : 0; }
+inline int extra_count(const FcLangSet *ls) { return ls->extra ? ls->extra->num : 0; }
 
-inline const FcChar8 *Extra(const FcLangSet *ls, int i) { return ls->extra->strs[i]; }
+inline const FcChar8 *extra_tag(const FcLangSet *ls, int i) { return ls->extra->strs[i]; }
 
 constexpr FcLangSet kEmptySet = {nullptr, kLangSetMapWords, {0}};
 
@@ -49,20 +49,21 @@ constexpr FcLangSet kEmptySet = {nullptr, kLangSetMapWords, {0}};
 
 FcBool FcLangSetTestBit(const FcLangSet *ls, int row) {
   uint32_t word, mask;
-  if (!LocateBit(ls, row, &word, &mask)) return FcFalse;
+  if (!locate_bit(ls, row, &word, &mask)) return FcFalse;
   return (ls->map[word] & mask) ? FcTrue : FcFalse;
 }
 
 void FcLangSetSetBit(FcLangSet *ls, int row) {
   uint32_t word, mask;
-  if (LocateBit(ls, row, &word, &mask)) ls->map[word] |= mask;
+  if (locate_bit(ls, row, &word, &mask)) ls->map[word] |= mask;
 }
 
 FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2) {
   FcLangResult result = FcLangDifferentLang;
   for (;; s1++, s2++) {
     unsigned c1 = FcAsciiLower(*s1), c2 = FcAsciiLower(*s2);
-    if (c1 != c2) return IsEndOrDash(c1) && IsEndOrDash(c2) ? FcLangDifferentTerritory : result;
+    if (c1 != c2)
+      return is_end_or_dash(c1) && is_end_or_dash(c2) ? FcLangDifferentTerritory : result;
     if (c1 == 0) return FcLangEqual;
     if (c1 == '-') result = FcLangDifferentTerritory;
   }
@@ -107,15 +108,15 @@ FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lang) {
   int found = FcLangTableFind(lang);
   if (found >= 0 && FcLangSetTestBit(ls, found)) return FcLangEqual;
   int first, end;
-  NeighbourRows(lang, ScanStart(found), &first, &end);
+  neighbour_rows(lang, scan_start(found), &first, &end);
   FcLangResult best = FcLangDifferentLang;
   for (int i = first; i < end; i++) {
     if (!FcLangSetTestBit(ls, i)) continue;
     FcLangResult c = FcLangCompare(lang, FcLangTableTag(i));
     if (c < best) best = c;
   }
-  for (int i = 0; best != FcLangEqual && i < ExtraCount(ls); i++) {
-    FcLangResult c = FcLangCompare(lang, Extra(ls, i));
+  for (int i = 0; best != FcLangEqual && i < extra_count(ls); i++) {
+    FcLangResult c = FcLangCompare(lang, extra_tag(ls, i));
     if (c < best) best = c;
   }
   return best;
@@ -125,11 +126,11 @@ FcBool FcLangSetCoversTag(const FcLangSet *ls, const FcChar8 *tag) {
   int found = FcLangTableFind(tag);
   if (found >= 0 && FcLangSetTestBit(ls, found)) return FcTrue;
   int first, end;
-  NeighbourRows(tag, ScanStart(found), &first, &end);
+  neighbour_rows(tag, scan_start(found), &first, &end);
   for (int i = first; i < end; i++)
     if (FcLangSetTestBit(ls, i) && FcLangTagCovers(FcLangTableTag(i), tag)) return FcTrue;
-  for (int i = 0; i < ExtraCount(ls); i++)
-    if (FcLangTagCovers(Extra(ls, i), tag)) return FcTrue;
+  for (int i = 0; i < extra_count(ls); i++)
+    if (FcLangTagCovers(extra_tag(ls, i), tag)) return FcTrue;
   return FcFalse;
 }
 
@@ -148,8 +149,8 @@ FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb) {
       if (!FcLangSetCoversTag(lsa, FcLangTableTag(FcLangTableBitToRow(bit)))) return FcFalse;
     }
   }
-  for (int i = 0; i < ExtraCount(lsb); i++)
-    if (!FcLangSetCoversTag(lsa, Extra(lsb, i))) return FcFalse;
+  for (int i = 0; i < extra_count(lsb); i++)
+    if (!FcLangSetCoversTag(lsa, extra_tag(lsb, i))) return FcFalse;
   return FcTrue;
 }
 
@@ -179,7 +180,7 @@ enum : int { kPieceMax = 31 };
 // A longer piece continues as the next one.  A separator (or the end)
 // right after a full buffer closes that piece instead of making an empty
 // tag the text never named.
-const FcChar8 *ReadPiece(const FcChar8 *p, FcChar8 *piece, bool *at_end) {
+const FcChar8 *read_piece(const FcChar8 *p, FcChar8 *piece, bool *at_end) {
   int len = 0;
   for (;;) {
     FcChar8 c = *p;
@@ -210,7 +211,7 @@ FcLangSet *FcNameParseLangSet(const FcChar8 *text) {
   bool ok = true, at_end = false;
   while (ok && !at_end) {
     FcChar8 piece[kPieceMax + 1];
-    p = ReadPiece(p, piece, &at_end);
+    p = read_piece(p, piece, &at_end);
     ok = FcLangSetAdd(ls, piece);
   }
   if (ok) return ls;

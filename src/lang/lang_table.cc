@@ -75,19 +75,19 @@ struct MovedRow {
 };
 constexpr MovedRow kMovedRows[] = {{"ba", "bm"}, {"fr", "ff"}, {"ia", "ig"}};
 
-constexpr int RowOf(const char *tag) {
+constexpr int row_of(const char *tag) {
   for (int r = 0; r < kLangTableRows; r++)
     if (FcConstStrCmp(kRows[r].tag, tag) == 0) return r;
   return -1;
 }
 
-constexpr bool IsLate(const char *tag) {
+constexpr bool is_late(const char *tag) {
   for (const char *late : kLateRows)
     if (FcConstStrCmp(late, tag) == 0) return true;
   return false;
 }
 
-constexpr bool IsMoved(const char *tag) {
+constexpr bool is_moved(const char *tag) {
   for (const MovedRow &m : kMovedRows)
     if (FcConstStrCmp(m.moved, tag) == 0) return true;
   return false;
@@ -99,30 +99,30 @@ struct BitTables {
   int placed;
 };
 
-constexpr void Place(BitTables &t, int row) {
+constexpr void place(BitTables &t, int row) {
   t.row_to_bit[row] = static_cast<uint8_t>(t.placed);
   t.bit_to_row[t.placed] = static_cast<uint8_t>(row);
   t.placed++;
 }
 
-constexpr BitTables BuildBitTables() {
+constexpr BitTables build_bit_tables() {
   BitTables t{};
   for (int r = 0; r < kLangTableRows; r++) {
     const char *tag = kRows[r].tag;
-    if (IsLate(tag) || IsMoved(tag)) continue;
-    Place(t, r);
+    if (is_late(tag) || is_moved(tag)) continue;
+    place(t, r);
     for (const MovedRow &m : kMovedRows)
-      if (FcConstStrCmp(m.after, tag) == 0) Place(t, RowOf(m.moved));
+      if (FcConstStrCmp(m.after, tag) == 0) place(t, row_of(m.moved));
   }
-  for (const char *late : kLateRows) Place(t, RowOf(late));
+  for (const char *late : kLateRows) place(t, row_of(late));
   return t;
 }
 
-constexpr BitTables kBits = BuildBitTables();
+constexpr BitTables kBits = build_bit_tables();
 
 // ---- invariants -------------------------------------------------------------
 
-constexpr bool WellFormedTags() {
+constexpr bool well_formed_tags() {
   for (const LangRow &row : kRows) {
     int len = 0, dashes = 0;
     for (; len < 8 && row.tag[len]; len++) {
@@ -137,13 +137,13 @@ constexpr bool WellFormedTags() {
   return true;
 }
 
-constexpr bool StrictlySorted() {
+constexpr bool strictly_sorted() {
   for (int r = 1; r < kLangTableRows; r++)
     if (FcConstStrCmp(kRows[r - 1].tag, kRows[r].tag) >= 0) return false;
   return true;
 }
 
-constexpr bool LetterRowsMatchTags() {
+constexpr bool letter_rows_match_tags() {
   int row = 0;
   for (int letter = 0; letter < 26; letter++) {
     if (kLetterRows[letter].first != row) return false;
@@ -153,30 +153,30 @@ constexpr bool LetterRowsMatchTags() {
   return row == kLangTableRows;
 }
 
-constexpr bool BitTablesInverse() {
+constexpr bool bit_tables_inverse() {
   if (kBits.placed != kLangTableRows) return false;
   for (int r = 0; r < kLangTableRows; r++)
     if (kBits.bit_to_row[kBits.row_to_bit[r]] != r) return false;
   return true;
 }
 
-constexpr int BitOf(const char *tag) { return kBits.row_to_bit[RowOf(tag)]; }
+constexpr int bit_of(const char *tag) { return kBits.row_to_bit[row_of(tag)]; }
 
-static_assert(WellFormedTags(), "tags are 2-6 lowercase letters with at most one dash");
-static_assert(StrictlySorted(), "rows are sorted strictly ascending");
-static_assert(LetterRowsMatchTags(), "the first-letter index covers each letter's rows");
+static_assert(well_formed_tags(), "tags are 2-6 lowercase letters with at most one dash");
+static_assert(strictly_sorted(), "rows are sorted strictly ascending");
+static_assert(letter_rows_match_tags(), "the first-letter index covers each letter's rows");
 static_assert(kLateCount == 48, "48 languages take bits 190 to 237");
-static_assert(BitTablesInverse(), "the bit tables are each other's inverse");
-static_assert(BitOf("aa") == 0 && BitOf("am") == 3 && BitOf("bm") == 12 && BitOf("ff") == 48 &&
-                  BitOf("ig") == 67 && BitOf("zu") == 189 && BitOf("ak") == 190 &&
-                  BitOf("lah") == 237,
+static_assert(bit_tables_inverse(), "the bit tables are each other's inverse");
+static_assert(bit_of("aa") == 0 && bit_of("am") == 3 && bit_of("bm") == 12 && bit_of("ff") == 48 &&
+                  bit_of("ig") == 67 && bit_of("zu") == 189 && bit_of("ak") == 190 &&
+                  bit_of("lah") == 237,
               "bits of the languages placed out of row order");
 
-const FcChar8 *Tag(int row) { return reinterpret_cast<const FcChar8 *>(kRows[row].tag); }
+const FcChar8 *tag_of(int row) { return reinterpret_cast<const FcChar8 *>(kRows[row].tag); }
 
 // Sign of "row sorts before tag": two-letter tags settle on one byte.
-int CompareRow(int row, const FcChar8 *tag, unsigned first, unsigned second) {
-  const FcChar8 *row_tag = Tag(row);
+int compare_row(int row, const FcChar8 *tag, unsigned first, unsigned second) {
+  const FcChar8 *row_tag = tag_of(row);
   if (row_tag[0] != first) return FcStrCmpIgnoreCase(row_tag, tag);
   int result = static_cast<int>(row_tag[1]) - static_cast<int>(second);
   if (result != 0) return result;
@@ -201,7 +201,7 @@ int FcLangTableFind(const FcChar8 *tag) {
   int mid = low, result = 0;
   while (low <= high) {
     mid = (low + high) / 2;
-    result = CompareRow(mid, tag, first, second);
+    result = compare_row(mid, tag, first, second);
     if (result == 0) return mid;
     if (result < 0) low = mid + 1;
     else high = mid - 1;
@@ -209,7 +209,7 @@ int FcLangTableFind(const FcChar8 *tag) {
   return ~(result < 0 ? mid + 1 : mid);
 }
 
-const FcChar8 *FcLangTableTag(int row) { return Tag(row); }
+const FcChar8 *FcLangTableTag(int row) { return tag_of(row); }
 
 int FcLangTableRowToBit(int row) { return kBits.row_to_bit[row]; }
 

@@ -22,7 +22,7 @@ struct Delimiters {
   constexpr bool Has(FcChar8 c) const { return bits[c >> 5] >> (c & 31) & 1; }
 };
 
-constexpr Delimiters MakeDelimiters(const char *bytes) {
+constexpr Delimiters make_delimiters(const char *bytes) {
   Delimiters d{};
   for (; *bytes; bytes++) {
     FcChar8 c = static_cast<FcChar8>(*bytes);
@@ -31,23 +31,23 @@ constexpr Delimiters MakeDelimiters(const char *bytes) {
   return d;
 }
 
-constexpr Delimiters kFamilyDelimiters = MakeDelimiters("-,:");
-constexpr Delimiters kSizeDelimiters = MakeDelimiters("-,:");
-constexpr Delimiters kElementNameDelimiters = MakeDelimiters("=_:");
-constexpr Delimiters kElementValueDelimiters = MakeDelimiters(":,");
+constexpr Delimiters kFamilyDelimiters = make_delimiters("-,:");
+constexpr Delimiters kSizeDelimiters = make_delimiters("-,:");
+constexpr Delimiters kElementNameDelimiters = make_delimiters("=_:");
+constexpr Delimiters kElementValueDelimiters = make_delimiters(":,");
 
 // The scanner tests the end of the text and the escape before the set.
-constexpr bool LeavesEndAndEscape(const Delimiters &d) { return !d.Has('\0') && !d.Has('\\'); }
-static_assert(LeavesEndAndEscape(kFamilyDelimiters) && LeavesEndAndEscape(kSizeDelimiters) &&
-                  LeavesEndAndEscape(kElementNameDelimiters) &&
-                  LeavesEndAndEscape(kElementValueDelimiters),
+constexpr bool leaves_end_and_escape(const Delimiters &d) { return !d.Has('\0') && !d.Has('\\'); }
+static_assert(leaves_end_and_escape(kFamilyDelimiters) && leaves_end_and_escape(kSizeDelimiters) &&
+                  leaves_end_and_escape(kElementNameDelimiters) &&
+                  leaves_end_and_escape(kElementValueDelimiters),
               "neither the end of the text nor the escape may end a token");
 
 // Copies the next token into `token` (which has room for the rest of the
 // input), reports the byte that ended it in *last and returns the position
 // after that byte.  A backslash makes the byte after it literal.
-const FcChar8 *ScanToken(const FcChar8 *cur, const Delimiters &delimiters, FcChar8 *token,
-                         FcChar8 *last) {
+const FcChar8 *scan_token(const FcChar8 *cur, const Delimiters &delimiters, FcChar8 *token,
+                          FcChar8 *last) {
   while (*cur) {
     if (*cur == '\\') {
       cur++;
@@ -62,7 +62,7 @@ const FcChar8 *ScanToken(const FcChar8 *cur, const Delimiters &delimiters, FcCha
   return *cur ? cur + 1 : cur;
 }
 
-const char *Text(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
+const char *as_text(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
 
 // The C locale, for reading numbers: font names write "10.5" whatever
 // decimal point the calling program's locale uses.  Made on first use and
@@ -71,16 +71,16 @@ locale_t c_numbers;
 
 // strtod as in the C locale.  Should the locale object be unavailable,
 // the caller's locale is the best left.
-double ParseDouble(const FcChar8 *text, char **end) {
+double parse_double(const FcChar8 *text, char **end) {
   if (!c_numbers) c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  if (!c_numbers) return strtod(Text(text), end);
-  return strtod_l(Text(text), end, c_numbers);
+  if (!c_numbers) return strtod(as_text(text), end);
+  return strtod_l(as_text(text), end, c_numbers);
 }
 
 // Like atoi, but a number beyond the int range is clamped instead of
 // being undefined.
-int ParseInteger(const FcChar8 *text) {
-  long n = strtol(Text(text), nullptr, 10);
+int parse_integer(const FcChar8 *text) {
+  long n = strtol(as_text(text), nullptr, 10);
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
   return static_cast<int>(n);
@@ -88,16 +88,16 @@ int ParseInteger(const FcChar8 *text) {
 
 // The value `text` stands for as an object of `type`.  A string value
 // points into `text` and a matrix value to `matrix`; a charset or language
-// set in the result belongs to the caller (ReleaseValue).
-FcValue ConvertValue(const FcChar8 *text, FcType type, FcMatrix *matrix) {
+// set in the result belongs to the caller (release_value).
+FcValue convert_value(const FcChar8 *text, FcType type, FcMatrix *matrix) {
   FcValue v;
   v.type = type;
   switch (type) {
     case FcTypeInteger:
-      if (!FcNameConstant(text, &v.u.i)) v.u.i = ParseInteger(text);
+      if (!FcNameConstant(text, &v.u.i)) v.u.i = parse_integer(text);
       break;
     case FcTypeDouble:
-      v.u.d = ParseDouble(text, nullptr);
+      v.u.d = parse_double(text, nullptr);
       break;
     case FcTypeString:
       // The pattern copies the text; interning it would keep every distinct
@@ -110,7 +110,7 @@ FcValue ConvertValue(const FcChar8 *text, FcType type, FcMatrix *matrix) {
       break;
     case FcTypeMatrix:
       *matrix = FcMatrix{1, 0, 0, 1};
-      sscanf(Text(text), "%lg %lg %lg %lg", &matrix->xx, &matrix->xy, &matrix->yx, &matrix->yy);
+      sscanf(as_text(text), "%lg %lg %lg %lg", &matrix->xx, &matrix->xy, &matrix->yx, &matrix->yy);
       v.u.m = matrix;
       break;
     case FcTypeCharSet:
@@ -128,7 +128,7 @@ FcValue ConvertValue(const FcChar8 *text, FcType type, FcMatrix *matrix) {
   return v;
 }
 
-void ReleaseValue(const FcValue &v) {
+void release_value(const FcValue &v) {
   if (v.type == FcTypeCharSet) FcCharSetDestroy(const_cast<FcCharSet *>(v.u.c));
   if (v.type == FcTypeLangSet) FcLangSetDestroy(const_cast<FcLangSet *>(v.u.l));
 }
@@ -136,15 +136,15 @@ void ReleaseValue(const FcValue &v) {
 // The comma-separated values of one "object=" element.  Values of an
 // object outside the table are skipped.  False when the pattern refuses
 // a value.
-bool ParseValues(FcPattern *pattern, const FcObjectType *object, const FcChar8 **cur,
-                 FcChar8 *token, FcChar8 *last) {
+bool parse_values(FcPattern *pattern, const FcObjectType *object, const FcChar8 **cur,
+                  FcChar8 *token, FcChar8 *last) {
   do {
-    *cur = ScanToken(*cur, kElementValueDelimiters, token, last);
+    *cur = scan_token(*cur, kElementValueDelimiters, token, last);
     if (!object) continue;
     FcMatrix matrix;
-    FcValue v = ConvertValue(token, object->type, &matrix);
+    FcValue v = convert_value(token, object->type, &matrix);
     FcBool added = FcPatternAdd(pattern, object->object, v, FcTrue);
-    ReleaseValue(v);
+    release_value(v);
     if (!added) return false;
   } while (*last == ',');
   return true;
@@ -152,7 +152,7 @@ bool ParseValues(FcPattern *pattern, const FcObjectType *object, const FcChar8 *
 
 // A bare word: a named constant sets its own object; any other word is
 // ignored.  False when the pattern refuses the constant's object.
-bool ApplyConstant(FcPattern *pattern, const FcChar8 *word) {
+bool apply_constant(FcPattern *pattern, const FcChar8 *word) {
   const FcConstant *c = FcNameGetConstant(word);
   if (!c) return true;
   const FcObjectType *object = FcNameGetObjectType(c->object);
@@ -168,30 +168,30 @@ bool ApplyConstant(FcPattern *pattern, const FcChar8 *word) {
   }
 }
 
-bool ParseName(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
+bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
   FcChar8 last;
   do {
-    cur = ScanToken(cur, kFamilyDelimiters, token, &last);
+    cur = scan_token(cur, kFamilyDelimiters, token, &last);
     if (token[0] && !FcPatternAddString(pattern, FC_FAMILY, token)) return false;
   } while (last == ',');
 
   if (last == '-') {
     do {
-      cur = ScanToken(cur, kSizeDelimiters, token, &last);
+      cur = scan_token(cur, kSizeDelimiters, token, &last);
       char *end;
-      double size = ParseDouble(token, &end);
-      if (end != Text(token) && !FcPatternAddDouble(pattern, FC_SIZE, size)) return false;
+      double size = parse_double(token, &end);
+      if (end != as_text(token) && !FcPatternAddDouble(pattern, FC_SIZE, size)) return false;
     } while (last == ',');
   }
 
   // A second dash after the sizes leaves the rest of the name unread.
   while (last == ':') {
-    cur = ScanToken(cur, kElementNameDelimiters, token, &last);
+    cur = scan_token(cur, kElementNameDelimiters, token, &last);
     if (!token[0]) continue;
     if (last == '=' || last == '_') {
-      const FcObjectType *object = FcNameGetObjectType(Text(token));
-      if (!ParseValues(pattern, object, &cur, token, &last)) return false;
-    } else if (!ApplyConstant(pattern, token)) {
+      const FcObjectType *object = FcNameGetObjectType(as_text(token));
+      if (!parse_values(pattern, object, &cur, token, &last)) return false;
+    } else if (!apply_constant(pattern, token)) {
       return false;
     }
   }
@@ -204,10 +204,10 @@ FcPattern *FcNameParse(const FcChar8 *name) {
   if (!name) return nullptr;
   // Without the whole registry, known elements would be silently skipped.
   if (!FcObjectInit()) return nullptr;
-  FcChar8 *token = static_cast<FcChar8 *>(FcAlloc(strlen(Text(name)) + 1));
+  FcChar8 *token = static_cast<FcChar8 *>(FcAlloc(strlen(as_text(name)) + 1));
   if (!token) return nullptr;
   FcPattern *pattern = FcPatternCreate();
-  if (pattern && !ParseName(pattern, name, token)) {
+  if (pattern && !parse_name(pattern, name, token)) {
     FcPatternDestroy(pattern);
     pattern = nullptr;
   }

@@ -90,27 +90,27 @@ constexpr FcConstant kConstantTable[kConstantTableRows] = {
 
 namespace {
 
-constexpr int ObjectRow(const char *object) {
+constexpr int object_row(const char *object) {
   for (int row = 0; row < kObjectTableRows; row++)
     if (FcConstStrCmp(kObjectTable[row].object, object) == 0) return row;
   return -1;
 }
 
-constexpr bool ObjectNamesUnique() {
+constexpr bool object_names_unique() {
   for (int row = 0; row < kObjectTableRows; row++)
-    if (ObjectRow(kObjectTable[row].object) != row) return false;
+    if (object_row(kObjectTable[row].object) != row) return false;
   return true;
 }
 
 // The lookup folds case on the input only, so the table must be lower case.
-constexpr bool ConstantNamesLowerCase() {
+constexpr bool constant_names_lower_case() {
   for (const FcConstant &c : kConstantTable)
     for (const char *s = c.name; *s; s++)
       if (*s < 'a' || *s > 'z') return false;
   return true;
 }
 
-constexpr bool ConstantNamesUnique() {
+constexpr bool constant_names_unique() {
   for (int i = 0; i < kConstantTableRows; i++)
     for (int j = i + 1; j < kConstantTableRows; j++)
       if (FcConstStrCmp(kConstantTable[i].name, kConstantTable[j].name) == 0) return false;
@@ -119,27 +119,27 @@ constexpr bool ConstantNamesUnique() {
 
 // A bare constant is stored through its object's type; an object missing
 // from the table would make the word silently useless.
-constexpr bool ConstantObjectsKnown() {
+constexpr bool constant_objects_known() {
   for (const FcConstant &c : kConstantTable)
-    if (ObjectRow(c.object) < 0) return false;
+    if (object_row(c.object) < 0) return false;
   return true;
 }
 
 // A constant named after its object is a bare boolean: the object must be
 // a bool and the constant true.
-constexpr bool BareBooleansAreTrue() {
+constexpr bool bare_booleans_are_true() {
   for (const FcConstant &c : kConstantTable) {
     if (FcConstStrCmp(c.name, c.object) != 0) continue;
-    if (kObjectTable[ObjectRow(c.object)].type != FcTypeBool || c.value != 1) return false;
+    if (kObjectTable[object_row(c.object)].type != FcTypeBool || c.value != 1) return false;
   }
   return true;
 }
 
-static_assert(ObjectNamesUnique(), "object names must be unique");
-static_assert(ConstantNamesLowerCase(), "constant names must be lower-case ASCII");
-static_assert(ConstantNamesUnique(), "constant names must be unique");
-static_assert(ConstantObjectsKnown(), "every constant must name a known object");
-static_assert(BareBooleansAreTrue(), "bare boolean constants must be true bools");
+static_assert(object_names_unique(), "object names must be unique");
+static_assert(constant_names_lower_case(), "constant names must be lower-case ASCII");
+static_assert(constant_names_unique(), "constant names must be unique");
+static_assert(constant_objects_known(), "every constant must name a known object");
+static_assert(bare_booleans_are_true(), "bare boolean constants must be true bools");
 
 // A registry node indexes one object table row (id = row + 1).
 struct RegistryNode {
@@ -156,19 +156,19 @@ struct ObjectRegistry {
 
 ObjectRegistry registry;
 
-RegistryNode **BucketOf(uint32_t hash) { return &registry.buckets[hash % kObjectRegistryBuckets]; }
+RegistryNode **bucket_of(uint32_t hash) { return &registry.buckets[hash % kObjectRegistryBuckets]; }
 
-bool NodeNames(const RegistryNode *node, uint32_t hash, const char *object) {
+bool node_names(const RegistryNode *node, uint32_t hash, const char *object) {
   return node->hash == hash && strcmp(kObjectTable[node->id - 1].object, object) == 0;
 }
 
 // Appends the row to its chain unless an earlier, interrupted build did.
-bool IndexRow(int row) {
+bool index_row(int row) {
   const char *object = kObjectTable[row].object;
   uint32_t hash = FcStringHash(reinterpret_cast<const FcChar8 *>(object));
-  RegistryNode **link = BucketOf(hash);
+  RegistryNode **link = bucket_of(hash);
   for (; *link; link = &(*link)->next)
-    if (NodeNames(*link, hash, object)) return true;
+    if (node_names(*link, hash, object)) return true;
   RegistryNode *node = static_cast<RegistryNode *>(FcAlloc(sizeof(RegistryNode)));
   if (!node) return false;
   node->next = nullptr;
@@ -183,7 +183,7 @@ bool IndexRow(int row) {
 FcBool FcObjectInit() {
   if (registry.built) return FcTrue;
   for (int row = 0; row < kObjectTableRows; row++)
-    if (!IndexRow(row)) return FcFalse;
+    if (!index_row(row)) return FcFalse;
   registry.built = true;
   return FcTrue;
 }
@@ -192,8 +192,8 @@ const FcObjectType *FcNameGetObjectType(const char *object) {
   if (!object) return nullptr;
   uint32_t hash = FcStringHash(reinterpret_cast<const FcChar8 *>(object));
   if (!registry.built) FcObjectInit();
-  for (const RegistryNode *node = *BucketOf(hash); node; node = node->next)
-    if (NodeNames(node, hash, object)) return &kObjectTable[node->id - 1];
+  for (const RegistryNode *node = *bucket_of(hash); node; node = node->next)
+    if (node_names(node, hash, object)) return &kObjectTable[node->id - 1];
   return nullptr;
 }
 
