@@ -36,7 +36,7 @@ constexpr ScriptPreference kScripts[] = {
 // Zero-free input is fed to the converter through this much stack.
 constexpr size_t kScratchSize = 64;
 
-bool HasPrefixIgnoringCase(const char *s, const char *prefix, size_t n) {
+bool has_prefix_ignoring_case(const char *s, const char *prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (s[i] == '\0' || FcAsciiLower(s[i]) != FcAsciiLower(prefix[i])) return false;
   }
@@ -44,27 +44,27 @@ bool HasPrefixIgnoringCase(const char *s, const char *prefix, size_t n) {
 }
 
 // Null when LANG names none of the scripts.
-const ScriptPreference *PreferredScript() {
+const ScriptPreference *preferred_script() {
   const char *lang = getenv("LANG");
   if (!lang) return nullptr;
   for (const ScriptPreference &script : kScripts) {
-    if (HasPrefixIgnoringCase(lang, script.lang_prefix, kLangPrefixLength)) return &script;
+    if (has_prefix_ignoring_case(lang, script.lang_prefix, kLangPrefixLength)) return &script;
   }
   return nullptr;
 }
 
-bool ReadRecord(FT_Face face, FT_UInt index, FT_SfntName *record) {
+bool read_record(FT_Face face, FT_UInt index, FT_SfntName *record) {
   return FT_Get_Sfnt_Name(face, index, record) == 0;
 }
 
 // Over the Unicode records: the first in the preferred language, else the
 // last in US English, else the first.  False when there is no such record.
-bool PickUnicodeRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
-                       const ScriptPreference *script, FT_UInt *chosen) {
+bool pick_unicode_record(FT_Face face, FT_UInt count, FT_UShort name_id,
+                         const ScriptPreference *script, FT_UInt *chosen) {
   bool have_fallback = false;
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName r;
-    if (!ReadRecord(face, i, &r)) continue;
+    if (!read_record(face, i, &r)) continue;
     if (r.platform_id != kPlatformWindows || r.encoding_id != kEncodingUnicodeBmp ||
         r.name_id != name_id)
       continue;
@@ -82,12 +82,12 @@ bool PickUnicodeRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
 
 // Over every Windows record: the first symbol or preferred-encoding one,
 // else the first.  False when there is no such record.
-bool PickOtherRecord(FT_Face face, FT_UInt count, FT_UShort name_id,
-                     const ScriptPreference *script, FT_UInt *chosen) {
+bool pick_other_record(FT_Face face, FT_UInt count, FT_UShort name_id,
+                       const ScriptPreference *script, FT_UInt *chosen) {
   bool have_fallback = false;
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName r;
-    if (!ReadRecord(face, i, &r)) continue;
+    if (!read_record(face, i, &r)) continue;
     if (r.platform_id != kPlatformWindows || r.name_id != name_id) continue;
     if (!have_fallback) {
       *chosen = i;
@@ -108,7 +108,7 @@ struct RecordConverter {
   bool keeps_zeros;
 };
 
-RecordConverter ConverterOf(const FT_SfntName &r) {
+RecordConverter converter_of(const FT_SfntName &r) {
   const FcCodePage *page = FcCodePageOf(r.encoding_id);
   // A code-page record with zero or 0xFF bytes is UCS-2 after all.
   if (r.encoding_id == kEncodingUnicodeBmp || (page && !FcIsDbcsString(r.string, r.string_len)))
@@ -119,7 +119,7 @@ RecordConverter ConverterOf(const FT_SfntName &r) {
 
 // iconv never writes part of an output character: when the room runs out
 // it stops before the character that does not fit.
-void ConvertBytes(iconv_t cd, const FT_Byte *bytes, size_t length, char **out, size_t *room) {
+void convert_bytes(iconv_t cd, const FT_Byte *bytes, size_t length, char **out, size_t *room) {
   char *in = reinterpret_cast<char *>(const_cast<FT_Byte *>(bytes));
   iconv(cd, &in, &length, out, room);
 }
@@ -127,8 +127,8 @@ void ConvertBytes(iconv_t cd, const FT_Byte *bytes, size_t length, char **out, s
 // Converts the bytes without their zero bytes, a bounded piece at a time.
 // A character split at the end of a piece is carried into the next one,
 // so the result equals that of converting the whole zero-free copy.
-void ConvertWithoutZeros(iconv_t cd, const FT_Byte *bytes, size_t length, char **out,
-                         size_t *room) {
+void convert_without_zeros(iconv_t cd, const FT_Byte *bytes, size_t length, char **out,
+                           size_t *room) {
   char scratch[kScratchSize];
   size_t filled = 0;
   size_t next = 0;
@@ -150,17 +150,17 @@ void ConvertWithoutZeros(iconv_t cd, const FT_Byte *bytes, size_t length, char *
   }
 }
 
-void ConvertRecord(const FT_SfntName &r, char *field, size_t size) {
+void convert_record(const FT_SfntName &r, char *field, size_t size) {
   char *out = field;
   size_t room = size - 1;
-  RecordConverter converter = ConverterOf(r);
+  RecordConverter converter = converter_of(r);
   if (converter.cd != FcNoConverter()) {
     // Double-byte records hold no zero bytes, so only the symbol and
     // unknown encodings lose anything here.
     if (converter.keeps_zeros)
-      ConvertBytes(converter.cd, r.string, r.string_len, &out, &room);
+      convert_bytes(converter.cd, r.string, r.string_len, &out, &room);
     else
-      ConvertWithoutZeros(converter.cd, r.string, r.string_len, &out, &room);
+      convert_without_zeros(converter.cd, r.string, r.string_len, &out, &room);
     iconv_close(converter.cd);
   }
   *out = '\0';
@@ -179,13 +179,13 @@ FcBool FcSfntNameGet(FT_Face face, FT_UShort name_id, char *field, size_t size) 
   if (!face || !field || size == 0) return 0;
   const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
   if (count == 0) return 0;
-  const ScriptPreference *script = PreferredScript();
+  const ScriptPreference *script = preferred_script();
   FT_UInt chosen = 0;
-  if (!PickUnicodeRecord(face, count, name_id, script, &chosen) &&
-      !PickOtherRecord(face, count, name_id, script, &chosen))
+  if (!pick_unicode_record(face, count, name_id, script, &chosen) &&
+      !pick_other_record(face, count, name_id, script, &chosen))
     return 0;
   FT_SfntName record;
-  if (!ReadRecord(face, chosen, &record)) return 0;
-  ConvertRecord(record, field, size);
+  if (!read_record(face, chosen, &record)) return 0;
+  convert_record(record, field, size);
   return 1;
 }
