@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/alloc.hh"
-#include "catalogue/key_listing.hh"
+#include "registration/key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
 

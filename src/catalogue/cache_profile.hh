@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "catalogue/font_entry.hh"
-#include "catalogue/key_listing.hh"
+#include "registration/key_listing.hh"
 #include "platform/platform.hh"
 
 inline constexpr char kCacheApplication[] = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";

@@ -7,7 +7,7 @@
 #include "catalogue/face_names.hh"
 #include "platform/file_status.hh"
 #include "catalogue/font_file.hh"
-#include "catalogue/key_listing.hh"
+#include "registration/key_listing.hh"
 #include "catalogue/library_state.hh"
 #include "catalogue/match_keys.hh"
 #include "platform/platform.hh"

@@ -1,4 +1,4 @@
-#include "catalogue/key_listing.hh"
+#include "registration/key_listing.hh"
 
 #include <string.h>
 
