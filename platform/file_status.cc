@@ -1,4 +1,6 @@
+#include <errno.h>
 #include <string.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "platform/file_status.hh"
@@ -57,4 +59,11 @@ bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]) {
   uint32_t mode;
   memcpy(&mode, status + kStatusMode, sizeof mode);
   return S_ISREG(mode);
+}
+
+FcFileAccess FcFileAccessOf(const char *path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return errno == EACCES ? kFileDenied : kFileMissing;
+  if (!S_ISREG(st.st_mode)) return kFileNotRegular;
+  return access(path, R_OK) == 0 ? kFileReadable : kFileDenied;
 }

@@ -37,4 +37,13 @@ int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
 // a writer or on a device, and a directory is no font.
 bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]);
 
+enum FcFileAccess {
+  kFileReadable,    // a regular file this process may read
+  kFileMissing,     // nothing there, or a directory above is missing
+  kFileDenied,      // permission refused
+  kFileNotRegular,  // a directory, FIFO, device...
+};
+// Internal: whether `path` names a font file this process can read.
+FcFileAccess FcFileAccessOf(const char *path);
+
 #endif

@@ -14,8 +14,15 @@
 typedef int32_t FcProfile;
 enum : FcProfile { kProfileNone = 0, kUserProfile = -1 };
 
-// Reported by last_error() when a key listing did not fit its buffer.
-enum : uint32_t { kErrorBufferTooSmall = 4363 };
+// Reported by last_error() after a key listing: it did not fit its
+// buffer; or the store could not be read (locked for longer than the
+// wait bound, or unreadable), or is not a store, and the listing is empty.
+enum : uint32_t {
+  kErrorBufferTooSmall = 4363,
+  kErrorStoreUnreadable = 4365,
+  kErrorStoreBusy = 4366,
+  kErrorStoreForeign = 4367,
+};
 
 // Fresh status of a file, as the 108-byte block of a catalogue entry.
 enum : size_t { kFileStatusSize = 108 };

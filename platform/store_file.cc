@@ -22,8 +22,12 @@ constexpr char kDelete[] = "DELETE FROM profile WHERE application = ?1 AND key =
   "application IN (?1, CAST(?1 AS BLOB)) AND key IN (?2, CAST(?2 AS BLOB))"
 constexpr char kUpdateEither[] = "UPDATE profile SET data = ?3 WHERE " VM_EITHER_NAMES;
 constexpr char kDeleteEither[] = "DELETE FROM profile WHERE " VM_EITHER_NAMES;
-#undef VM_EITHER_NAMES
 constexpr char kInsert[] = "INSERT INTO profile(application, key, data) VALUES(?1, ?2, ?3)";
+constexpr char kExistsEither[] = "SELECT 1 FROM profile WHERE " VM_EITHER_NAMES;
+#undef VM_EITHER_NAMES
+constexpr char kSelectApplication[] =
+    "SELECT application, key, data FROM profile WHERE application IN (?1, CAST(?1 AS BLOB)) "
+    "ORDER BY rowid";
 
 FcStoreStatus status_of_error(int rc) {
   rc &= 0xFF;
@@ -117,11 +121,24 @@ int create_schema(sqlite3 *db) {
   return rc;
 }
 
+// A file whose free pages are more than half of it gives them back.  The
+// commit stands whatever the vacuum does.
+void vacuum_if_sparse(sqlite3 *db) {
+  long long free_pages = 0, pages = 0;
+  if (query_int(db, "PRAGMA freelist_count", &free_pages) != SQLITE_OK ||
+      query_int(db, "PRAGMA page_count", &pages) != SQLITE_OK)
+    return;
+  if (free_pages * 2 > pages) sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+}
+
 // Ends the transaction: commits when `status` is kStoreOk, else rolls back.
 FcStoreStatus finish(sqlite3 *db, FcStoreStatus status) {
   if (status == kStoreOk) {
     int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return kStoreOk;
+    if (rc == SQLITE_OK) {
+      vacuum_if_sparse(db);
+      return kStoreOk;
+    }
     status = status_of_error(rc);
   }
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -160,6 +177,29 @@ FcStoreStatus ensure_in_transaction(sqlite3 *db) {
   if (status != kStoreOk || !empty) return status;
   int rc = create_schema(db);
   return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+// Steps a statement that yields (application, key, data) rows into the
+// table.
+FcStoreStatus read_rows(sqlite3_stmt *stmt, FcStoreTable *table) {
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char *app = (const char *)sqlite3_column_blob(stmt, 0);
+    size_t app_length = (size_t)sqlite3_column_bytes(stmt, 0);
+    const char *key = (const char *)sqlite3_column_blob(stmt, 1);
+    size_t key_length = (size_t)sqlite3_column_bytes(stmt, 1);
+    const void *data = sqlite3_column_blob(stmt, 2);
+    size_t size = (size_t)sqlite3_column_bytes(stmt, 2);
+    // A name with a NUL inside cannot be asked for by name: leave it out.
+    if (!app || !key || memchr(app, 0, app_length) || memchr(key, 0, key_length)) continue;
+    uint8_t blob_names =
+        (uint8_t)((sqlite3_column_type(stmt, 0) == SQLITE_BLOB ? kBlobApplication : 0) |
+                  (sqlite3_column_type(stmt, 1) == SQLITE_BLOB ? kBlobKey : 0));
+    if (!FcStoreTablePut(table, app, app_length, key, key_length, data, size, false,
+                         blob_names))
+      return kStoreFailed;
+  }
+  return rc == SQLITE_DONE ? kStoreOk : status_of_error(rc);
 }
 
 }  // namespace
@@ -208,27 +248,16 @@ FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint
   if (size_hint && !FcStoreTableReserve(table, size_hint)) return kStoreFailed;
   sqlite3_stmt *stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
-  FcStoreStatus status = kStoreOk;
-  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    rc = SQLITE_OK;
-    const char *app = (const char *)sqlite3_column_blob(stmt, 0);
-    size_t app_length = (size_t)sqlite3_column_bytes(stmt, 0);
-    const char *key = (const char *)sqlite3_column_blob(stmt, 1);
-    size_t key_length = (size_t)sqlite3_column_bytes(stmt, 1);
-    const void *data = sqlite3_column_blob(stmt, 2);
-    size_t size = (size_t)sqlite3_column_bytes(stmt, 2);
-    // A name with a NUL inside cannot be asked for by name: leave it out.
-    if (!app || !key || memchr(app, 0, app_length) || memchr(key, 0, key_length)) continue;
-    uint8_t blob_names =
-        (uint8_t)((sqlite3_column_type(stmt, 0) == SQLITE_BLOB ? kBlobApplication : 0) |
-                  (sqlite3_column_type(stmt, 1) == SQLITE_BLOB ? kBlobKey : 0));
-    if (!FcStoreTablePut(table, app, app_length, key, key_length, data, size, false,
-                         blob_names)) {
-      status = kStoreFailed;
-      break;
-    }
-  }
-  if (status == kStoreOk && rc != SQLITE_DONE) status = status_of_error(rc);
+  FcStoreStatus status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
+  sqlite3_finalize(stmt);
+  return status;
+}
+
+FcStoreStatus FcStoreFileReadApplication(sqlite3 *db, const char *app, FcStoreTable *table) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, kSelectApplication, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, app, -1, SQLITE_STATIC);
+  FcStoreStatus status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
   sqlite3_finalize(stmt);
   return status;
 }
@@ -280,3 +309,40 @@ FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
   sqlite3_finalize(insert);
   return finish(db, status);
 }
+
+FcStoreStatus FcStoreFileBeginWrite(sqlite3 *db) {
+  FcStoreStatus status = begin_immediate(db);
+  if (status != kStoreOk) return status;
+  status = ensure_in_transaction(db);
+  return status == kStoreOk ? kStoreOk : finish(db, status);
+}
+
+FcStoreStatus FcStoreFileInsertNew(sqlite3 *db, const char *app, const char *key,
+                                   const void *data, size_t size, bool *inserted) {
+  *inserted = false;
+  sqlite3_stmt *exists = nullptr, *insert = nullptr;
+  int rc = sqlite3_prepare_v2(db, kExistsEither, -1, &exists, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(exists, 1, app, -1, SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(exists, 2, key, -1, SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_step(exists);
+  if (rc == SQLITE_DONE) {
+    rc = sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+    if (rc == SQLITE_OK) rc = apply_one(insert, app, strlen(app), key, strlen(key), data, size);
+    *inserted = rc == SQLITE_OK;
+  } else if (rc == SQLITE_ROW) {
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(exists);
+  sqlite3_finalize(insert);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+FcStoreStatus FcStoreFileDeleteKey(sqlite3 *db, const char *app, const char *key) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, kDeleteEither, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), nullptr, 0);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+FcStoreStatus FcStoreFileEndWrite(sqlite3 *db, FcStoreStatus status) { return finish(db, status); }

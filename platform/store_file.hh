@@ -38,6 +38,27 @@ FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint
 // replays the table's dirty entries (upserts that keep a key's row, and
 // deletes).  Leaves the file unchanged unless it returns kStoreOk.
 FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table);
+// Internal: the rows of one application, in rowid order, into an empty
+// table.
+FcStoreStatus FcStoreFileReadApplication(sqlite3 *db, const char *app, FcStoreTable *table);
+
+// A write transaction for edits that must see the rows as they are when
+// they commit: FcStoreFileBeginWrite, then inserts, deletes and reads, then
+// FcStoreFileEndWrite on every path once the begin succeeded.
+// Internal: BEGIN IMMEDIATE (waiting the connection's bound for the lock),
+// then the schema is checked, and made when the file has none yet.
+FcStoreStatus FcStoreFileBeginWrite(sqlite3 *db);
+// Internal: inserts the key unless a row of it exists (TEXT or BLOB
+// names); *inserted tells which.  An existing row is never changed.
+FcStoreStatus FcStoreFileInsertNew(sqlite3 *db, const char *app, const char *key,
+                                   const void *data, size_t size, bool *inserted);
+// Internal: deletes the key's row, whichever way its names are stored.
+FcStoreStatus FcStoreFileDeleteKey(sqlite3 *db, const char *app, const char *key);
+// Internal: commits when `status` is kStoreOk, else rolls back.  After a
+// commit, a file whose free pages exceed half its pages is vacuumed.
+// Returns the outcome: kStoreOk only when the commit happened.
+FcStoreStatus FcStoreFileEndWrite(sqlite3 *db, FcStoreStatus status);
+
 // Internal: one upsert (data non-null) or delete, committed at once.  It
 // reaches the key's row whether the file stores its names as TEXT or BLOB.
 FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,

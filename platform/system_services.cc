@@ -16,13 +16,20 @@ uint32_t last_profile_error;  // of the last profile call
 // A listing checks the user profile's file again; a keyed query, asked
 // once per registered font right after a listing, answers from the copy
 // that listing checked, without a system call.
+// A store that cannot be read answers as empty; last_profile_error
+// tells a listing why.
 const FcStoreTable *table_of(FcProfile profile, bool listing) {
   if (profile == kUserProfile) {
     const FcStoreTable *view = nullptr;
-    FcUserProfileLoad(&view, listing);
+    FcStoreStatus status = FcUserProfileLoad(&view, listing);
+    if (status == kStoreForeign) last_profile_error = kErrorStoreForeign;
+    if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
+    if (status == kStoreFailed) last_profile_error = kErrorStoreUnreadable;
     return view;
   }
-  return FcStoreTableOf(profile);
+  const FcStoreTable *table = FcStoreTableOf(profile);
+  if (!table) last_profile_error = kErrorStoreUnreadable;
+  return table;
 }
 
 size_t query_string(FcProfile profile, const char *app, const char *key,

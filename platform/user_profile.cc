@@ -297,3 +297,34 @@ FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *d
     drop_cache();
   return status;
 }
+
+FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms) {
+  txn->db = nullptr;
+  txn->created = false;
+  if (!FcUserProfilePath(txn->path, sizeof txn->path)) return kStoreFailed;
+  struct stat st;
+  bool existed = stat(txn->path, &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return kStoreForeign;
+  if (!existed && !make_parents(txn->path)) return kStoreFailed;
+  txn->db = FcStoreFileConnect(txn->path, true);
+  if (!txn->db) return kStoreFailed;
+  txn->created = !existed;
+  sqlite3_busy_timeout(txn->db, wait_ms);
+  FcStoreStatus status = FcStoreFileBeginWrite(txn->db);
+  if (status != kStoreOk) FcUserProfileEnd(txn, status);
+  return status;
+}
+
+FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status) {
+  if (!txn->db) return status;
+  if (sqlite3_get_autocommit(txn->db) == 0) status = FcStoreFileEndWrite(txn->db, status);
+  sqlite3_close(txn->db);
+  txn->db = nullptr;
+  struct stat st;
+  // Only an empty file that this transaction created is removed again.
+  if (status != kStoreOk && txn->created && stat(txn->path, &st) == 0 && st.st_size == 0)
+    unlink(txn->path);
+  // The copy is read again at the next load, whoever committed last.
+  drop_cache();
+  return status;
+}

@@ -9,6 +9,7 @@
 #ifndef VORMASK_USER_PROFILE_HH
 #define VORMASK_USER_PROFILE_HH
 
+#include <limits.h>
 #include <stddef.h>
 
 #include "platform/store_file.hh"
@@ -31,5 +32,22 @@ void FcUserProfileRelease();
 // Internal: writes (data non-null) or deletes the key and commits.
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                  size_t size);
+
+// A write transaction on the user profile, for edits that must see the
+// rows as they are when they commit.  Owned by the caller, on its stack;
+// a successful begin is always followed by one end.
+struct FcUserProfileTransaction {
+  sqlite3 *db;   // inside an IMMEDIATE transaction while open
+  bool created;  // the file did not exist before the begin
+  char path[PATH_MAX];
+};
+
+// Internal: opens the user profile (creating it and its directories),
+// waits up to `wait_ms` for its write lock and checks its schema.
+// Anything but kStoreOk leaves nothing open and the file as it was.
+FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms);
+// Internal: commits when `status` is kStoreOk, else rolls back, and
+// closes.  Returns kStoreOk only when the commit happened.
+FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status);
 
 #endif

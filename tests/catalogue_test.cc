@@ -517,7 +517,7 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
 }
 
 // Allocations of a load with a single font and a two-face collection:
-// key list, three records, purge list, purge index, token.
+// key list, registered fonts, three records, purge list, purge index, token.
 struct AllocCase {
   const char *name;
   long fail_at;
@@ -536,13 +536,14 @@ TEST_F(Catalogue, AllocationFailuresLeaveTheDocumentedState) {
   FcFini();
   const AllocCase cases[] = {
       {"first key list buffer", 1, 0, 0, false, false},
-      {"first record", 2, 1, 2, true, true},
-      {"second file's first record", 3, 1, 1, true, true},
-      {"second file's second record", 4, 1, 2, true, true},
-      {"purge list", 5, 1, 3, true, false},
-      {"purge index", 6, 1, 3, true, true},
-      {"token", 7, 1, 3, false, true},
-      {"none", 8, 1, 3, true, true},
+      {"registered fonts", 2, 1, 0, true, true},
+      {"first record", 3, 1, 2, true, true},
+      {"second file's first record", 4, 1, 1, true, true},
+      {"second file's second record", 5, 1, 2, true, true},
+      {"purge list", 6, 1, 3, true, false},
+      {"purge index", 7, 1, 3, true, true},
+      {"token", 8, 1, 3, false, true},
+      {"none", 9, 1, 3, true, true},
   };
   for (const AllocCase &c : cases) {
     SCOPED_TRACE(c.name);

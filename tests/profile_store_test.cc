@@ -24,11 +24,12 @@ constexpr const char *kApp = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
 
 const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
 
-std::vector<std::string> Keys(FcProfile profile, const char *app) {
+// The keys of a listing that ends with `error` (0: read in full).
+std::vector<std::string> Keys(FcProfile profile, const char *app, uint32_t error = 0) {
   size_t size = Sys().key_list_size(profile, app);
   std::string buffer(size, '\x7f');
   Sys().query_string(profile, app, nullptr, nullptr, &buffer[0], size);
-  EXPECT_EQ(Sys().last_error(), 0u);
+  EXPECT_EQ(Sys().last_error(), error);
   std::vector<std::string> keys;
   for (const char *p = buffer.c_str(); *p; p += keys.back().size() + 1) keys.push_back(p);
   return keys;
@@ -735,7 +736,7 @@ TEST(UserProfile, LocationFollowsTheEnvironmentAndWritesCreateDirectories) {
   vmtest::ScopedEnv env_home("HOME", nullptr);
   char path[4096];
   EXPECT_FALSE(FcUserProfilePath(path, sizeof path));
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
+  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreUnreadable).empty());
   EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
 }
 
@@ -811,7 +812,7 @@ TEST(UserProfile, ForeignFileIsNeitherReadNorOverwritten) {
   ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\nFont=/f.ttf\n"));
   const FcStoreTable *view = nullptr;
   EXPECT_EQ(FcUserProfileLoad(&view), kStoreForeign);
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
+  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreForeign).empty());
   EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/g.ttf"));
   EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\nFont=/f.ttf\n");
 }

@@ -12,18 +12,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "catalogue/catalogue.hh"
-#include "catalogue/font_entry.hh"
-#include "platform/platform.hh"
+#include "registration/registration.hh"
 #include "tool_commands.hh"
-#include "platform/user_profile.hh"
 
 namespace {
 
@@ -38,50 +34,42 @@ struct Candidate {
   std::string name;  // the face name of face 0
 };
 
-const FcPlatformOps &sys() { return *FcPlatformSystem(); }
-
 std::string profile_name() {
   char path[PATH_MAX];
-  return FcUserProfilePath(path, sizeof path) ? std::string(path) : std::string();
+  return FcRegistrationLocation(path, sizeof path) ? std::string(path) : std::string();
 }
 
-// Reads the registration; false (after saying why) when the user profile
-// is not usable.
-bool read_registration(std::vector<Registration> *out) {
-  const FcStoreTable *view = nullptr;
-  FcStoreStatus status = FcUserProfileLoad(&view);
+// Says why the registration could not be read or written; false unless
+// it was.
+bool usable(FcRegistrationStatus status, const char *doing) {
   std::string name = profile_name();
   if (name.empty()) {
     ToolError("no user profile: set USER_INI, XDG_CONFIG_HOME or HOME");
     return false;
   }
-  if (status == kStoreForeign) {
-    ToolError("%s: not a vormask profile store; leaving it untouched", name.c_str());
-    return false;
+  switch (status) {
+    case kRegistrationRead:
+      return true;
+    case kRegistrationForeign:
+      ToolError("%s: not a vormask profile store; leaving it untouched", name.c_str());
+      return false;
+    case kRegistrationBusy:
+      ToolError("%s: locked by another program; try again", name.c_str());
+      return false;
+    default:
+      ToolError("%s: cannot be %s", name.c_str(), doing);
+      return false;
   }
-  if (status != kStoreOk) {
-    ToolError("%s: cannot be read", name.c_str());
-    return false;
-  }
-  size_t size = sys().key_list_size(kUserProfile, kRegistrationApplication);
-  std::string keys(size, '\0');
-  sys().query_string(kUserProfile, kRegistrationApplication, nullptr, nullptr, &keys[0], size);
-  for (const char *key = keys.c_str(); *key; key += strlen(key) + 1) {
-    size_t length = 0;
-    sys().query_data(kUserProfile, kRegistrationApplication, key, nullptr, &length);
-    std::string path(length, '\0');
-    if (!sys().query_data(kUserProfile, kRegistrationApplication, key, &path[0], &length))
-      length = 0;
-    path.resize(strnlen(path.c_str(), length));
-    out->push_back({key, path});
-  }
-  return true;
 }
 
-bool write_registration(const std::string &key, const std::string *path) {
-  int ok = sys().write_data(kUserProfile, kRegistrationApplication, key.c_str(),
-                            path ? path->data() : nullptr, path ? path->size() : 0);
-  if (!ok) ToolError("%s: cannot be written", profile_name().c_str());
+// Reads the registration; false (after saying why) when the user profile
+// is not usable.
+bool read_registration(std::vector<Registration> *out) {
+  FcRegistrationList list;
+  bool ok = usable(FcRegistrationRead(&list), "read");
+  for (size_t i = 0; ok && i < list.count; i++)
+    out->push_back({list.fonts[i].key, list.fonts[i].value});
+  FcRegistrationListFree(&list);
   return ok;
 }
 
@@ -176,7 +164,7 @@ class Finder {
     FT_Done_Face(face);
     // The library catalogues paths of at most 259 bytes; a longer one would
     // be cut and could name another file.
-    if (path.size() >= kEntryPathSize) {
+    if (path.size() >= kRegistrationPathSize) {
       if (argument)
         Fail(argument, "path longer than 259 bytes cannot be catalogued");
       else
@@ -210,23 +198,15 @@ int add(int argc, char **argv) {
     ToolError("nothing registered");
     return kExitBadInput;
   }
-  std::set<std::string> keys, paths;
-  for (const Registration &r : registered) {
-    keys.insert(r.key);
-    paths.insert(r.path);
-  }
-  for (const Candidate &c : finder.found()) {
-    if (paths.count(c.path)) {
-      printf("unchanged\t%s\n", c.path.c_str());
-      continue;
-    }
-    // Another file's registration is never overwritten: its key gets " #n".
-    std::string key = c.name;
-    for (int n = 2; keys.count(key); n++) key = c.name + " #" + std::to_string(n);
-    if (!write_registration(key, &c.path)) return kExitProfile;
-    keys.insert(key);
-    paths.insert(c.path);
-    printf("added\t%s\t%s\n", key.c_str(), c.path.c_str());
+  std::vector<FcRegistrationAdd> batch;
+  for (const Candidate &c : finder.found())
+    batch.push_back({c.name.c_str(), c.path.c_str(), {}, kAddRefused});
+  if (!usable(FcRegistrationAddBatch(batch.data(), batch.size()), "written")) return kExitProfile;
+  for (const FcRegistrationAdd &a : batch) {
+    if (a.outcome == kAddAdded)
+      printf("added\t%s\t%s\n", a.key, a.path);
+    else
+      printf("unchanged\t%s\n", a.path);
   }
   return kExitOk;
 }
@@ -271,11 +251,17 @@ int remove(int argc, char **argv) {
     ToolError("nothing removed");
     return kExitBadInput;
   }
-  for (size_t r = 0; r < registered.size(); r++) {
-    if (!chosen[r]) continue;
-    if (!write_registration(registered[r].key, nullptr)) return kExitProfile;
-    printf("removed\t%s\t%s\n", registered[r].key.c_str(), registered[r].path.c_str());
-  }
+  // Removed by key, the rows as they are now: a registration that another
+  // run removed meanwhile is not reported.
+  std::vector<FcRegistrationRemove> items;
+  for (size_t r = 0; r < registered.size(); r++)
+    if (chosen[r]) items.push_back({kRemoveKey, registered[r].key.c_str(), 0});
+  FcRegistrationList removed;
+  if (!usable(FcRegistrationRemoveBatch(items.data(), items.size(), &removed), "written"))
+    return kExitProfile;
+  for (size_t i = 0; i < removed.count; i++)
+    printf("removed\t%s\t%s\n", removed.fonts[i].key, removed.fonts[i].value);
+  FcRegistrationListFree(&removed);
   return kExitOk;
 }
 

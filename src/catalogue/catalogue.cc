@@ -12,9 +12,12 @@
 #include "catalogue/match_keys.hh"
 #include "platform/platform.hh"
 #include "base/strings.hh"
+#include "registration/key_listing.hh"
+#include "registration/registration.hh"
 
 // The platform's status block is stored in the entry as it is; the names
 // the record uses for its fields must stay those of the platform's layout.
+static_assert(size_t{kEntryPathSize} == kRegistrationPathSize, "a registered path fits the record");
 static_assert(size_t{kEntryStatusSize} == kFileStatusSize &&
                   size_t{kStatusChangeTag32} == kStatusChange32 &&
                   size_t{kStatusChangeTag64} == kStatusChange64 &&
@@ -24,7 +27,6 @@ static_assert(size_t{kEntryStatusSize} == kFileStatusSize &&
 namespace {
 
 constexpr double kUpToDateSeconds = 30.0;
-constexpr size_t kMaxPathLength = kEntryPathSize - 1;
 
 // A final ".OFM" (any case) names the metrics of a Type 1 font whose
 // outlines are in the ".PFB" beside it; the F keeps its case.
@@ -70,27 +72,6 @@ void release_catalogue() {
     entry = next;
   }
   state.head = state.tail = nullptr;
-}
-
-// Reads one registered value and catalogues its file.  A value with a
-// leading backslash lacks its drive; a path that does not fit the record
-// is left out, since cutting it could name another file.
-void scan_registered(const char *key, char drive) {
-  char value[kEntryPathSize + 2];
-  FcPlatform()->query_string(kUserProfile, kRegistrationApplication, key, "", value, sizeof value);
-  value[sizeof value - 1] = 0;
-  size_t length = strlen(value);
-  char path[kEntryPathSize];
-  if (value[0] == '\\') {
-    if (length + 2 > kMaxPathLength) return;
-    path[0] = drive;
-    path[1] = ':';
-    memcpy(path + 2, value, length + 1);
-  } else {
-    if (length > kMaxPathLength) return;
-    memcpy(path, value, length + 1);
-  }
-  FcScanFontFile(path);
 }
 
 void purge_and_close() {
@@ -191,16 +172,20 @@ FcBool FcInit(void) {
   state.freetype = freetype;
   FcCacheProfileOpen();
   state.head = state.tail = nullptr;
-  char drive = (char)(FcPlatform()->boot_drive() + 64);
-  FcKeyList keys = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  if (!keys.buffer) {
+  FcRegistrationList fonts;
+  if (FcRegistrationRead(&fonts) == kRegistrationNoMemory) {
     FcCacheProfileClose();
     return 0;
   }
-  FcKeyListFill(&keys, kUserProfile, kRegistrationApplication);
-  size_t offset = 0;
-  while (const char *key = FcKeyListNext(&keys, &offset)) scan_registered(key, drive);
-  FcFree(keys.buffer);
+  // A path that does not fit the record is left out: cutting it could
+  // name another file.
+  for (size_t i = 0; i < fonts.count; i++) {
+    char path[kEntryPathSize];
+    if (!fonts.fonts[i].path[0]) continue;
+    memcpy(path, fonts.fonts[i].path, sizeof path);
+    FcScanFontFile(path);
+  }
+  FcRegistrationListFree(&fonts);
   purge_and_close();
   state.config = FcAlloc(1);
   return 1;

@@ -8,9 +8,6 @@
 #include "catalogue/font_entry.hh"
 #include "vormask/fontconfig.h"
 
-// The application of the user profile that registers font files.
-inline constexpr char kRegistrationApplication[] = "PM_Fonts";
-
 // Internal: catalogues every face of the regular file at `path` (a 260-byte
 // buffer whose final ".OFM" is rewritten to ".PFB" in place).
 void FcScanFontFile(char *path);

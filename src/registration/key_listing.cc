@@ -14,18 +14,19 @@ size_t round_up_to_step(size_t size) {
 
 }  // namespace
 
-void FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app) {
+uint32_t FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app) {
   const FcPlatformOps *ops = FcPlatform();
   for (;;) {
     list->buffer[0] = 0;
     ops->query_string(profile, app, nullptr, nullptr, list->buffer, list->size);
-    if ((ops->last_error() & kErrorMask) != kErrorBufferTooSmall) return;
+    uint32_t error = ops->last_error() & kErrorMask;
+    if (error != kErrorBufferTooSmall) return error;
     // Sizing from the store's own count keeps the listing linear; the step
     // rounding keeps the buffer sizes the listing has always had.
     size_t wanted = round_up_to_step(ops->key_list_size(profile, app));
     if (wanted <= list->size) wanted = list->size + kKeyListStep;
     char *grown = (char *)FcRealloc(list->buffer, wanted);
-    if (!grown) return;
+    if (!grown) return kErrorBufferTooSmall;
     list->buffer = grown;
     list->size = wanted;
   }

@@ -66,6 +66,12 @@ struct MemoryPlatformOps {
   static size_t List(const std::string *name, const char *app, char *buffer, size_t size) {
     MemoryPlatform &p = P();
     p.listing_sizes.push_back(size);
+    auto failing = name ? p.listing_errors.find(*name) : p.listing_errors.end();
+    if (failing != p.listing_errors.end()) {
+      if (size) buffer[0] = 0;
+      p.last_error_ = failing->second;
+      return size ? 1 : 0;
+    }
     std::vector<std::string> keys = name ? p.Keys(*name, app) : std::vector<std::string>();
     size_t used = 0;
     for (const auto &k : keys) {
@@ -98,10 +104,15 @@ struct MemoryPlatformOps {
       *size = 0;
       return 0;
     }
+    // As the system's: a null buffer asks for the size, and a value larger
+    // than the buffer is not delivered at all.
     std::string data = p.Get(*name, app, key);
-    size_t n = std::min(data.size(), *size);
-    memcpy(buffer, data.data(), n);
-    *size = n;
+    if (buffer && data.size() > *size) {
+      *size = 0;
+      return 0;
+    }
+    *size = data.size();
+    if (buffer) memcpy(buffer, data.data(), data.size());
     return 1;
   }
 

@@ -48,6 +48,9 @@ class MemoryPlatform {
 
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
+  // Stores that cannot be read: their listing is empty and reports this
+  // error (kErrorStoreUnreadable, kErrorStoreBusy, kErrorStoreForeign).
+  std::map<std::string, uint32_t> listing_errors;
   bool refuse_every_open = false;
   bool report_list_size = true;                 // false: key_list_size reports 0
   std::set<std::string> status_fails;           // paths whose status query fails

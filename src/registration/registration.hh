@@ -1,0 +1,122 @@
+// The font registration: the application "PM_Fonts" of the user profile,
+// whose keys name fonts and whose values are the paths of their files.
+// The library's load reads it; the tool edits it.  Both go through here,
+// so the format, the drive completion of a value without a drive and the
+// rule that a path must fit in 259 bytes have one owner.
+//
+// Reading goes through the platform services in force (FcPlatform()), so
+// tests can stand in for the user profile.  Editing works on the user
+// profile's file itself, in one transaction per call.
+#ifndef VORMASK_REGISTRATION_HH
+#define VORMASK_REGISTRATION_HH
+
+#include <stddef.h>
+
+inline constexpr char kRegistrationApplication[] = "PM_Fonts";
+
+enum : size_t {
+  // A catalogued path holds at most 259 bytes and its terminator.
+  kRegistrationPathSize = 260,
+  // A key the tool chooses holds at most 127 bytes and its terminator.
+  kRegistrationKeySize = 128,
+};
+
+enum FcRegistrationStatus {
+  kRegistrationRead,        // read in full (an absent profile is empty)
+  kRegistrationCut,         // memory ran out: the fonts listed come first
+  kRegistrationNoMemory,    // nothing could be listed for lack of memory
+  kRegistrationBusy,        // locked by another program for too long
+  kRegistrationUnreadable,  // no profile location, I/O or memory failure
+  kRegistrationForeign,     // the profile file is not a store of ours
+};
+
+// One registered font.  `path` is the value completed with the boot drive
+// when it begins with a backslash; it is empty when the completed path
+// would not fit in kRegistrationPathSize (cutting could name another file).
+struct FcRegisteredFont {
+  const char *key;
+  const char *value;  // as stored, up to its first NUL
+  char path[kRegistrationPathSize];
+};
+
+// The registration as read by one call, in the profile's key order.
+// Ownership: the list owns its array and strings (allocation module);
+// FcRegistrationListFree releases them.  Not shared, one caller at a time.
+struct FcRegistrationList {
+  FcRegisteredFont *fonts;
+  size_t count;
+  char *text;  // the keys and values that `fonts` points into
+  FcRegistrationStatus status;
+};
+
+// Internal: lists every (key, value, path) of the registration in one
+// pass.  The list is valid (possibly empty) whatever the status; release
+// it with FcRegistrationListFree.
+FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
+void FcRegistrationListFree(FcRegistrationList *list);
+
+// Internal: the value completed with the boot drive `drive` ('C') into
+// `path`; false (path empty) when it does not fit.
+bool FcRegistrationCompletePath(const char *value, char drive,
+                                char path[kRegistrationPathSize]);
+
+// Internal: the user profile's file name, for messages; false when no
+// location is set.
+bool FcRegistrationLocation(char *buffer, size_t size);
+
+// ---- editing (the tool) ------------------------------------------------
+
+enum FcAddOutcome {
+  kAddAdded,       // registered under `key`
+  kAddRegistered,  // the path was registered already, under `key`
+  kAddRefused,     // empty path, or one longer than 259 bytes
+};
+
+// One font to register.  The caller fills `key_hint` and `path`; the add
+// fills `key` and `outcome`.
+struct FcRegistrationAdd {
+  const char *key_hint;
+  const char *path;
+  char key[kRegistrationKeySize];
+  FcAddOutcome outcome;
+};
+
+// Internal: registers the batch in one transaction on the profile as it
+// is at commit time.  A path registered already keeps its key; a new one
+// gets its hint, or "hint #2", "hint #3", ... when that key is taken (a
+// hint is cut on a character boundary so that the suffix fits).  Nothing
+// registered is ever overwritten.  Unless the status is kRegistrationRead
+// nothing was written and the outcomes are not filled.
+FcRegistrationStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count);
+
+enum FcRemoveBy {
+  kRemoveKey,    // the key, byte for byte
+  kRemovePath,   // the stored value or the completed path
+  kRemoveBelow,  // every completed path below this directory
+};
+
+struct FcRegistrationRemove {
+  FcRemoveBy by;
+  const char *what;
+  size_t removed;  // filled: registrations this item matched
+};
+
+// Internal: in one transaction, unregisters every font that some item
+// matches in the profile as it is at commit time; `removed` receives the
+// fonts removed, in key order (released with FcRegistrationListFree).
+// Unless the status is kRegistrationRead nothing was removed.
+FcRegistrationStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
+                                               FcRegistrationList *removed);
+
+enum FcPathState {
+  kPathPresent,     // a regular file that can be read
+  kPathMissing,     // nothing at the path (or a component is missing)
+  kPathUnreadable,  // there, but permission is refused
+  kPathNotFile,     // a directory, FIFO, device...
+  kPathTooLong,     // the registered value does not fit a path
+};
+
+// Internal: the state of a registered font's file.
+FcPathState FcRegisteredPathState(const FcRegisteredFont *font);
+
+#endif

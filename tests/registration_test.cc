@@ -1,0 +1,292 @@
+// The font registration: reading it (through the platform in force) and
+// editing it in the user profile's file, alone and from several processes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/alloc.hh"
+#include "platform/platform.hh"
+#include "platform/user_profile.hh"
+#include "registration/registration.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
+
+namespace {
+
+using vmtest::MemoryPlatform;
+
+struct Listed {
+  std::string key, value, path;
+  bool operator==(const Listed &o) const {
+    return key == o.key && value == o.value && path == o.path;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Listed &l) {
+  return os << "{" << l.key << ", " << l.value << ", " << l.path << "}";
+}
+
+FcRegistrationStatus Read(std::vector<Listed> *out) {
+  FcRegistrationList list;
+  FcRegistrationStatus status = FcRegistrationRead(&list);
+  EXPECT_EQ(list.status, status);
+  for (size_t i = 0; i < list.count; i++)
+    out->push_back({list.fonts[i].key, list.fonts[i].value, list.fonts[i].path});
+  FcRegistrationListFree(&list);
+  return status;
+}
+
+std::map<std::string, std::string> ReadMap() {
+  std::vector<Listed> listed;
+  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  std::map<std::string, std::string> by_key;
+  for (const Listed &l : listed) by_key[l.key] = l.value;
+  return by_key;
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+struct CompletionCase {
+  const char *name;
+  std::string value;
+  std::string path;  // empty: left out
+};
+
+TEST(RegistrationRead, CompletesDrivesAndLeavesOutPathsThatDoNotFit) {
+  const CompletionCase cases[] = {
+      {"drive added", "\\PSFONTS\\TIMES.TTF", "D:\\PSFONTS\\TIMES.TTF"},
+      {"drive kept", "c:\\fonts\\a.ttf", "c:\\fonts\\a.ttf"},
+      {"absolute", "/usr/share/fonts/a.ttf", "/usr/share/fonts/a.ttf"},
+      {"259 bytes fit", "/" + Repeat('a', 258), "/" + Repeat('a', 258)},
+      {"260 bytes do not", "/" + Repeat('a', 259), ""},
+      {"257 with a drive fit", "\\" + Repeat('a', 256), "D:\\" + Repeat('a', 256)},
+      {"258 with a drive do not", "\\" + Repeat('a', 257), ""},
+      {"a long value is listed whole", "/" + Repeat('b', 5000), ""},
+      {"empty", "", ""},
+  };
+  MemoryPlatform platform;
+  platform.boot_drive = 4;
+  std::vector<Listed> expected;
+  for (const CompletionCase &c : cases) {
+    platform.Register(c.name, c.value);
+    expected.push_back({c.name, c.value, c.path});
+  }
+  std::vector<Listed> listed;
+  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(RegistrationRead, ValueEndsAtItsFirstNul) {
+  MemoryPlatform platform;
+  platform.Register("nul", std::string("/a.ttf\0/b.ttf", 13));
+  std::vector<Listed> listed;
+  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(listed, (std::vector<Listed>{{"nul", "/a.ttf", "/a.ttf"}}));
+}
+
+TEST(RegistrationRead, TellsWhyTheRegistrationCouldNotBeRead) {
+  const struct {
+    uint32_t error;
+    FcRegistrationStatus status;
+  } cases[] = {
+      {kErrorStoreUnreadable, kRegistrationUnreadable},
+      {kErrorStoreBusy, kRegistrationBusy},
+      {kErrorStoreForeign, kRegistrationForeign},
+  };
+  for (const auto &c : cases) {
+    MemoryPlatform platform;
+    platform.Register("a", "/a.ttf");
+    platform.listing_errors[MemoryPlatform::kUser] = c.error;
+    std::vector<Listed> listed;
+    EXPECT_EQ(Read(&listed), c.status) << c.error;
+    EXPECT_TRUE(listed.empty());
+  }
+}
+
+// Whatever allocation fails, the list holds a prefix of the registration
+// and says so; only a failure of the very first block lists nothing.
+TEST(RegistrationRead, AllocationFailuresGiveAPrefixThatSaysItIsCut) {
+  MemoryPlatform platform;
+  std::vector<Listed> all;
+  for (int i = 0; i < 60; i++) {
+    std::string key = "Font number " + std::to_string(i);
+    std::string value = "/fonts/" + Repeat('x', 40) + std::to_string(i) + ".ttf";
+    platform.Register(key, value);
+    all.push_back({key, value, value});
+  }
+  long live = FcAllocLive();
+  for (long n = 1;; n++) {
+    ASSERT_LT(n, 100);
+    FcAllocFailAt(n);
+    std::vector<Listed> listed;
+    FcRegistrationStatus status = Read(&listed);
+    bool failed = FcAllocCalls() >= n;
+    FcAllocFailAt(0);
+    EXPECT_EQ(FcAllocLive(), live) << n;
+    ASSERT_LE(listed.size(), all.size());
+    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << n;
+    if (!failed) {
+      EXPECT_EQ(status, kRegistrationRead);
+      EXPECT_EQ(listed, all);
+      break;
+    }
+    EXPECT_EQ(status, n == 1 ? kRegistrationNoMemory : kRegistrationCut) << n;
+  }
+}
+
+// Edits on a real user profile in a temporary home.
+class RegistrationEdit : public testing::Test {
+ protected:
+  void TearDown() override { FcUserProfileRelease(); }
+
+  FcRegistrationStatus Add(std::vector<FcRegistrationAdd> *items) {
+    return FcRegistrationAddBatch(items->data(), items->size());
+  }
+  static FcRegistrationAdd Item(const char *hint, const char *path) {
+    return {hint, path, {}, kAddRefused};
+  }
+
+  vmtest::ScopedHome home_;
+};
+
+TEST_F(RegistrationEdit, AddChoosesFreeKeysAndKeepsWhatIsRegistered) {
+  std::string long_path = "/" + Repeat('p', 259);
+  std::vector<FcRegistrationAdd> first = {Item("Sans", "/f/sans.ttf"), Item("Sans", "/f/sans2.ttf"),
+                                          Item("", "/f/nameless.ttf")};
+  ASSERT_EQ(Add(&first), kRegistrationRead);
+  std::vector<FcRegistrationAdd> second = {
+      Item("Other name", "/f/sans.ttf"),  // registered already
+      Item("Sans", "/f/sans3.ttf"),       // "Sans" and "Sans #2" are taken
+      Item("Sans", long_path.c_str()),    // does not fit
+      Item("Sans", ""),
+      Item("Twice", "/f/twice.ttf"),
+      Item("Twice again", "/f/twice.ttf"),  // the same path within one batch
+  };
+  ASSERT_EQ(Add(&second), kRegistrationRead);
+  const struct {
+    const FcRegistrationAdd &item;
+    FcAddOutcome outcome;
+    const char *key;
+  } expected[] = {
+      {first[0], kAddAdded, "Sans"},          {first[1], kAddAdded, "Sans #2"},
+      {first[2], kAddAdded, "nameless.ttf"},  {second[0], kAddRegistered, "Sans"},
+      {second[1], kAddAdded, "Sans #3"},      {second[2], kAddRefused, ""},
+      {second[3], kAddRefused, ""},           {second[4], kAddAdded, "Twice"},
+      {second[5], kAddRegistered, "Twice"},
+  };
+  for (const auto &e : expected) {
+    EXPECT_EQ(e.item.outcome, e.outcome) << e.item.path;
+    EXPECT_STREQ(e.item.key, e.key) << e.item.path;
+  }
+  EXPECT_EQ(ReadMap(), (std::map<std::string, std::string>{{"Sans", "/f/sans.ttf"},
+                                                           {"Sans #2", "/f/sans2.ttf"},
+                                                           {"Sans #3", "/f/sans3.ttf"},
+                                                           {"Twice", "/f/twice.ttf"},
+                                                           {"nameless.ttf", "/f/nameless.ttf"}}));
+}
+
+TEST_F(RegistrationEdit, LongHintsAreCutOnACharacterBoundaryToMakeRoomForTheSuffix) {
+  // 42 three-byte characters: 126 bytes; with " #2" only 124 fit, which
+  // would end inside the 42nd character.
+  std::string hint;
+  for (int i = 0; i < 42; i++) hint += "\xE2\x82\xAC";
+  std::vector<FcRegistrationAdd> items = {Item(hint.c_str(), "/f/1.ttf"),
+                                          Item(hint.c_str(), "/f/2.ttf")};
+  ASSERT_EQ(Add(&items), kRegistrationRead);
+  EXPECT_EQ(std::string(items[0].key), hint);
+  EXPECT_EQ(std::string(items[1].key), hint.substr(0, 123) + " #2");
+}
+
+TEST_F(RegistrationEdit, RemoveByKeyPathAndDirectory) {
+  std::vector<FcRegistrationAdd> items = {
+      Item("A", "/fonts/a.ttf"), Item("B", "/fonts/sub/b.ttf"), Item("C", "/fonts/sub/c.ttf"),
+      Item("D", "/fontsbis/d.ttf"), Item("E", "/other/e.ttf")};
+  ASSERT_EQ(Add(&items), kRegistrationRead);
+  std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "A", 0},
+                                              {kRemovePath, "/other/e.ttf", 0},
+                                              {kRemoveBelow, "/fonts/sub/", 0},
+                                              {kRemoveKey, "missing", 0}};
+  FcRegistrationList removed;
+  ASSERT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kRegistrationRead);
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < removed.count; i++) keys.push_back(removed.fonts[i].key);
+  FcRegistrationListFree(&removed);
+  EXPECT_EQ(keys, (std::vector<std::string>{"A", "B", "C", "E"}));
+  EXPECT_EQ(remove[0].removed, 1u);
+  EXPECT_EQ(remove[1].removed, 1u);
+  EXPECT_EQ(remove[2].removed, 2u);
+  EXPECT_EQ(remove[3].removed, 0u);
+  EXPECT_EQ(ReadMap(), (std::map<std::string, std::string>{{"D", "/fontsbis/d.ttf"}}));
+}
+
+TEST_F(RegistrationEdit, AForeignProfileIsNeverWritten) {
+  const std::string text = "[PM_Fonts]\nFont=/f.ttf\n";
+  ASSERT_TRUE(vmtest::WriteFile(home_.user_ini(), text));
+  std::vector<FcRegistrationAdd> items = {Item("A", "/a.ttf")};
+  EXPECT_EQ(Add(&items), kRegistrationForeign);
+  std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "Font", 0}};
+  FcRegistrationList removed;
+  EXPECT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed),
+            kRegistrationForeign);
+  EXPECT_EQ(removed.count, 0u);
+  EXPECT_EQ(vmtest::ReadFile(home_.user_ini()), text);
+}
+
+// Several processes add fonts under the same key names at once.  Each
+// reports the key it got per path; afterwards every reported registration
+// is there, and nothing else is.
+TEST_F(RegistrationEdit, ConcurrentAddersNeverOverwriteEachOther) {
+  constexpr int kAdders = 6, kFonts = 20;
+  std::vector<int> pipes;
+  std::vector<pid_t> children;
+  for (int a = 0; a < kAdders; a++) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      std::vector<std::string> paths;
+      for (int f = 0; f < kFonts; f++)
+        paths.push_back("/adder" + std::to_string(a) + "/font" + std::to_string(f) + ".ttf");
+      std::vector<FcRegistrationAdd> items;
+      for (int f = 0; f < kFonts; f++)
+        items.push_back(Item(f % 2 ? "Odd" : "Even", paths[f].c_str()));
+      if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead) _exit(1);
+      std::string report;
+      for (const FcRegistrationAdd &i : items)
+        if (i.outcome == kAddAdded) report += std::string(i.key) + "\t" + i.path + "\n";
+      _exit(write(fds[1], report.data(), report.size()) == (ssize_t)report.size() ? 0 : 2);
+    }
+    close(fds[1]);
+    pipes.push_back(fds[0]);
+    children.push_back(pid);
+  }
+  std::map<std::string, std::string> reported;
+  size_t lines = 0;
+  for (int a = 0; a < kAdders; a++) {
+    std::string text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(pipes[a], chunk, sizeof chunk)) > 0) text.append(chunk, (size_t)n);
+    close(pipes[a]);
+    int status = 0;
+    ASSERT_EQ(waitpid(children[a], &status, 0), children[a]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "adder " << a;
+    for (size_t at = 0; at < text.size();) {
+      size_t tab = text.find('\t', at), end = text.find('\n', at);
+      reported[text.substr(at, tab - at)] = text.substr(tab + 1, end - tab - 1);
+      lines++;
+      at = end + 1;
+    }
+  }
+  EXPECT_EQ(lines, (size_t)kAdders * kFonts);
+  EXPECT_EQ(reported.size(), lines) << "two adders reported one key";
+  EXPECT_EQ(ReadMap(), reported);
+}
+
+}  // namespace
