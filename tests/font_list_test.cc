@@ -34,6 +34,17 @@ std::vector<int> Rows(const FixtureCatalogue &fonts, const FcFontSet *set) {
   return rows;
 }
 
+// The fixture rows that listing `family` with `spacing` gives.
+std::vector<int> ListedRows(const std::vector<FaceRow> &rows, const char *family, int spacing) {
+  FixtureCatalogue fonts(rows);
+  FcPattern *request = Family(family, spacing);
+  FcFontSet *set = FcFontList(nullptr, request, nullptr);
+  std::vector<int> listed = set ? Rows(fonts, set) : std::vector<int>{-1};
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+  return listed;
+}
+
 const std::vector<FaceRow> kMixed = {
     {"DejaVu Sans", "Book"},           // 0
     {"DejaVu Serif", "Book"},          // 1
@@ -83,16 +94,65 @@ class ListTable : public testing::TestWithParam<ListCase> {};
 
 TEST_P(ListTable, ListsTheExpectedFaces) {
   const ListCase &c = GetParam();
-  FixtureCatalogue fonts(kMixed);
-  FcPattern *request = Family(c.family, c.spacing);
-  FcFontSet *set = FcFontList(nullptr, request, nullptr);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(Rows(fonts, set), c.expected) << c.what;
-  FcFontSetDestroy(set);
-  FcPatternDestroy(request);
+  EXPECT_EQ(ListedRows(kMixed, c.family, c.spacing), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListTable, testing::ValuesIn(kListCases));
+
+// A catalogue of the usual Linux families, without any standard family.
+const std::vector<FaceRow> kLinux = {
+    {"DejaVu Sans", "Book"},         // 0
+    {"DejaVu Serif", "Book"},        // 1
+    {"Liberation Serif", "Regular"}, // 2
+    {"Liberation Sans", "Regular"},  // 3
+    {"DejaVu Sans Mono", "Book"},    // 4
+    {"Liberation Mono", "Regular"},  // 5
+    {"Nimbus Sans", "Regular"},      // 6
+    {"Liberation Serif", "Bold"},    // 7
+};
+
+// Where listing would end at a standard family's face and the catalogue
+// has none, the first face of the first catalogued stand-in comes last.
+const ListCase kStandInListCases[] = {
+    {"monospace gives the first Courier stand-in", "monospace", 0, {5}},
+    {"swiss gives the first Helvetica stand-in", "swiss", 0, {6}},
+    {"Times New Roman gives the first Times stand-in", "Times New Roman", 0, {2}},
+    {"spacing 100 appends the Courier stand-in", "Arial", 100, {5}},
+    {"a stand-in listed already is not listed twice", "sans", 0, {0, 3, 4, 6}},
+    {"serif lists the stand-in by substring only", "serif", 0, {1, 2, 7}},
+    {"both aliases: the monospace stand-in is tried first", "sans", 100, {0, 3, 4, 6, 5}},
+    {"mono lists its substrings only", "mono", 100, {4, 5}},
+    {"no listing alias for Helvetica itself", "Helvetica", 0, {}},
+    {"no symbol stand-in in listing", "OpenSymbol", 0, {}},
+    {"no family lists everything, nothing added", nullptr, 100, {0, 1, 2, 3, 4, 5, 6, 7}},
+};
+
+class StandInListTable : public testing::TestWithParam<ListCase> {};
+
+TEST_P(StandInListTable, ListsTheExpectedFaces) {
+  const ListCase &c = GetParam();
+  EXPECT_EQ(ListedRows(kLinux, c.family, c.spacing), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, StandInListTable, testing::ValuesIn(kStandInListCases));
+
+// With the standard family catalogued, or no stand-in at all, listings are
+// what the aliases alone give.
+TEST(FontList, StandInsChangeNothingElse) {
+  struct Case {
+    const char *what;
+    std::vector<FaceRow> rows;
+    const char *family;
+    std::vector<int> expected;
+  } cases[] = {
+      {"a Courier face ends the walk", {{"Liberation Mono", "Regular"}, {"Courier", "Bold"}},
+       "monospace", {1}},
+      {"a Times face listed by substring", {{"Times New Roman", "Bold"}, {"Liberation Serif", "Regular"}},
+       "Times New Roman", {0}},
+      {"no stand-in catalogued", {{"Arial", "Regular"}, {"Verdana", "Regular"}}, "monospace", {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ListedRows(c.rows, c.family, 0), c.expected) << c.what;
+}
 
 // The serif alias takes a Times face spelt with one trailing blank too.
 TEST(FontList, SerifStopsAtATrailingBlankTimesFace) {
@@ -250,6 +310,44 @@ TEST_P(SortTable, ReturnsTheMatchOrItsFallback) {
 
 INSTANTIATE_TEST_SUITE_P(Sort, SortTable, testing::ValuesIn(kSortCases));
 
+// The fallback families reach their stand-ins through matching.
+const SortCase kStandInSortCases[] = {
+    {"the Times stand-in", "Nothing", nullptr, 2},
+    {"the Japanese Times stand-in", "Nothing", "ja_JP", 9},
+    {"an existing family still wins", "DejaVu Sans", "ja", 0},
+};
+
+// Sorts `family` with the language given through the "lang" accessor and
+// gives the row of the one pattern (-1 for an empty set), checking the
+// result code.
+int SortedRow(const FixtureCatalogue &fonts, const char *family, const char *lang) {
+  FcPattern *request = Family(family);
+  if (lang) {
+    EXPECT_TRUE(FcPatternAddString(request, FC_LANG, (const FcChar8 *)lang));
+  }
+  FcResult code = FcResultTypeMismatch;
+  FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+  EXPECT_NE(set, nullptr);
+  int row = set && set->nfont == 1 ? fonts.RowOf(set->fonts[0]->entry) : -1;
+  EXPECT_EQ(code, row >= 0 ? FcResultMatch : FcResultNoMatch);
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+  return row;
+}
+
+class StandInSortTable : public testing::TestWithParam<SortCase> {};
+
+TEST_P(StandInSortTable, FallsBackToAStandIn) {
+  const SortCase &c = GetParam();
+  std::vector<FaceRow> rows = kLinux;
+  rows.push_back({"Noto Sans CJK JP", "Regular"});   // 8
+  rows.push_back({"Noto Serif CJK JP", "Regular"});  // 9
+  FixtureCatalogue fonts(rows);
+  EXPECT_EQ(SortedRow(fonts, c.family, c.lang), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, StandInSortTable, testing::ValuesIn(kStandInSortCases));
+
 // The language the fallback looks at is the one the "lang" accessor sets.
 TEST(FontSort, FallbackReadsTheLanguageGivenAsLang) {
   FixtureCatalogue fonts(kMixed);
@@ -257,18 +355,7 @@ TEST(FontSort, FallbackReadsTheLanguageGivenAsLang) {
     const char *lang;
     int expected;
   } cases[] = {{"ja_JP", 9}, {"en", 2}};
-  for (const Case &c : cases) {
-    FcPattern *request = Family("Nothing");
-    ASSERT_TRUE(FcPatternAddString(request, FC_LANG, (const FcChar8 *)c.lang));
-    FcResult code = FcResultTypeMismatch;
-    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
-    ASSERT_NE(set, nullptr);
-    ASSERT_EQ(set->nfont, 1) << c.lang;
-    EXPECT_EQ(code, FcResultMatch);
-    EXPECT_EQ(fonts.RowOf(set->fonts[0]->entry), c.expected) << c.lang;
-    FcFontSetDestroy(set);
-    FcPatternDestroy(request);
-  }
+  for (const Case &c : cases) EXPECT_EQ(SortedRow(fonts, "Nothing", c.lang), c.expected) << c.lang;
 }
 
 TEST(FontSort, GivesTheSamePatternAsMatching) {
@@ -413,6 +500,19 @@ class LoadedCatalogue : public testing::Test {
     return name;
   }
 
+  std::string SortedFile(const char *family) {
+    FcPattern *request = Family(family);
+    FcResult code = FcResultTypeMismatch;
+    FcFontSet *set = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+    FcPatternDestroy(request);
+    FcChar8 *file = nullptr;
+    if (set && set->nfont) FcPatternGetString(set->fonts[0], FC_FILE, 0, &file);
+    EXPECT_EQ(code, file ? FcResultMatch : FcResultNoMatch);
+    std::string name = file ? (const char *)file + home_.dir().size() + 1 : "<none>";
+    FcFontSetDestroy(set);
+    return name;
+  }
+
   vmtest::ScopedHome home_;
   vmtest::MemoryPlatform platform_;
 };
@@ -424,6 +524,54 @@ TEST_F(LoadedCatalogue, ListingLoadsTheCatalogueFirst) {
   EXPECT_EQ(ListedFiles("alpha"), (std::vector<std::string>{"alpha.ttf", "alpha-bold.ttf"}));
   EXPECT_EQ(MatchedFile("ALPHA SANS", 200), "alpha-bold.ttf");
   EXPECT_EQ(MatchedFile("serif", 80), "beta.ttf");
+}
+
+// Matching and sorting start the library on first use, as listing does.
+TEST_F(LoadedCatalogue, MatchingLoadsTheCatalogueFirst) {
+  EXPECT_EQ(MatchedFile("alpha sans", 200), "alpha-bold.ttf");
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+}
+
+TEST_F(LoadedCatalogue, SortingLoadsTheCatalogueFirst) {
+  EXPECT_EQ(SortedFile("Beta Serif"), "beta.ttf");
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+}
+
+TEST_F(LoadedCatalogue, MatchingAfterShutdownReloadsOnlyWhenStale) {
+  ASSERT_TRUE(FcInit());
+  FcFini();
+  platform_.clock += 10;
+  FcPattern *request = Family("Alpha Sans");
+  FcResult code = FcResultTypeMismatch;
+  EXPECT_EQ(FcFontMatch(nullptr, request, &code), nullptr) << "too soon to reload";
+  EXPECT_EQ(code, FcResultNoMatch);
+  EXPECT_EQ(SortedFile("Alpha Sans"), "<none>");
+  EXPECT_EQ(FcConfigGetCurrent(), nullptr);
+  platform_.clock += 30;
+  EXPECT_EQ(MatchedFile("Alpha Sans", 80), "alpha.ttf");
+  FcPatternDestroy(request);
+}
+
+TEST_F(LoadedCatalogue, FailedLoadGivesNoMatchAndLeaksNothing) {
+  FcPattern *request = Family("Alpha Sans");
+  const long live = FcAllocLive();
+  for (long n = 1;; n++) {
+    FcState().load_time = 0;
+    FcAllocFailAt(n);
+    FcResult code = FcResultTypeMismatch;
+    FcPattern *found = FcFontMatch(nullptr, request, &code);
+    const long calls = FcAllocCalls();
+    FcAllocFailAt(0);
+    EXPECT_EQ(code, found ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
+    if (calls < n) {
+      EXPECT_NE(found, nullptr);
+    }
+    FcPatternDestroy(found);
+    FcFini();
+    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
+    if (calls < n) break;
+  }
+  FcPatternDestroy(request);
 }
 
 TEST_F(LoadedCatalogue, RecordsFromTheCacheMatchAlike) {

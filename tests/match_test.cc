@@ -187,6 +187,57 @@ TEST_P(MatchTable, ChoosesTheExpectedFace) {
 
 INSTANTIATE_TEST_SUITE_P(Match, MatchTable, testing::ValuesIn(kMatchCases));
 
+// Stand-ins: tried only where every pass found nothing, once per stand-in
+// family in the platform's order, with the alias pass's tests.
+const MatchCase kStandInCases[] = {
+    {"monospace takes the first catalogued Courier stand-in",
+     {{"DejaVu Sans Mono", "Book"}, {"Liberation Mono", "Regular"}}, Ask("monospace"), 1},
+    {"the earlier stand-in wins, not the better score",
+     {{"Liberation Mono", "Regular"}, {"Nimbus Mono PS", "Bold"}}, Ask("monospace", 80, 0), 1},
+    {"the standard family asked for by name",
+     {{"Liberation Sans", "Regular"}, {"Liberation Sans", "Bold"}}, Ask("Helvetica", 200, 0), 1},
+    {"only bold is weighed among stand-ins",
+     {{"Nimbus Sans", "Black"}, {"Nimbus Sans", "Bold"}}, Ask("sans", 210, 0), 1},
+    {"slant is weighed among stand-ins",
+     {{"Nimbus Sans", "Regular"}, {"Nimbus Sans", "Italic"}}, Ask("swiss", 80, 100), 1},
+    {"serif takes Liberation Serif before Nimbus Roman",
+     {{"Nimbus Roman", "Regular"}, {"Liberation Serif", "Regular"}}, Ask("serif"), 1},
+    {"Times New Roman asked for by name",
+     {{"DejaVu Serif", "Book"}, {"FreeSerif", "Regular"}}, Ask("times new roman"), 0},
+    {"the Japanese Times family has stand-ins of its own",
+     {{"IPAGothic", "Regular"}, {"IPAMincho", "Regular"}}, Ask("Times New Roman WT J"), 1},
+    {"Courier asked for by name", {{"FreeMono", "Regular"}}, Ask("COURIER"), 0},
+    {"OpenSymbol goes through Symbol Set", {{"Standard Symbols PS", "Regular"}},
+     Ask("opensymbol"), 0},
+    {"spacing 100 takes the Courier stand-ins",
+     {{"Liberation Sans", "Regular"}, {"Liberation Mono", "Regular"}}, Mono("Nowhere"), 1},
+    {"spacing 100 with an over-long family", {{"Liberation Mono", "Regular"}},
+     Mono(kLongFamily.c_str()), 0},
+    {"a stand-in family is compared ignoring case", {{"LIBERATION MONO", "Regular"}},
+     Ask("monospace"), 0},
+    {"a substring match comes before any stand-in",
+     {{"Liberation Mono", "Regular"}, {"Liberation Sans", "Regular"}}, Mono("sans"), 1},
+    {"a stand-in family must match whole", {{"Liberation Sans Narrow", "Regular"}},
+     Ask("helvetica"), kNone},
+    {"the dingbat alias has no stand-ins", {{"Nimbus Sans", "Regular"}}, Ask("zapf dingbats"),
+     kNone},
+    {"other families have no stand-ins", {{"Liberation Sans", "Regular"}}, Ask("Arial"), kNone},
+    {"no family, no stand-in", {{"Liberation Sans", "Regular"}}, Ask(nullptr), kNone},
+    {"outline false stays no match", {{"Liberation Mono", "Regular"}},
+     Request{"monospace", 80, 0, 0, FcFalse}, kNone},
+    // Where the standard family itself is catalogued nothing changes.
+    {"a Helvetica face wins over a better stand-in",
+     {{"Liberation Sans", "Bold"}, {"Helvetica", "Regular"}}, Ask("sans", 200, 0), 1},
+    {"a trailing-blank Times face wins over a stand-in",
+     {{"Liberation Serif", "Regular"}, {"Times New Roman ", "Regular"}}, Ask("serif"), 1},
+    {"a catalogue without any stand-in",
+     {{"Arial", "Regular"}, {"Verdana", "Regular"}}, Ask("monospace"), kNone},
+    {"a catalogue without any stand-in, serif",
+     {{"Arial", "Regular"}, {"Verdana", "Regular"}}, Ask("serif"), kNone},
+};
+
+INSTANTIATE_TEST_SUITE_P(StandIn, MatchTable, testing::ValuesIn(kStandInCases));
+
 // Every generic family name, in a catalogue that holds each alias family
 // once, plus a face for every substring a generic name could hit.
 TEST(MatchAlias, EveryGenericFamilyFindsItsAlias) {

@@ -45,6 +45,12 @@ uint32_t FcStyleFlags(const char *style, size_t limit) {
   return flags;
 }
 
+const char *FcStyleKeywordName(uint32_t bit) {
+  for (const StyleWord &w : kStyleWords)
+    if (w.flag == bit) return w.word;
+  return nullptr;
+}
+
 void FcMatchKeysInit(FcFontEntry *entry) {
   FcMatchKeys &keys = entry->keys;
   keys.family_length =

@@ -78,4 +78,7 @@ inline uint64_t FcLetterBit(unsigned char c) { return 1ull << (c & 63u); }
 // `limit` bytes.
 uint32_t FcStyleFlags(const char *style, size_t limit);
 
+// Internal: the upper-case keyword of one kStyle… bit ("BOLD"), or null.
+const char *FcStyleKeywordName(uint32_t bit);
+
 #endif

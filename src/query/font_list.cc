@@ -1,10 +1,13 @@
 // Listing the catalogue into font sets, the single-match "sort" with its
-// Times New Roman fallback, and the set of every catalogued face.
+// Times New Roman fallback, and the set of every catalogued face.  Listing,
+// matching and sorting start the library themselves on first use.
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
-#include "query/match.hh"
 #include "pattern/pattern.hh"
+#include "platform/standin_families.hh"
+#include "query/match.hh"
+#include "query/match_explain.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -37,17 +40,39 @@ bool add_linked(FcFontSet *set, FcFontEntry *entry) {
   return false;
 }
 
+// The first face of the first catalogued stand-in for the listing's
+// standard families, or null.
+FcFontEntry *first_stand_in(const ListAliases &aliases) {
+  const FcAliasRow *const rows[] = {aliases.monospace, aliases.named};
+  for (const FcAliasRow *row : rows) {
+    if (!row) continue;
+    const FcStandIns *stand_ins = FcStandInsOf(row->alias.text, row->alias.length);
+    if (!stand_ins) continue;
+    for (int i = 0; i < stand_ins->count; i++) {
+      FcFamilyKey key;
+      FcFamilyKeyInit(&key, stand_ins->families[i]);
+      for (FcFontEntry *e = FcState().head; e; e = e->next)
+        if (FcFamilyEquals(e->keys, key)) return e;
+    }
+  }
+  return nullptr;
+}
+
 // Every face whose family contains the request's, in catalogue order, up
-// to and including the first face of a generic family alias.  Ends early
-// when memory runs out; what was listed so far stays.
+// to and including the first face of a generic family alias.  When the
+// catalogue has no face of the alias at all, the first face of its first
+// catalogued stand-in comes last, unless it was listed already.  Ends
+// early when memory runs out; what was listed so far stays.
 void list_into(FcFontSet *set, const FcPattern *request) {
   FcFamilyKey family;
   const bool has_family = request->family != nullptr;
   if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
   const ListAliases aliases = list_aliases(request, has_family ? &family : nullptr);
+  bool listed_alias_face = false;
   for (FcFontEntry *e = FcState().head; e; e = e->next) {
     if (!has_family || FcFamilyContains(e->keys, family)) {
       if (!add_linked(set, e)) return;
+      listed_alias_face = listed_alias_face || is_alias_face(e->keys, aliases);
       continue;
     }
     if (is_alias_face(e->keys, aliases)) {
@@ -55,21 +80,26 @@ void list_into(FcFontSet *set, const FcPattern *request) {
       return;
     }
   }
+  if (!has_family || listed_alias_face) return;
+  FcFontEntry *stand_in = first_stand_in(aliases);
+  if (stand_in && !FcFamilyContains(stand_in->keys, family)) add_linked(set, stand_in);
 }
 
 constexpr FcChar8 kFallbackFamily[] = "Times New Roman";
 constexpr FcChar8 kJapaneseFallbackFamily[] = "Times New Roman WT J";
 
 // The request again with only its family replaced, matched.
-FcPattern *match_fallback(FcConfig *config, const FcPattern *request, FcResult *result) {
+FcPattern *match_fallback(const FcPattern *request, FcResult *result, const FcMatchTrace *trace) {
   FcPattern *retry = FcPatternDuplicate(request);
   if (!retry) {
     if (result) *result = FcResultNoMatch;
     return nullptr;
   }
   const bool japanese = request->lang && FcStrStrIgnoreCase((const char *)request->lang, "JA");
-  FcPatternAddString(retry, FC_FAMILY, japanese ? kJapaneseFallbackFamily : kFallbackFamily);
-  FcPattern *found = FcFontMatch(config, retry, result);
+  const FcChar8 *family = japanese ? kJapaneseFallbackFamily : kFallbackFamily;
+  if (trace && trace->fallback) trace->fallback(trace->context, (const char *)family);
+  FcPatternAddString(retry, FC_FAMILY, family);
+  FcPattern *found = FcFontMatchTraced(retry, result, trace);
   FcPatternDestroy(retry);
   return found;
 }
@@ -84,19 +114,26 @@ FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
   return set;
 }
 
-FcFontSet *FcFontSort(FcConfig *config, FcPattern *pattern, FcBool, FcCharSet **,
-                                 FcResult *result) {
+FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace) {
   if (result) *result = FcResultMatch;
+  if (!FcLibraryStarted()) {
+    if (result) *result = FcResultNoMatch;
+    return nullptr;
+  }
   FcFontSet *set = FcFontSetCreate();
   if (!pattern) return set;
-  FcPattern *found = FcFontMatch(config, pattern, result);
-  if (!found) found = match_fallback(config, pattern, result);
+  FcPattern *found = FcFontMatchTraced(pattern, result, trace);
+  if (!found) found = match_fallback(pattern, result, trace);
   if (!found) return set;
   if (set && FcFontSetAdd(set, found)) return set;
   // The match cannot be handed over: report the empty set as no match.
   FcPatternDestroy(found);
   if (result) *result = FcResultNoMatch;
   return set;
+}
+
+FcFontSet *FcFontSort(FcConfig *, FcPattern *pattern, FcBool, FcCharSet **, FcResult *result) {
+  return FcFontSortTraced(pattern, result, nullptr);
 }
 
 FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set) {

@@ -1,112 +1,199 @@
-// Choosing one catalogued face for a request: up to three walks of the
-// catalogue (exact family, generic family alias, family substring), each
-// ranking the faces it accepts by keywords in their style names.
+// Choosing one catalogued face for a request: walks of the catalogue
+// (exact family, generic family alias, family substring, then the
+// platform's stand-ins for a standard family), each ranking the faces it
+// accepts by keywords in their style names.  The first walk that accepts
+// any face decides.
 #include "query/match.hh"
 
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
-#include "base/strings.hh"
+#include "platform/standin_families.hh"
+#include "query/match_explain.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-// One keyword test: passes when the style has any of `mask` (want_any) or
-// none of it (!want_any).
-struct KeywordTest {
-  uint32_t mask;
-  bool want_any;
-};
-
 struct PassTests {
-  KeywordTest weight;
-  KeywordTest slant;
+  FcKeywordTest weight;
+  FcKeywordTest slant;
 };
 
-KeywordTest exact_weight_test(int weight) {
+FcKeywordTest exact_weight_test(int weight) {
   if (weight > FC_WEIGHT_MEDIUM) return {kStyleHeavyWords, true};
   if (weight >= FC_WEIGHT_BOOK) return {kStyleWeightWords, false};
   return {kStyleLightWords, true};
 }
 
-// The alias and partial passes look at "BOLD" only.
-KeywordTest bold_weight_test(int weight) { return {kStyleBold, weight > FC_WEIGHT_MEDIUM}; }
+// The alias, substring and stand-in passes look at "BOLD" only.
+FcKeywordTest bold_weight_test(int weight) { return {kStyleBold, weight > FC_WEIGHT_MEDIUM}; }
 
-KeywordTest slant_test(int slant) {
+FcKeywordTest slant_test(int slant) {
   if (slant > FC_SLANT_ITALIC) return {kStyleSlantWords, true};
   if (slant >= 1) return {kStyleItalic, true};
   return {kStyleSlantWords, false};
 }
 
-inline int passes(uint32_t flags, KeywordTest test) {
-  return ((flags & test.mask) != 0) == test.want_any;
+inline bool passes(uint32_t flags, FcKeywordTest test) {
+  return ((flags & test.keywords) != 0) == test.want_any;
+}
+
+// What one request asks of every pass, prepared once.
+struct Request {
+  const FcPattern *pattern;
+  bool has_family;
+  FcFamilyKey family;
+  PassTests exact_tests;
+  PassTests bold_tests;
+};
+
+void prepare(Request *r, const FcPattern *pattern) {
+  r->pattern = pattern;
+  r->has_family = pattern->family != nullptr;
+  if (r->has_family) FcFamilyKeyInit(&r->family, (const char *)pattern->family);
+  const FcKeywordTest slant = slant_test(pattern->slant);
+  r->exact_tests = {exact_weight_test(pattern->weight), slant};
+  r->bold_tests = {bold_weight_test(pattern->weight), slant};
+}
+
+FcMatchPassInfo pass_info(FcMatchPassKind kind, const char *family, const PassTests &tests) {
+  return FcMatchPassInfo{kind, family, nullptr, nullptr, tests.weight, tests.slant};
+}
+
+void skip(const FcMatchTrace *trace, FcMatchPassKind kind, FcPassSkip why) {
+  if (trace && trace->pass_skipped) trace->pass_skipped(trace->context, kind, why);
 }
 
 // Walks the whole catalogue; the first entry with the highest score wins,
-// and a perfect score ends the walk.
+// and a perfect score ends the walk.  With a trace the walk goes on, to
+// show every candidate; no later entry can change the winner.
 template <typename Filter>
-FcFontEntry *choose(const Filter &accepts, const PassTests &tests) {
-  FcFontEntry *candidate = nullptr;
-  int best = -1;
-  for (FcFontEntry *e = FcState().head; e; e = e->next) {
+FcFontEntry *run_pass(const Filter &accepts, const FcMatchPassInfo &info,
+                      const FcMatchTrace *trace) {
+  if (trace && trace->pass_begin) trace->pass_begin(trace->context, info);
+  FcFontEntry *winner = nullptr;
+  int best = -1, ties = 0;
+  uint32_t position = 0;
+  for (FcFontEntry *e = FcState().head; e; e = e->next, position++) {
     if (!accepts(e->keys)) continue;
-    int score = 2 * passes(e->keys.style_flags, tests.weight) +
-                passes(e->keys.style_flags, tests.slant);
-    if (score <= best) continue;
-    best = score;
-    candidate = e;
-    if (score == 3) break;
+    const bool weight_ok = passes(e->keys.style_flags, info.weight);
+    const bool slant_ok = passes(e->keys.style_flags, info.slant);
+    const int score = 2 * weight_ok + slant_ok;
+    if (trace && trace->candidate)
+      trace->candidate(trace->context, FcMatchCandidate{e, position, weight_ok, slant_ok, score});
+    if (score == best) ties++;
+    if (score > best) {
+      best = score;
+      winner = e;
+      ties = 1;
+    }
+    if (score == 3 && !trace) break;
   }
-  return candidate;
+  if (trace && trace->pass_end) trace->pass_end(trace->context, info, winner, best, ties);
+  return winner;
 }
 
 constexpr FcUpperName kNoName = {"", 0};
 constexpr FcUpperName kCourier = FcUpper("COURIER");
 
 constexpr FcAliasRow kAliasRows[kAliasRowCount] = {
-    {{FcUpper("MONOSPACE")}, 1, kCourier, kNoName},
+    {{FcUpper("MONOSPACE")}, 1, kCourier, kNoName, "Courier"},
     {{FcUpper("SWISS"), FcUpper("HELV"), FcUpper("SANS-SERIF"), FcUpper("SANS")},
      4,
      FcUpper("HELVETICA"),
-     kNoName},
+     kNoName,
+     "Helvetica"},
     {{FcUpper("SERIF"), FcUpper("TMS RMN"), FcUpper("TIMES NEW ROMAN")},
      3,
      FcUpper("TIMES NEW ROMAN"),
-     FcUpper("TIMES NEW ROMAN ")},
-    {{FcUpper("OPENSYMBOL")}, 1, FcUpper("SYMBOL SET"), kNoName},
-    {{FcUpper("ZAPFDINGBATS"), FcUpper("ZAPF DINGBATS")}, 2, FcUpper("DEJAVU SANS"), kNoName},
+     FcUpper("TIMES NEW ROMAN "),
+     "Times New Roman"},
+    {{FcUpper("OPENSYMBOL")}, 1, FcUpper("SYMBOL SET"), kNoName, "Symbol Set"},
+    {{FcUpper("ZAPFDINGBATS"), FcUpper("ZAPF DINGBATS")},
+     2,
+     FcUpper("DEJAVU SANS"),
+     kNoName,
+     "DejaVu Sans"},
 };
 
 // The alias for a request, or null when it names no generic family.  A
 // monospaced request wins over its family.
-const FcAliasRow *choose_alias(const FcPattern *request, const FcFamilyKey *family) {
-  if (request->spacing == FC_MONO) return &kMonospaceAlias;
-  if (!family) return nullptr;
-  return FcAliasRowOf(*family, kAliasRowCount);
+const FcAliasRow *choose_alias(const Request &r) {
+  if (r.pattern->spacing == FC_MONO) return &kMonospaceAlias;
+  if (!r.has_family) return nullptr;
+  return FcAliasRowOf(r.family, kAliasRowCount);
 }
 
-FcFontEntry *run_passes(const FcPattern *request) {
-  FcFamilyKey family;
-  const bool has_family = request->family != nullptr;
-  if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
-  const KeywordTest slant = slant_test(request->slant);
+FcFontEntry *exact_pass(const Request &r, const FcMatchTrace *trace) {
+  if (!r.has_family) {
+    skip(trace, kPassExactFamily, kSkipNoFamily);
+    return nullptr;
+  }
+  return run_pass([&](const FcMatchKeys &k) { return FcFamilyEquals(k, r.family); },
+                  pass_info(kPassExactFamily, (const char *)r.pattern->family, r.exact_tests),
+                  trace);
+}
 
-  if (has_family) {
-    FcFontEntry *e = choose([&](const FcMatchKeys &k) { return FcFamilyEquals(k, family); },
-                            PassTests{exact_weight_test(request->weight), slant});
-    if (e) return e;
+FcFontEntry *alias_pass(const Request &r, const FcAliasRow *row, const FcMatchTrace *trace) {
+  if (!row) {
+    skip(trace, kPassAlias, kSkipNoAlias);
+    return nullptr;
   }
-  const PassTests bold_tests{bold_weight_test(request->weight), slant};
-  if (const FcAliasRow *row = choose_alias(request, has_family ? &family : nullptr)) {
+  FcMatchPassInfo info = pass_info(kPassAlias, row->spelling, r.bold_tests);
+  if (row->second.length) info.second = row->second.text;
+  return run_pass([&](const FcMatchKeys &k) { return FcIsAliasFace(k, *row); }, info, trace);
+}
+
+FcFontEntry *substring_pass(const Request &r, const FcMatchTrace *trace) {
+  if (!r.has_family) {
+    skip(trace, kPassSubstring, kSkipNoFamily);
+    return nullptr;
+  }
+  return run_pass([&](const FcMatchKeys &k) { return FcFamilyContains(k, r.family); },
+                  pass_info(kPassSubstring, (const char *)r.pattern->family, r.bold_tests), trace);
+}
+
+// The standard family the rules looked for: the alias when it is one,
+// else the requested family itself.
+const FcStandIns *stand_ins_for(const Request &r, const FcAliasRow *row) {
+  const FcStandIns *found = nullptr;
+  if (row) found = FcStandInsOf(row->alias.text, row->alias.length);
+  if (!found && r.has_family && r.family.usable)
+    found = FcStandInsOf(r.family.upper, r.family.length);
+  return found;
+}
+
+// The alias pass again, once per stand-in family, until one yields a face.
+FcFontEntry *stand_in_pass(const Request &r, const FcAliasRow *row, const FcMatchTrace *trace) {
+  const FcStandIns *stand_ins = stand_ins_for(r, row);
+  if (!stand_ins) {
+    skip(trace, kPassStandIn, kSkipNoStandard);
+    return nullptr;
+  }
+  for (int i = 0; i < stand_ins->count; i++) {
+    FcFamilyKey key;
+    FcFamilyKeyInit(&key, stand_ins->families[i]);
+    FcMatchPassInfo info = pass_info(kPassStandIn, stand_ins->families[i], r.bold_tests);
+    info.standard = stand_ins->standard;
     FcFontEntry *e =
-        choose([&](const FcMatchKeys &k) { return FcIsAliasFace(k, *row); }, bold_tests);
+        run_pass([&](const FcMatchKeys &k) { return FcFamilyEquals(k, key); }, info, trace);
     if (e) return e;
   }
-  if (!has_family) return nullptr;
-  return choose([&](const FcMatchKeys &k) { return FcFamilyContains(k, family); }, bold_tests);
+  return nullptr;
+}
+
+FcFontEntry *run_passes(const FcPattern *pattern, const FcMatchTrace *trace) {
+  Request r;
+  prepare(&r, pattern);
+  const FcAliasRow *row = choose_alias(r);
+  if (FcFontEntry *e = exact_pass(r, trace)) return e;
+  if (FcFontEntry *e = alias_pass(r, row, trace)) return e;
+  if (FcFontEntry *e = substring_pass(r, trace)) return e;
+  return stand_in_pass(r, row, trace);
 }
 
 FcChar8 *copy_family(const FcFontEntry *entry) {
@@ -135,9 +222,15 @@ FcPattern *build_result(const FcPattern *request, FcFontEntry *entry) {
   return result;
 }
 
+void refuse(const FcMatchTrace *trace, FcMatchRefusal why) {
+  if (trace && trace->refused) trace->refused(trace->context, why);
+}
+
 }  // namespace
 
-constexpr FcAliasRow kMonospaceAlias = {{}, 0, kCourier, kNoName};
+constexpr FcAliasRow kMonospaceAlias = {{}, 0, kCourier, kNoName, "Courier"};
+
+bool FcLibraryStarted() { return FcConfigGetCurrent() || FcInitBringUptoDate(); }
 
 const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
   for (int r = 0; r < rows && r < kAliasRowCount; r++)
@@ -146,13 +239,20 @@ const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
   return nullptr;
 }
 
-FcPattern *FcFontMatch(FcConfig *, FcPattern *pattern, FcResult *result) {
+FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace) {
   if (!pattern) return nullptr;
   FcPattern *found = nullptr;
-  if (pattern->outline != FcFalse) {
-    FcFontEntry *entry = run_passes(pattern);
-    if (entry) found = build_result(pattern, entry);
+  if (!FcLibraryStarted()) {
+    refuse(trace, kRefusedNotLoaded);
+  } else if (pattern->outline == FcFalse) {
+    refuse(trace, kRefusedNotOutline);
+  } else if (FcFontEntry *entry = run_passes(pattern, trace)) {
+    found = build_result(pattern, entry);
   }
   if (result) *result = found ? FcResultMatch : FcResultNoMatch;
   return found;
+}
+
+FcPattern *FcFontMatch(FcConfig *, FcPattern *pattern, FcResult *result) {
+  return FcFontMatchTraced(pattern, result, nullptr);
 }

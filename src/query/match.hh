@@ -32,12 +32,14 @@ inline bool FcRequestFamilyIs(const FcFamilyKey &key, FcUpperName name) {
 }
 
 // Generic families and the alias face that stands for them.  `second` is
-// empty where the alias has no second spelling.  Constant data.
+// empty where the alias has no second spelling; `spelling` is the alias as
+// users write it.  Constant data.
 struct FcAliasRow {
   FcUpperName requests[4];
   int request_count;
   FcUpperName alias;
   FcUpperName second;
+  const char *spelling;
 };
 
 // The rows of the alias table; listing knows only the first
@@ -49,6 +51,10 @@ extern const FcAliasRow kMonospaceAlias;
 // Internal: the row among the first `rows` of the alias table whose
 // generic families include `family`, or null.
 const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
+
+// Internal: the library is started, starting it now, as on first use, when
+// the configuration token is null; false when that load fails.
+bool FcLibraryStarted();
 
 // Internal: the entry's family is the row's alias.
 inline bool FcIsAliasFace(const FcMatchKeys &keys, const FcAliasRow &row) {

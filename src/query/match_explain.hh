@@ -1,0 +1,103 @@
+// Why a match chose its face: the matcher reports each step of its work to
+// an optional sink.  FcFontMatch runs the very same code with no sink, so
+// an explanation always tells how the real answer came about.
+//
+// How to use it: fill an FcMatchTrace with a context pointer and the
+// callbacks you care about (any may be null), then call FcFontMatchTraced
+// instead of FcFontMatch.  For one request the calls arrive in this order:
+//   refused                      (only when nothing is searched at all)
+//   for each pass, in the order tried:
+//     pass_skipped               (the pass does not apply), or
+//     pass_begin, candidate..., pass_end
+// The first pass whose pass_end names a winner decides and no later pass
+// is reported.  The stand-in pass is reported once per stand-in family
+// tried.  FcFontSortTraced reports its fallback family through `fallback`
+// before the second match, whose steps follow as above.
+//
+// Candidates: every face that passes the pass's family filter.  Within a
+// family they come in catalogue order; a pass that accepts several
+// families reports them family by family, so sort by `position` for the
+// catalogue order.  The winner is the first face in catalogue order with
+// the top score; a score of 3 is perfect and no later face can beat it.
+//
+// Everything handed to a callback is valid only during the call; entries
+// belong to the catalogue.  The sink is called on the caller's thread
+// only, from inside the traced call.
+#ifndef VORMASK_MATCH_EXPLAIN_HH
+#define VORMASK_MATCH_EXPLAIN_HH
+
+#include <stdint.h>
+
+#include "vormask/fontconfig.h"
+
+struct FcFontEntry;
+
+enum FcMatchPassKind : int {
+  kPassExactFamily,  // the entry's family equals the requested one
+  kPassAlias,        // the entry's family is the generic family's alias
+  kPassSubstring,    // the requested family occurs in the entry's family
+  kPassStandIn,      // the entry's family stands in for a standard family
+};
+
+// Why nothing at all was searched.
+enum FcMatchRefusal : int {
+  kRefusedNotOutline,  // the request's "outline" is false
+  kRefusedNotLoaded,   // the catalogue could not be loaded
+};
+
+// Why a pass was not run.
+enum FcPassSkip : int {
+  kSkipNoFamily,    // the request has no "family"
+  kSkipNoAlias,     // the family names no generic family (and no mono spacing)
+  kSkipNoStandard,  // neither the alias nor the family is a standard family
+};
+
+// One keyword test on the style name: it passes when the style holds any
+// of the keywords in `keywords` (want_any) or none of them (!want_any).
+// `keywords` is a mask of kStyle… bits (catalogue/match_keys.hh);
+// FcStyleKeywordName there spells each bit.
+struct FcKeywordTest {
+  uint32_t keywords;
+  bool want_any;
+};
+
+struct FcMatchPassInfo {
+  FcMatchPassKind kind;
+  // The family the filter compares with: the requested family (exact,
+  // substring), the alias (alias pass) or the stand-in family.
+  const char *family;
+  const char *second;    // alias pass: a second accepted spelling, or null
+  const char *standard;  // stand-in pass: the standard family, else null
+  FcKeywordTest weight;
+  FcKeywordTest slant;
+};
+
+struct FcMatchCandidate {
+  const FcFontEntry *entry;
+  uint32_t position;  // the entry's place in the catalogue, from 0
+  bool weight_ok;
+  bool slant_ok;
+  int score;  // 2 * weight_ok + slant_ok
+};
+
+struct FcMatchTrace {
+  void *context;
+  void (*refused)(void *context, FcMatchRefusal why);
+  void (*pass_skipped)(void *context, FcMatchPassKind kind, FcPassSkip why);
+  void (*pass_begin)(void *context, const FcMatchPassInfo &pass);
+  void (*candidate)(void *context, const FcMatchCandidate &candidate);
+  // `winner` is null when no face passed the family filter; `ties` counts
+  // the candidates that reached `best_score` (the winner included).
+  void (*pass_end)(void *context, const FcMatchPassInfo &pass, const FcFontEntry *winner,
+                   int best_score, int ties);
+  // Sorting only: the request matched nothing and `family` is tried next.
+  void (*fallback)(void *context, const char *family);
+};
+
+// Internal: FcFontMatch, reporting to `trace` (null: no reports).
+FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace);
+
+// Internal: FcFontSort, reporting both matches to `trace` (may be null).
+FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace);
+
+#endif
