@@ -7,7 +7,7 @@
 #include "base/strings.hh"
 
 FcStrSet *FcStrSetCreate() {
-  FcStrSet *set = static_cast<FcStrSet *>(FcAlloc(sizeof(FcStrSet)));
+  FcStrSet *set = (FcStrSet *)FcAlloc(sizeof(FcStrSet));
   if (!set) return nullptr;
   set->ref = 1;
   set->num = 0;
@@ -27,8 +27,7 @@ void FcStrSetDestroy(FcStrSet *set) {
 FcBool FcStrSetMember(FcStrSet *set, const FcChar8 *s) {
   if (!set || !s) return FcFalse;
   for (int i = 0; i < set->num; i++)
-    if (strcmp(reinterpret_cast<const char *>(set->strs[i]), reinterpret_cast<const char *>(s)) == 0)
-      return FcTrue;
+    if (strcmp((const char *)set->strs[i], (const char *)s) == 0) return FcTrue;
   return FcFalse;
 }
 
@@ -43,12 +42,12 @@ FcBool FcStrSetAdd(FcStrSet *set, const FcChar8 *s) {
     return FcTrue;
   }
   if (set->num == set->size) {
-    void *grown = FcReallocArray(set->strs, static_cast<size_t>(set->size) + 2, sizeof(FcChar8 *));
+    void *grown = FcReallocArray(set->strs, (size_t)set->size + 2, sizeof(FcChar8 *));
     if (!grown) {
       FcFree(copy);
       return FcFalse;
     }
-    set->strs = static_cast<FcChar8 **>(grown);
+    set->strs = (FcChar8 **)grown;
     set->size++;
   }
   set->strs[set->num++] = copy;

@@ -9,7 +9,7 @@ int FcStrCmpIgnoreCase(const FcChar8 *s1, const FcChar8 *s2) {
   for (;; s1++, s2++) {
     unsigned c1 = FcAsciiLower(*s1);
     unsigned c2 = FcAsciiLower(*s2);
-    if (c1 != c2) return static_cast<int>(c1) - static_cast<int>(c2);
+    if (c1 != c2) return (int)c1 - (int)c2;
     if (c1 == 0) return 0;
   }
 }
@@ -35,8 +35,8 @@ size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t lengt
 
 FcChar8 *FcStrCopy(const FcChar8 *s) {
   if (!s) return nullptr;
-  size_t size = strlen(reinterpret_cast<const char *>(s)) + 1;
-  FcChar8 *copy = static_cast<FcChar8 *>(FcAlloc(size));
+  size_t size = strlen((const char *)s) + 1;
+  FcChar8 *copy = (FcChar8 *)FcAlloc(size);
   if (copy) memcpy(copy, s, size);
   return copy;
 }

@@ -20,7 +20,7 @@ struct FcCodePage {
 
 // Internal: what iconv_open returns when it fails; a function, since the
 // cast cannot be a compile-time constant.
-inline iconv_t FcNoConverter() { return reinterpret_cast<iconv_t>(-1); }
+inline iconv_t FcNoConverter() { return (iconv_t)-1; }
 
 // Internal: the code page of Windows encoding `encoding_id`, or null when
 // that encoding is not a double-byte code page (symbol, Unicode, unknown).

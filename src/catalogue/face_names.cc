@@ -120,7 +120,7 @@ RecordConverter converter_of(const FT_SfntName &r) {
 // iconv never writes part of an output character: when the room runs out
 // it stops before the character that does not fit.
 void convert_bytes(iconv_t cd, const FT_Byte *bytes, size_t length, char **out, size_t *room) {
-  char *in = reinterpret_cast<char *>(const_cast<FT_Byte *>(bytes));
+  char *in = (char *)bytes;
   iconv(cd, &in, &length, out, room);
 }
 
@@ -134,12 +134,12 @@ void convert_without_zeros(iconv_t cd, const FT_Byte *bytes, size_t length, char
   size_t next = 0;
   for (;;) {
     for (; next < length && filled < kScratchSize; ++next) {
-      if (bytes[next] != 0) scratch[filled++] = static_cast<char>(bytes[next]);
+      if (bytes[next] != 0) scratch[filled++] = (char)bytes[next];
     }
     if (filled == 0) return;
     char *in = scratch;
     size_t left = filled;
-    if (iconv(cd, &in, &left, out, room) != static_cast<size_t>(-1)) {
+    if (iconv(cd, &in, &left, out, room) != (size_t)-1) {
       filled = 0;
       continue;
     }

@@ -12,11 +12,11 @@ enum : FcChar32 { kMaxCodePoint = 0xFFFFFF };
 
 template <typename T>
 T *at_offset(const void *base, intptr_t offset) {
-  return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>(offset));
+  return (T *)((uintptr_t)base + (uintptr_t)offset);
 }
 
 intptr_t offset_between(const void *from, const void *to) {
-  return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from));
+  return (intptr_t)((uintptr_t)to - (uintptr_t)from);
 }
 
 inline bool is_power_of_two(int n) { return (n & (n - 1)) == 0; }
@@ -40,7 +40,7 @@ constexpr Base85Table build_base85() {
   Base85Table t{};
   for (int c = 0; c < 256; c++) t.value[c] = -1;
   for (int c = '!'; c <= '~'; c++)
-    if (!is_not_digit(c)) t.value[c] = static_cast<int8_t>(t.count++);
+    if (!is_not_digit(c)) t.value[c] = (int8_t)(t.count++);
   return t;
 }
 
@@ -63,8 +63,8 @@ static_assert(kBase85.value[' '] == -1 && kBase85.value['-'] == -1 && kBase85.va
 bool grow_arrays(FcCharSet *fcs) {
   int n = fcs->num;
   if (n == 0) {
-    intptr_t *leaves = static_cast<intptr_t *>(FcAlloc(kFirstCapacity * sizeof(intptr_t)));
-    uint16_t *numbers = static_cast<uint16_t *>(FcAlloc(kFirstCapacity * sizeof(uint16_t)));
+    intptr_t *leaves = (intptr_t *)FcAlloc(kFirstCapacity * sizeof(intptr_t));
+    uint16_t *numbers = (uint16_t *)FcAlloc(kFirstCapacity * sizeof(uint16_t));
     if (!leaves || !numbers) {
       FcFree(leaves);
       FcFree(numbers);
@@ -75,16 +75,16 @@ bool grow_arrays(FcCharSet *fcs) {
     return true;
   }
   if (!is_power_of_two(n)) return true;
-  size_t room = 2 * static_cast<size_t>(n);
+  size_t room = 2 * (size_t)n;
   intptr_t *old_leaves = FcCharSetLeafOffsets(fcs);
-  uintptr_t old_start = reinterpret_cast<uintptr_t>(old_leaves);
-  intptr_t *leaves = static_cast<intptr_t *>(FcReallocArray(old_leaves, room, sizeof(intptr_t)));
+  uintptr_t old_start = (uintptr_t)old_leaves;
+  intptr_t *leaves = (intptr_t *)FcReallocArray(old_leaves, room, sizeof(intptr_t));
   if (!leaves) return false;
   // Leaf offsets count from the array's own start: follow its move.
-  intptr_t moved = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(leaves) - old_start);
+  intptr_t moved = (intptr_t)((uintptr_t)leaves - old_start);
   for (int i = 0; moved && i < n; i++) leaves[i] -= moved;
   fcs->leaves_offset = offset_between(fcs, leaves);
-  uint16_t *numbers = static_cast<uint16_t *>(FcReallocArray(FcCharSetNumbers(fcs), room, sizeof(uint16_t)));
+  uint16_t *numbers = (uint16_t *)FcReallocArray(FcCharSetNumbers(fcs), room, sizeof(uint16_t));
   if (!numbers) return false;
   fcs->numbers_offset = offset_between(fcs, numbers);
   return true;
@@ -93,7 +93,7 @@ bool grow_arrays(FcCharSet *fcs) {
 }  // namespace
 
 FcCharSet *FcCharSetCreate() {
-  FcCharSet *fcs = static_cast<FcCharSet *>(FcAlloc(sizeof(FcCharSet)));
+  FcCharSet *fcs = (FcCharSet *)FcAlloc(sizeof(FcCharSet));
   if (!fcs) return nullptr;
   fcs->ref = 1;
   fcs->num = 0;
@@ -127,7 +127,7 @@ FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i) {
 }
 
 int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4) {
-  uint16_t page = static_cast<uint16_t>(ucs4 >> 8);
+  uint16_t page = (uint16_t)(ucs4 >> 8);
   if (fcs->num == 0) return ~0;
   int low = 0, high = fcs->num - 1;
   const uint16_t *numbers = FcCharSetNumbers(fcs);
@@ -146,9 +146,9 @@ FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int p
   int n = fcs->num;
   intptr_t *leaves = FcCharSetLeafOffsets(fcs);
   uint16_t *numbers = FcCharSetNumbers(fcs);
-  memmove(leaves + pos + 1, leaves + pos, sizeof(intptr_t) * static_cast<size_t>(n - pos));
-  memmove(numbers + pos + 1, numbers + pos, sizeof(uint16_t) * static_cast<size_t>(n - pos));
-  numbers[pos] = static_cast<uint16_t>(ucs4 >> 8);
+  memmove(leaves + pos + 1, leaves + pos, sizeof(intptr_t) * (size_t)(n - pos));
+  memmove(numbers + pos + 1, numbers + pos, sizeof(uint16_t) * (size_t)(n - pos));
+  numbers[pos] = (uint16_t)(ucs4 >> 8);
   leaves[pos] = offset_between(leaves, leaf);
   fcs->num = n + 1;
   return FcTrue;
@@ -173,7 +173,7 @@ const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word) {
   for (int i = 0; i < 5; i++) {
     int digit = kBase85.value[text[i]];  // NUL is no digit: never reads past it
     if (digit < 0) return nullptr;
-    value = value * 85 + static_cast<FcChar32>(digit);  // wraps modulo 2^32
+    value = value * 85 + (FcChar32)digit;  // wraps modulo 2^32
   }
   *word = value;
   return text + 5;
@@ -196,7 +196,7 @@ FcCharSet *FcNameParseCharSet(const FcChar8 *text) {
     }
     if (!p) break;
     if (!any) continue;  // an empty page stores nothing
-    FcCharLeaf *leaf = static_cast<FcCharLeaf *>(FcAlloc(sizeof(FcCharLeaf)));
+    FcCharLeaf *leaf = (FcCharLeaf *)FcAlloc(sizeof(FcCharLeaf));
     if (!leaf) {
       p = nullptr;
       break;

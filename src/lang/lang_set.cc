@@ -15,7 +15,7 @@ inline bool is_end_or_dash(unsigned c) { return c == 0 || c == '-'; }
 // the table (never made here) simply lacks the high bits.
 inline bool locate_bit(const FcLangSet *ls, int row, uint32_t *word, uint32_t *mask) {
   if (row < 0 || row >= kLangTableRows) return false;
-  uint32_t bit = static_cast<uint32_t>(FcLangTableRowToBit(row));
+  uint32_t bit = (uint32_t)FcLangTableRowToBit(row);
   if (bit / 32 >= ls->map_size || bit / 32 >= kLangSetMapWords) return false;
   *word = bit / 32;
   *mask = 1u << (bit % 32);
@@ -78,7 +78,7 @@ FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b) {
 }
 
 FcLangSet *FcLangSetCreate(void) {
-  FcLangSet *ls = static_cast<FcLangSet *>(FcAllocZero(1, sizeof(FcLangSet)));
+  FcLangSet *ls = (FcLangSet *)FcAllocZero(1, sizeof(FcLangSet));
   if (!ls) return nullptr;
   ls->extra = nullptr;
   ls->map_size = kLangSetMapWords;
@@ -144,7 +144,7 @@ FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb) {
   for (uint32_t i = 0; i < words; i++) {
     uint32_t missing = lsb->map[i] & ~lsa->map[i];
     for (; missing; missing &= missing - 1) {
-      int bit = static_cast<int>(32 * i) + __builtin_ctz(missing);
+      int bit = (int)(32 * i) + __builtin_ctz(missing);
       if (bit >= kLangTableRows) continue;  // no row: not a language
       if (!FcLangSetCoversTag(lsa, FcLangTableTag(FcLangTableBitToRow(bit)))) return FcFalse;
     }
@@ -158,7 +158,7 @@ FcLangSet *FcLangSetCopy(const FcLangSet *ls) {
   if (!ls) return nullptr;
   FcLangSet *copy = FcLangSetCreate();
   if (!copy) return nullptr;
-  size_t bytes = 4 * static_cast<size_t>(ls->map_size);
+  size_t bytes = 4 * (size_t)ls->map_size;
   memcpy(copy->map, ls->map, bytes < sizeof copy->map ? bytes : sizeof copy->map);
   bool ok = true;
   if (ls->extra) {

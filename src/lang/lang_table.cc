@@ -100,8 +100,8 @@ struct BitTables {
 };
 
 constexpr void place(BitTables &t, int row) {
-  t.row_to_bit[row] = static_cast<uint8_t>(t.placed);
-  t.bit_to_row[t.placed] = static_cast<uint8_t>(row);
+  t.row_to_bit[row] = (uint8_t)t.placed;
+  t.bit_to_row[t.placed] = (uint8_t)row;
   t.placed++;
 }
 
@@ -172,13 +172,13 @@ static_assert(bit_of("aa") == 0 && bit_of("am") == 3 && bit_of("bm") == 12 && bi
                   bit_of("lah") == 237,
               "bits of the languages placed out of row order");
 
-const FcChar8 *tag_of(int row) { return reinterpret_cast<const FcChar8 *>(kRows[row].tag); }
+const FcChar8 *tag_of(int row) { return (const FcChar8 *)kRows[row].tag; }
 
 // Sign of "row sorts before tag": two-letter tags settle on one byte.
 int compare_row(int row, const FcChar8 *tag, unsigned first, unsigned second) {
   const FcChar8 *row_tag = tag_of(row);
   if (row_tag[0] != first) return FcStrCmpIgnoreCase(row_tag, tag);
-  int result = static_cast<int>(row_tag[1]) - static_cast<int>(second);
+  int result = (int)row_tag[1] - (int)second;
   if (result != 0) return result;
   if (row_tag[1] == 0) return 0;
   if (row_tag[2] == 0 && tag[2] == 0) return 0;

@@ -25,7 +25,7 @@ struct Delimiters {
 constexpr Delimiters make_delimiters(const char *bytes) {
   Delimiters d{};
   for (; *bytes; bytes++) {
-    FcChar8 c = static_cast<FcChar8>(*bytes);
+    FcChar8 c = (FcChar8)*bytes;
     d.bits[c >> 5] |= 1u << (c & 31);
   }
   return d;
@@ -62,7 +62,7 @@ const FcChar8 *scan_token(const FcChar8 *cur, const Delimiters &delimiters, FcCh
   return *cur ? cur + 1 : cur;
 }
 
-const char *as_text(const FcChar8 *s) { return reinterpret_cast<const char *>(s); }
+const char *as_text(const FcChar8 *s) { return (const char *)s; }
 
 // The C locale, for reading numbers: font names write "10.5" whatever
 // decimal point the calling program's locale uses.  Made on first use and
@@ -72,7 +72,7 @@ locale_t c_numbers;
 // strtod as in the C locale.  Should the locale object be unavailable,
 // the caller's locale is the best left.
 double parse_double(const FcChar8 *text, char **end) {
-  if (!c_numbers) c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  if (!c_numbers) c_numbers = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
   if (!c_numbers) return strtod(as_text(text), end);
   return strtod_l(as_text(text), end, c_numbers);
 }
@@ -83,7 +83,7 @@ int parse_integer(const FcChar8 *text) {
   long n = strtol(as_text(text), nullptr, 10);
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
-  return static_cast<int>(n);
+  return (int)n;
 }
 
 // The value `text` stands for as an object of `type`.  A string value
@@ -129,8 +129,8 @@ FcValue convert_value(const FcChar8 *text, FcType type, FcMatrix *matrix) {
 }
 
 void release_value(const FcValue &v) {
-  if (v.type == FcTypeCharSet) FcCharSetDestroy(const_cast<FcCharSet *>(v.u.c));
-  if (v.type == FcTypeLangSet) FcLangSetDestroy(const_cast<FcLangSet *>(v.u.l));
+  if (v.type == FcTypeCharSet) FcCharSetDestroy((FcCharSet *)v.u.c);
+  if (v.type == FcTypeLangSet) FcLangSetDestroy((FcLangSet *)v.u.l);
 }
 
 // The comma-separated values of one "object=" element.  Values of an
@@ -204,7 +204,7 @@ FcPattern *FcNameParse(const FcChar8 *name) {
   if (!name) return nullptr;
   // Without the whole registry, known elements would be silently skipped.
   if (!FcObjectInit()) return nullptr;
-  FcChar8 *token = static_cast<FcChar8 *>(FcAlloc(strlen(as_text(name)) + 1));
+  FcChar8 *token = (FcChar8 *)FcAlloc(strlen(as_text(name)) + 1);
   if (!token) return nullptr;
   FcPattern *pattern = FcPatternCreate();
   if (pattern && !parse_name(pattern, name, token)) {

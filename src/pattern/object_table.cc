@@ -165,11 +165,11 @@ bool node_names(const RegistryNode *node, uint32_t hash, const char *object) {
 // Appends the row to its chain unless an earlier, interrupted build did.
 bool index_row(int row) {
   const char *object = kObjectTable[row].object;
-  uint32_t hash = FcStringHash(reinterpret_cast<const FcChar8 *>(object));
+  uint32_t hash = FcStringHash((const FcChar8 *)object);
   RegistryNode **link = bucket_of(hash);
   for (; *link; link = &(*link)->next)
     if (node_names(*link, hash, object)) return true;
-  RegistryNode *node = static_cast<RegistryNode *>(FcAlloc(sizeof(RegistryNode)));
+  RegistryNode *node = (RegistryNode *)FcAlloc(sizeof(RegistryNode));
   if (!node) return false;
   node->next = nullptr;
   node->hash = hash;
@@ -190,7 +190,7 @@ FcBool FcObjectInit() {
 
 const FcObjectType *FcNameGetObjectType(const char *object) {
   if (!object) return nullptr;
-  uint32_t hash = FcStringHash(reinterpret_cast<const FcChar8 *>(object));
+  uint32_t hash = FcStringHash((const FcChar8 *)object);
   if (!registry.built) FcObjectInit();
   for (const RegistryNode *node = *bucket_of(hash); node; node = node->next)
     if (node_names(node, hash, object)) return &kObjectTable[node->id - 1];
@@ -200,7 +200,7 @@ const FcObjectType *FcNameGetObjectType(const char *object) {
 const FcConstant *FcNameGetConstant(const FcChar8 *string) {
   if (!string) return nullptr;
   for (const FcConstant &c : kConstantTable)
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8 *>(c.name), string) == 0) return &c;
+    if (FcStrCmpIgnoreCase((const FcChar8 *)c.name, string) == 0) return &c;
   return nullptr;
 }
 
