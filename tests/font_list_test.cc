@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,13 @@
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
+#include "query/match_explain.hh"
 #include "base/strings.hh"
 #include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/match_recorder.hh"
 #include "support/memory_platform.hh"
 #include "vormask/fontconfig.h"
 
@@ -135,6 +138,60 @@ TEST_P(StandInListTable, ListsTheExpectedFaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIn, StandInListTable, testing::ValuesIn(kStandInListCases));
+
+// A listing's explanation names each listed face, in order, with its
+// reason; a stand-in also names the family it stands in for.
+void ExpectListTraceAgrees(const std::vector<FaceRow> &rows, const ListCase &c) {
+  FixtureCatalogue fonts(rows);
+  FcPattern *request = Family(c.family, c.spacing);
+  vmtest::MatchRecorder recorder;
+  FcFontSet *set = FcFontListTraced(request, recorder.trace());
+  ASSERT_NE(set, nullptr);
+  std::vector<int> told;
+  for (const auto &l : recorder.listed) {
+    if (l.why == kStandInListedAlready) {
+      EXPECT_EQ(&l, &recorder.listed.back()) << c.what;
+      EXPECT_NE(std::find(told.begin(), told.end(), fonts.RowOf(l.entry)), told.end()) << c.what;
+      continue;
+    }
+    told.push_back(fonts.RowOf(l.entry));
+    const bool last = &l == &recorder.listed.back();
+    if (l.why != kListedByFamily) {
+      EXPECT_TRUE(last) << c.what << ": only the last face is an alias or stand-in";
+    }
+    EXPECT_EQ(l.standard.empty(), l.why != kListedStandIn) << c.what;
+  }
+  EXPECT_EQ(told, Rows(fonts, set)) << c.what;
+  FcFontSetDestroy(set);
+  FcPatternDestroy(request);
+}
+
+TEST(FontList, TraceAgreesWithTheListing) {
+  for (const ListCase &c : kListCases) ExpectListTraceAgrees(kMixed, c);
+  for (const ListCase &c : kStandInListCases) ExpectListTraceAgrees(kLinux, c);
+}
+
+TEST(FontList, TraceNamesTheStandIn) {
+  struct Case {
+    const char *family;
+    FcListReason why;
+    const char *standard;
+  } cases[] = {
+      {"monospace", kListedStandIn, "Courier"},
+      {"Times New Roman", kListedStandIn, "Times New Roman"},
+      {"sans", kStandInListedAlready, "Helvetica"},
+  };
+  FixtureCatalogue fonts(kLinux);
+  for (const Case &c : cases) {
+    FcPattern *request = Family(c.family);
+    vmtest::MatchRecorder recorder;
+    FcFontSetDestroy(FcFontListTraced(request, recorder.trace()));
+    ASSERT_FALSE(recorder.listed.empty()) << c.family;
+    EXPECT_EQ(recorder.listed.back().why, c.why) << c.family;
+    EXPECT_EQ(recorder.listed.back().standard, c.standard) << c.family;
+    FcPatternDestroy(request);
+  }
+}
 
 // With the standard family catalogued, or no stand-in at all, listings are
 // what the aliases alone give.
@@ -347,6 +404,37 @@ TEST_P(StandInSortTable, FallsBackToAStandIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIn, StandInSortTable, testing::ValuesIn(kStandInSortCases));
+
+// The sort's explanation names its fallback exactly when the request
+// alone matches nothing, and ends at the face the sort returns.
+void ExpectSortTraceAgrees(const std::vector<FaceRow> &rows, const SortCase &c) {
+  FixtureCatalogue fonts(rows);
+  FcPattern *request = Family(c.family);
+  if (c.lang) request->lang = FcStrCopy((const FcChar8 *)c.lang);
+  vmtest::MatchRecorder recorder;
+  FcResult traced_code = FcResultTypeMismatch, code = FcResultTypeMismatch;
+  FcFontSet *traced = FcFontSortTraced(request, &traced_code, recorder.trace());
+  FcFontSet *plain = FcFontSort(nullptr, request, FcFalse, nullptr, &code);
+  FcPattern *alone = FcFontMatch(nullptr, request, nullptr);
+  ASSERT_TRUE(traced && plain) << c.what;
+  const FcFontEntry *expected = plain->nfont ? plain->fonts[0]->entry : nullptr;
+  EXPECT_EQ(traced->nfont ? traced->fonts[0]->entry : nullptr, expected) << c.what;
+  EXPECT_EQ(traced_code, code) << c.what;
+  EXPECT_EQ(recorder.Winner(), expected) << c.what;
+  EXPECT_EQ(recorder.Inconsistency(), "") << c.what;
+  EXPECT_EQ(recorder.fallbacks.size(), alone ? 0u : 1u) << c.what << ": " << recorder.story;
+  FcPatternDestroy(alone);
+  FcFontSetDestroy(traced);
+  FcFontSetDestroy(plain);
+  FcPatternDestroy(request);
+}
+
+TEST(FontSort, TraceAgreesWithTheSort) {
+  for (const std::vector<FaceRow> *rows : {&kMixed, &kLinux}) {
+    for (const SortCase &c : kSortCases) ExpectSortTraceAgrees(*rows, c);
+    for (const SortCase &c : kStandInSortCases) ExpectSortTraceAgrees(*rows, c);
+  }
+}
 
 // The language the fallback looks at is the one the "lang" accessor sets.
 TEST(FontSort, FallbackReadsTheLanguageGivenAsLang) {

@@ -1,5 +1,6 @@
 #include <math.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "query/match.hh"
+#include "query/match_explain.hh"
 #include "pattern/pattern.hh"
 #include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
+#include "support/match_recorder.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -237,6 +240,106 @@ const MatchCase kStandInCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StandIn, MatchTable, testing::ValuesIn(kStandInCases));
+
+// The explanation comes from the matcher itself: its winner is always the
+// face FcFontMatch returns, and its account of each pass holds together.
+class ExplainTable : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(ExplainTable, TraceAgreesWithTheMatch) {
+  const MatchCase &c = GetParam();
+  FixtureCatalogue fonts(c.rows);
+  FcPattern *request = MakeRequest(c.request);
+  vmtest::MatchRecorder recorder;
+  FcResult traced_code = FcResultTypeMismatch, code = FcResultTypeMismatch;
+  FcPattern *traced = FcFontMatchTraced(request, &traced_code, recorder.trace());
+  FcPattern *plain = FcFontMatch(nullptr, request, &code);
+  const FcFontEntry *expected = plain ? plain->entry : nullptr;
+  EXPECT_EQ(recorder.Inconsistency(), "") << c.what;
+  EXPECT_EQ(recorder.Winner(), expected) << c.what;
+  EXPECT_EQ(traced ? traced->entry : nullptr, expected) << c.what;
+  EXPECT_EQ(traced_code, code) << c.what;
+  if (!plain && recorder.refusals.empty()) {
+    // A miss accounts for every pass: skipped, or run without a winner.
+    std::set<int> kinds(recorder.skipped.begin(), recorder.skipped.end());
+    for (const vmtest::RecordedPass &p : recorder.passes) kinds.insert(p.info.kind);
+    EXPECT_EQ(kinds.size(), 4u) << c.what;
+  }
+  FcPatternDestroy(traced);
+  FcPatternDestroy(plain);
+  FcPatternDestroy(request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Match, ExplainTable, testing::ValuesIn(kMatchCases));
+INSTANTIATE_TEST_SUITE_P(StandIn, ExplainTable, testing::ValuesIn(kStandInCases));
+
+TEST(MatchExplain, NamesEachPassTried) {
+  const std::vector<FaceRow> rows = {{"DejaVu Sans Mono", "Book"}, {"Liberation Sans", "Bold"}};
+  struct Case {
+    Request request;
+    const char *story;
+  } cases[] = {
+      {Ask("DejaVu Sans Mono"), "exact:DejaVu Sans Mono*"},
+      {Ask("sans"), "exact:sans alias:Helvetica substring:sans*"},
+      {Ask("monospace"),
+       "exact:monospace alias:Courier substring:monospace stand-in:Nimbus Mono PS "
+       "stand-in:Liberation Mono stand-in:DejaVu Sans Mono*"},
+      {Ask("Fantasy"), "exact:Fantasy -alias substring:Fantasy -stand-in"},
+      {Mono(nullptr),
+       "-exact alias:Courier -substring stand-in:Nimbus Mono PS stand-in:Liberation Mono "
+       "stand-in:DejaVu Sans Mono*"},
+      {Ask(nullptr), "-exact -alias -substring -stand-in"},
+      {Request{"sans", 80, 0, 0, FcFalse}, "refused:outline"},
+  };
+  for (const Case &c : cases) {
+    FixtureCatalogue fonts(rows);
+    FcPattern *request = MakeRequest(c.request);
+    vmtest::MatchRecorder recorder;
+    FcPatternDestroy(FcFontMatchTraced(request, nullptr, recorder.trace()));
+    EXPECT_EQ(recorder.story, c.story);
+    FcPatternDestroy(request);
+  }
+}
+
+// Every face the pass accepts is a candidate, with its own tests, also
+// after a perfect score has settled the winner.
+TEST(MatchExplain, ReportsEveryCandidateWithItsTests) {
+  FixtureCatalogue fonts(kArial);
+  FcPattern *request = MakeRequest(Ask("Arial", 200, 0));
+  vmtest::MatchRecorder recorder;
+  FcPatternDestroy(FcFontMatchTraced(request, nullptr, recorder.trace()));
+  ASSERT_EQ(recorder.passes.size(), 1u);
+  const vmtest::RecordedPass &pass = recorder.passes[0];
+  EXPECT_EQ(pass.info.weight.keywords, kStyleHeavyWords);
+  EXPECT_TRUE(pass.info.weight.want_any);
+  EXPECT_EQ(pass.info.slant.keywords, kStyleSlantWords);
+  EXPECT_FALSE(pass.info.slant.want_any);
+  struct Seen {
+    uint32_t position;
+    bool weight_ok, slant_ok;
+    int score;
+  } expected[] = {{0, false, true, 1}, {1, true, true, 3}, {2, false, false, 0}, {3, true, false, 2}};
+  ASSERT_EQ(pass.candidates.size(), 4u);
+  for (size_t i = 0; i < 4; i++) {
+    const FcMatchCandidate &c = pass.candidates[i];
+    EXPECT_EQ(c.entry, fonts.entry(i));
+    EXPECT_EQ(c.position, expected[i].position);
+    EXPECT_EQ(c.weight_ok, expected[i].weight_ok) << i;
+    EXPECT_EQ(c.slant_ok, expected[i].slant_ok) << i;
+    EXPECT_EQ(c.score, expected[i].score) << i;
+  }
+  EXPECT_EQ(pass.winner, fonts.entry(1));
+  EXPECT_EQ(pass.best_score, 3);
+  EXPECT_EQ(pass.ties, 1);
+  FcPatternDestroy(request);
+}
+
+TEST(MatchExplain, KeywordMasksHaveNames) {
+  EXPECT_STREQ(FcStyleKeywordName(kStyleBold), "BOLD");
+  EXPECT_STREQ(FcStyleKeywordName(kStyleOblique), "OBLIQUE");
+  EXPECT_EQ(FcStyleKeywordName(kStyleBold | kStyleItalic), nullptr);
+  for (uint32_t bit = 1; bit <= kStyleOblique; bit <<= 1)
+    EXPECT_NE(FcStyleKeywordName(bit), nullptr) << bit;
+}
 
 // Every generic family name, in a catalogue that holds each alias family
 // once, plus a face for every substring a generic name could hit.

@@ -40,14 +40,20 @@ bool add_linked(FcFontSet *set, FcFontEntry *entry) {
   return false;
 }
 
+void tell(const FcMatchTrace *trace, const FcFontEntry *entry, FcListReason why,
+          const char *standard) {
+  if (trace && trace->listed) trace->listed(trace->context, entry, why, standard);
+}
+
 // The first face of the first catalogued stand-in for the listing's
-// standard families, or null.
-FcFontEntry *first_stand_in(const ListAliases &aliases) {
+// standard families, or null; `standard` names the family it stands in for.
+FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
   const FcAliasRow *const rows[] = {aliases.monospace, aliases.named};
   for (const FcAliasRow *row : rows) {
     if (!row) continue;
     const FcStandIns *stand_ins = FcStandInsOf(row->alias.text, row->alias.length);
     if (!stand_ins) continue;
+    *standard = stand_ins->standard;
     for (int i = 0; i < stand_ins->count; i++) {
       FcFamilyKey key;
       FcFamilyKeyInit(&key, stand_ins->families[i]);
@@ -63,7 +69,7 @@ FcFontEntry *first_stand_in(const ListAliases &aliases) {
 // catalogue has no face of the alias at all, the first face of its first
 // catalogued stand-in comes last, unless it was listed already.  Ends
 // early when memory runs out; what was listed so far stays.
-void list_into(FcFontSet *set, const FcPattern *request) {
+void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *trace) {
   FcFamilyKey family;
   const bool has_family = request->family != nullptr;
   if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
@@ -72,17 +78,23 @@ void list_into(FcFontSet *set, const FcPattern *request) {
   for (FcFontEntry *e = FcState().head; e; e = e->next) {
     if (!has_family || FcFamilyContains(e->keys, family)) {
       if (!add_linked(set, e)) return;
+      tell(trace, e, kListedByFamily, nullptr);
       listed_alias_face = listed_alias_face || is_alias_face(e->keys, aliases);
       continue;
     }
     if (is_alias_face(e->keys, aliases)) {
-      add_linked(set, e);
+      if (add_linked(set, e)) tell(trace, e, kListedAlias, nullptr);
       return;
     }
   }
   if (!has_family || listed_alias_face) return;
-  FcFontEntry *stand_in = first_stand_in(aliases);
-  if (stand_in && !FcFamilyContains(stand_in->keys, family)) add_linked(set, stand_in);
+  const char *standard = nullptr;
+  FcFontEntry *stand_in = first_stand_in(aliases, &standard);
+  if (!stand_in) return;
+  if (FcFamilyContains(stand_in->keys, family))
+    tell(trace, stand_in, kStandInListedAlready, standard);
+  else if (add_linked(set, stand_in))
+    tell(trace, stand_in, kListedStandIn, standard);
 }
 
 constexpr FcChar8 kFallbackFamily[] = "Times New Roman";
@@ -106,12 +118,16 @@ FcPattern *match_fallback(const FcPattern *request, FcResult *result, const FcMa
 
 }  // namespace
 
-FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
-  if (!FcConfigGetCurrent() && !FcInitBringUptoDate()) return nullptr;
+FcFontSet *FcFontListTraced(FcPattern *pattern, const FcMatchTrace *trace) {
+  if (!FcLibraryStarted()) return nullptr;
   FcFontSet *set = FcFontSetCreate();
   if (!set || !pattern) return set;
-  list_into(set, pattern);
+  list_into(set, pattern, trace);
   return set;
+}
+
+FcFontSet *FcFontList(FcConfig *, FcPattern *pattern, FcObjectSet *) {
+  return FcFontListTraced(pattern, nullptr);
 }
 
 FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace) {

@@ -12,7 +12,8 @@
 // The first pass whose pass_end names a winner decides and no later pass
 // is reported.  The stand-in pass is reported once per stand-in family
 // tried.  FcFontSortTraced reports its fallback family through `fallback`
-// before the second match, whose steps follow as above.
+// before the second match, whose steps follow as above.  FcFontListTraced
+// reports through `listed` alone, once per face in listing order.
 //
 // Candidates: every face that passes the pass's family filter.  Within a
 // family they come in catalogue order; a pass that accepts several
@@ -72,6 +73,14 @@ struct FcMatchPassInfo {
   FcKeywordTest slant;
 };
 
+// Why a listing holds a face.
+enum FcListReason : int {
+  kListedByFamily,        // its family contains the requested one (or none was asked)
+  kListedAlias,           // the first face of the generic family's alias; the walk ends
+  kListedStandIn,         // the first face of the first catalogued stand-in, last
+  kStandInListedAlready,  // that stand-in face was listed by family: not listed twice
+};
+
 struct FcMatchCandidate {
   const FcFontEntry *entry;
   uint32_t position;  // the entry's place in the catalogue, from 0
@@ -92,6 +101,10 @@ struct FcMatchTrace {
                    int best_score, int ties);
   // Sorting only: the request matched nothing and `family` is tried next.
   void (*fallback)(void *context, const char *family);
+  // Listing only: `entry` is listed (or, for kStandInListedAlready, not
+  // listed again) for `why`; `standard` names the family a stand-in
+  // stands in for, else null.
+  void (*listed)(void *context, const FcFontEntry *entry, FcListReason why, const char *standard);
 };
 
 // Internal: FcFontMatch, reporting to `trace` (null: no reports).
@@ -99,5 +112,9 @@ FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result, const FcMatch
 
 // Internal: FcFontSort, reporting both matches to `trace` (may be null).
 FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace);
+
+// Internal: FcFontList, reporting each listed face to `trace` (may be
+// null).  Listing reports nothing but `listed`.
+FcFontSet *FcFontListTraced(FcPattern *pattern, const FcMatchTrace *trace);
 
 #endif
