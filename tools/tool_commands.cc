@@ -25,6 +25,14 @@ const ToolCommand kToolCommands[] = {
     {"sort",
      "vormask sort NAME               the sorted candidates for NAME",
      RunSortCommand},
+    {"exec",
+     "vormask exec [--check] -- COMMAND [ARGS...]\n"
+     "                                run a program built for the fontconfig library on\n"
+     "                                vormask, after checking that vormask has every Fc\n"
+     "                                function it imports; --check only reports.  Exit:\n"
+     "                                the program's own, 125 refused, 126 cannot run,\n"
+     "                                127 command not found",
+     RunExecCommand},
 };
 
 const int kToolCommandCount = (int)(sizeof kToolCommands / sizeof kToolCommands[0]);

@@ -28,6 +28,7 @@ int RunCatalogCommand(int argc, char **argv);
 int RunMatchCommand(int argc, char **argv);
 int RunListCommand(int argc, char **argv);
 int RunSortCommand(int argc, char **argv);
+int RunExecCommand(int argc, char **argv);
 
 // "vormask: " + message on stderr.
 void ToolError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,8 +2,8 @@
 // XDG_CONFIG_HOME, USER_INI and the current directory move into a private
 // temporary root, so that no test can read or write the developer's own
 // profiles even when it forgets to set up its own.  The build's tool,
-// library and source paths are given to every test, unless the caller
-// chose others.
+// library, compat directory, client programs and source paths are given to
+// every test, unless the caller chose others.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +19,9 @@ int main(int argc, char **argv) {
   setenv("VORMASK_TOOL", VORMASK_BUILT_TOOL, 0);
   setenv("VORMASK_SHARED_LIB", VORMASK_BUILT_SHARED_LIB, 0);
   setenv("VORMASK_SOURCE_DIR", VORMASK_BUILT_SOURCE_DIR, 0);
+  setenv("VORMASK_COMPAT_DIR", VORMASK_BUILT_COMPAT_DIR, 0);
+  setenv("VORMASK_TEST_PROGRAMS", VORMASK_BUILT_TEST_PROGRAMS, 0);
+  setenv("VORMASK_SANITIZER_PRELOAD", VORMASK_BUILT_SANITIZER_PRELOAD, 0);
   const char *tmp = getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vormask-test-XXXXXX";
   char *root = mkdtemp(&templ[0]);

@@ -1,0 +1,185 @@
+// `vormask exec` on small programs built for the test: what it reads from
+// their ELF files, when it refuses them, and how it runs the ones it takes.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/hermetic.hh"
+#include "support/run_program.hh"
+
+namespace {
+
+std::string Env(const char *name) {
+  const char *value = getenv(name);
+  return value ? value : "/nonexistent";
+}
+
+std::string Program(const std::string &name) { return Env("VORMASK_TEST_PROGRAMS") + "/" + name; }
+
+std::string RealPath(const std::string &path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+bool Contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+vmtest::ProgramResult RunExec(const std::vector<std::string> &args,
+                              const std::vector<std::string> &env = {}) {
+  std::vector<std::string> argv{vmtest::ToolPath(), "exec"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return vmtest::RunProgram(argv, env);
+}
+
+class Exec : public ::testing::Test {
+ protected:
+  // A file in the temporary home with the given bytes and mode.
+  std::string File(const std::string &name, const std::string &bytes, mode_t mode = 0700) {
+    std::string path = home.path(name);
+    EXPECT_TRUE(vmtest::WriteFile(path, bytes));
+    chmod(path.c_str(), mode);
+    return path;
+  }
+
+  vmtest::ScopedHome home;
+};
+
+TEST_F(Exec, CheckReportsImportsAndVerdict) {
+  struct Case {
+    std::string command;
+    int code;
+    std::vector<std::string> out;  // lines or parts expected on stdout
+  } cases[] = {
+      {Program("fc_client"), 0,
+       {"FcFini", "FcInit                       provided   imported by fc_client",
+        "fc_client can run on vormask"}},
+      // Found through the program's RUNPATH with $ORIGIN; named with the
+      // library that imports them.
+      {Program("fc_extra"), 125,
+       {"FcNameConstant               MISSING    imported by libfc_extra_lib.so",
+        "fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not provide "
+        "(imported by libfc_extra_lib.so)"}},
+      // A weak import lets the program start without the function.
+      {Program("fc_weak"), 0, {"FcNameConstant", "weak", "fc_weak can run on vormask"}},
+      {Program("fc_versioned"), 125,
+       {"fc_versioned needs version FC_STUB_2 of libfontconfig.so.1 (required by fc_versioned), "
+        "which vormask does not define"}},
+      {"/bin/true", 0, {"imports no Fc functions"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    vmtest::ProgramResult r = RunExec({"--check", "--", c.command});
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    for (const std::string &part : c.out) EXPECT_TRUE(Contains(r.out, part)) << r.out;
+  }
+}
+
+TEST_F(Exec, ScriptsAreCheckedThroughTheirInterpreter) {
+  std::string direct = File("direct", "#!" + Program("fc_extra") + " -x\necho hi\n");
+  std::string by_env = File("by_env", "#! /usr/bin/env fc_extra\n");
+  std::string nested = File("nested", "#!" + direct + "\n");
+  std::string shell = File("shell", "#!/bin/sh\nexit 0\n");
+  std::string path = "PATH=" + Env("VORMASK_TEST_PROGRAMS") + ":/usr/bin:/bin";
+  for (const std::string &script : {direct, by_env, nested}) {
+    SCOPED_TRACE(script);
+    vmtest::ProgramResult r = RunExec({"--check", "--", script}, {path});
+    EXPECT_EQ(r.code, 125) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "(a script: " + script + " runs ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "needs FcCharSetCreate, FcNameConstant")) << r.out;
+  }
+  vmtest::ProgramResult r = RunExec({"--check", "--", shell});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "programs it starts are not checked")) << r.out;
+}
+
+TEST_F(Exec, CommandsThatCannotBeCheckedOrRun) {
+  struct Case {
+    std::string command;
+    int code;
+    std::string err;
+  } cases[] = {
+      {home.path("absent"), 127, "absent: command not found"},
+      {"no-such-command-anywhere", 127, "no-such-command-anywhere: command not found"},
+      {File("plain.txt", "some text\n", 0600), 126, "plain.txt: not an executable file"},
+      {home.dir(), 126, "not an executable file"},
+      {File("text", "echo no #! line\n"), 126,
+       "is neither an ELF program nor a script starting with #!"},
+      {File("empty_line", "#!\n"), 126, "its #! line names no interpreter"},
+      {File("env_missing", "#!/usr/bin/env no-such-interpreter\n"), 126,
+       "its interpreter no-such-interpreter is not on PATH"},
+      {File("fake_elf", "\177ELF but not really"), 126, "cannot be checked"},
+  };
+  for (const Case &c : cases) {
+    for (bool check : {true, false}) {
+      SCOPED_TRACE(c.command + (check ? " --check" : ""));
+      std::vector<std::string> args{"--", c.command};
+      if (check) args.insert(args.begin(), "--check");
+      vmtest::ProgramResult r = RunExec(args);
+      EXPECT_EQ(r.code, c.code) << r.out << r.err;
+      EXPECT_TRUE(Contains(r.err, c.err)) << r.err;
+    }
+  }
+}
+
+TEST_F(Exec, UsageErrors) {
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{}, {"--check"}, {"--"}, {"--verbose", "/bin/true"}}) {
+    vmtest::ProgramResult r = RunExec(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "vormask exec [--check] -- COMMAND")) << r.err;
+  }
+}
+
+TEST_F(Exec, RunsTheProgramOnOurLibrary) {
+  std::string ours = RealPath(Env("VORMASK_COMPAT_DIR") + "/libfontconfig.so.1");
+  // Found on PATH like a shell would; arguments and exit status go through.
+  std::string path = "PATH=" + Env("VORMASK_TEST_PROGRAMS");
+  vmtest::ProgramResult r = RunExec({"--", "fc_client", "7", "two words", ""}, {path});
+  EXPECT_EQ(r.code, 7) << r.err;
+  EXPECT_EQ(r.out, "arg: two words\narg: \nloaded: " + ours + "\n");
+  EXPECT_EQ(r.err, "");
+  // Without "--" too, and a weak import lacking in ours does not stop it.
+  r = RunExec({Program("fc_weak")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "FcNameConstant absent\n");
+}
+
+TEST_F(Exec, PutsOurDirectoryFirstOnTheLibraryPath) {
+  std::string ours = RealPath(Env("VORMASK_COMPAT_DIR"));
+  struct Case {
+    std::string before;  // LD_LIBRARY_PATH given to exec; "-" unset
+    std::string after;
+  } cases[] = {
+      {"-", ours},
+      {"", ours},
+      {"/opt/a:/opt/b", ours + ":/opt/a:/opt/b"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.before);
+    std::vector<std::string> env;
+    if (c.before != "-") env.push_back("LD_LIBRARY_PATH=" + c.before);
+    vmtest::ProgramResult r = RunExec({"--", "/bin/sh", "-c", "echo \"$LD_LIBRARY_PATH\""}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.after + "\n");
+  }
+}
+
+TEST_F(Exec, RefusesWithoutRunning) {
+  vmtest::ProgramResult r = RunExec({"--", Program("fc_extra")});
+  EXPECT_EQ(r.code, 125);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vormask: fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not "
+            "provide (imported by libfc_extra_lib.so)\n");
+  r = RunExec({"--", Program("fc_versioned")});
+  EXPECT_EQ(r.code, 125);
+  EXPECT_TRUE(Contains(r.err, "needs version FC_STUB_2")) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "elf_imports.hh"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <deque>
+
+const char kFcLibraryName[] = "libfontconfig.so.1";
+
+namespace {
+
+// One ELF file opened through libelf, closed on scope exit.
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string &path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) elf_ = elf_begin(fd_, ELF_C_READ_MMAP, nullptr);
+  }
+  ~ElfFile() {
+    if (elf_) elf_end(elf_);
+    if (fd_ >= 0) close(fd_);
+  }
+  ElfFile(const ElfFile &) = delete;
+  ElfFile &operator=(const ElfFile &) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  // Null unless the file is an ELF object.
+  Elf *elf() const { return elf_ && elf_kind(elf_) == ELF_K_ELF ? elf_ : nullptr; }
+
+ private:
+  int fd_ = -1;
+  Elf *elf_ = nullptr;
+};
+
+struct Machine {
+  int elf_class = ELFCLASSNONE;
+  int machine = EM_NONE;
+  bool operator==(const Machine &o) const { return elf_class == o.elf_class && machine == o.machine; }
+};
+
+struct Dynamic {
+  std::vector<std::string> needed, rpath, runpath;
+};
+
+Machine machine_of(Elf *elf) {
+  Machine m;
+  GElf_Ehdr header;
+  if (!gelf_getehdr(elf, &header)) return m;
+  m.elf_class = gelf_getclass(elf);
+  m.machine = header.e_machine;
+  return m;
+}
+
+std::vector<std::string> split_path(const std::string &list) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  for (;;) {
+    size_t end = list.find(':', start);
+    std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
+    dirs.push_back(dir.empty() ? "." : dir);  // the loader reads an empty entry as "."
+    if (end == std::string::npos) return dirs;
+    start = end + 1;
+  }
+}
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// RPATH/RUNPATH entries with $ORIGIN made the object's own directory.
+std::vector<std::string> search_dirs(const std::string &list, const std::string &origin) {
+  std::vector<std::string> dirs;
+  for (std::string dir : split_path(list)) {
+    dir = replace_all(replace_all(dir, "${ORIGIN}", origin), "$ORIGIN", origin);
+    dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+std::string directory_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string real_path(const std::string &path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+bool is_fc_function(const char *name) {
+  return name[0] == 'F' && name[1] == 'c' && name[2] >= 'A' && name[2] <= 'Z';
+}
+
+void read_dynamic(Elf *elf, const GElf_Shdr &header, Elf_Data *data, Dynamic *dynamic) {
+  size_t count = header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
+  for (size_t i = 0; i < count; i++) {
+    GElf_Dyn entry;
+    if (!gelf_getdyn(data, (int)i, &entry)) return;
+    std::vector<std::string> *list = entry.d_tag == DT_NEEDED    ? &dynamic->needed
+                                     : entry.d_tag == DT_RPATH   ? &dynamic->rpath
+                                     : entry.d_tag == DT_RUNPATH ? &dynamic->runpath
+                                                                 : nullptr;
+    const char *text = list ? elf_strptr(elf, header.sh_link, entry.d_un.d_val) : nullptr;
+    if (text) list->push_back(text);
+  }
+}
+
+void read_symbols(Elf *elf, const GElf_Shdr &header, Elf_Data *data, const std::string &object,
+                  FcImports *imports, std::set<std::string> *strong) {
+  size_t count = header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
+  for (size_t i = 1; i < count; i++) {
+    GElf_Sym symbol;
+    if (!gelf_getsym(data, (int)i, &symbol) || symbol.st_shndx != SHN_UNDEF) continue;
+    const char *name = elf_strptr(elf, header.sh_link, symbol.st_name);
+    if (!name || !is_fc_function(name)) continue;
+    imports->functions[name].insert(object);
+    if (GELF_ST_BIND(symbol.st_info) != STB_WEAK) strong->insert(name);
+  }
+}
+
+// Version requirements: a chain of records per needed file, each with a
+// chain of version names.
+void read_versions(Elf *elf, const GElf_Shdr &header, Elf_Data *data, const std::string &object,
+                   FcImports *imports) {
+  size_t offset = 0;
+  for (GElf_Word i = 0; i < header.sh_info; i++) {
+    GElf_Verneed need;
+    if (!gelf_getverneed(data, (int)offset, &need)) return;
+    const char *file = elf_strptr(elf, header.sh_link, need.vn_file);
+    size_t aux_offset = offset + need.vn_aux;
+    for (GElf_Half j = 0; file && strcmp(file, kFcLibraryName) == 0 && j < need.vn_cnt; j++) {
+      GElf_Vernaux aux;
+      if (!gelf_getvernaux(data, (int)aux_offset, &aux)) break;
+      const char *version = elf_strptr(elf, header.sh_link, aux.vna_name);
+      if (version) imports->versions[version].insert(object);
+      aux_offset += aux.vna_next;
+    }
+    if (need.vn_next == 0) return;
+    offset += need.vn_next;
+  }
+}
+
+// Reads what the loader uses of one object: its dynamic section, its
+// undefined Fc… symbols and its version requirements on kFcLibraryName.
+void read_object(Elf *elf, const std::string &object, Dynamic *dynamic, FcImports *imports,
+                 std::set<std::string> *strong) {
+  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section;
+       section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    Elf_Data *data = gelf_getshdr(section, &header) ? elf_getdata(section, nullptr) : nullptr;
+    if (!data) continue;
+    if (header.sh_type == SHT_DYNAMIC) read_dynamic(elf, header, data, dynamic);
+    if (header.sh_type == SHT_DYNSYM) read_symbols(elf, header, data, object, imports, strong);
+    if (header.sh_type == SHT_GNU_verneed) read_versions(elf, header, data, object, imports);
+  }
+}
+
+// The loader's cache, as `ldconfig -p` prints it: name -> paths.
+class LoaderCache {
+ public:
+  const std::vector<std::string> &paths(const std::string &name) {
+    if (!read_) load();
+    static const std::vector<std::string> none;
+    auto found = entries_.find(name);
+    return found == entries_.end() ? none : found->second;
+  }
+
+ private:
+  void load() {
+    read_ = true;
+    const char *ldconfig = access("/sbin/ldconfig", X_OK) == 0       ? "/sbin/ldconfig"
+                           : access("/usr/sbin/ldconfig", X_OK) == 0 ? "/usr/sbin/ldconfig"
+                                                                     : nullptr;
+    if (!ldconfig) return;
+    std::string command = std::string(ldconfig) + " -p 2>/dev/null";
+    FILE *out = popen(command.c_str(), "r");
+    if (!out) return;
+    char line[PATH_MAX + 256];
+    // "\tlibz.so.1 (libc6,x86-64) => /lib/x86_64-linux-gnu/libz.so.1"
+    while (fgets(line, sizeof line, out)) {
+      char *arrow = strstr(line, " => ");
+      char *name = line + strspn(line, " \t");
+      size_t name_length = strcspn(name, " \t");
+      if (!arrow || name + name_length > arrow) continue;
+      std::string path = arrow + 4;
+      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+      entries_[std::string(name, name_length)].push_back(path);
+    }
+    pclose(out);
+  }
+
+  bool read_ = false;
+  std::map<std::string, std::vector<std::string>> entries_;
+};
+
+class Walker {
+ public:
+  Walker(const std::string &library_path, FcImports *imports)
+      : library_path_(split_path(library_path)), imports_(imports) {
+    if (library_path.empty()) library_path_.clear();
+  }
+
+  bool run(const std::string &program, std::string *error) {
+    ElfFile file(program);
+    if (!file.opened()) {
+      *error = std::string("cannot open ") + program + ": " + strerror(errno);
+      return false;
+    }
+    if (!file.elf()) {
+      *error = program + " is not an ELF file";
+      return false;
+    }
+    machine_ = machine_of(file.elf());
+    std::string path = real_path(program);
+    Dynamic dynamic;
+    visit(file.elf(), path, base_name(program), &dynamic);
+    if (dynamic.runpath.empty())
+      for (const std::string &list : dynamic.rpath)
+        for (const std::string &dir : search_dirs(list, directory_of(path)))
+          program_rpath_.push_back(dir);
+    queue(dynamic, path, base_name(program));
+    while (!pending_.empty()) {
+      Pending next = pending_.front();
+      pending_.pop_front();
+      resolve(next);
+    }
+    for (auto &entry : imports_->functions)
+      if (!strong_.count(entry.first)) imports_->weak_only.insert(entry.first);
+    return true;
+  }
+
+ private:
+  struct Pending {
+    std::string name, needed_by;
+    std::vector<std::string> rpath, runpath;  // of the object that needs it
+  };
+
+  void visit(Elf *elf, const std::string &path, const std::string &object, Dynamic *dynamic) {
+    seen_paths_.insert(path);
+    imports_->objects.push_back(path);
+    read_object(elf, object, dynamic, imports_, &strong_);
+  }
+
+  void queue(const Dynamic &dynamic, const std::string &path, const std::string &object) {
+    Pending base;
+    base.needed_by = object;
+    for (const std::string &list : dynamic.runpath)
+      for (const std::string &dir : search_dirs(list, directory_of(path)))
+        base.runpath.push_back(dir);
+    // The loader reads RPATH only when there is no RUNPATH, and then the
+    // program's RPATH after the object's own.
+    if (base.runpath.empty()) {
+      for (const std::string &list : dynamic.rpath)
+        for (const std::string &dir : search_dirs(list, directory_of(path)))
+          base.rpath.push_back(dir);
+      base.rpath.insert(base.rpath.end(), program_rpath_.begin(), program_rpath_.end());
+    }
+    for (const std::string &name : dynamic.needed) {
+      if (name == kFcLibraryName || !seen_names_.insert(name).second) continue;
+      Pending next = base;
+      next.name = name;
+      pending_.push_back(next);
+    }
+  }
+
+  void resolve(const Pending &next) {
+    if (next.name.find('/') != std::string::npos) {
+      if (!try_path(next.name)) imports_->not_found[next.name].insert(next.needed_by);
+      return;
+    }
+    std::vector<std::string> dirs = next.rpath;
+    dirs.insert(dirs.end(), library_path_.begin(), library_path_.end());
+    dirs.insert(dirs.end(), next.runpath.begin(), next.runpath.end());
+    for (const std::string &dir : dirs)
+      if (try_path(dir + "/" + next.name)) return;
+    for (const std::string &path : cache_.paths(next.name))
+      if (try_path(path)) return;
+    for (const std::string &dir : default_dirs())
+      if (try_path(dir + "/" + next.name)) return;
+    imports_->not_found[next.name].insert(next.needed_by);
+  }
+
+  // Reads the file when the loader would take it: an ELF object built for
+  // the program's machine.
+  bool try_path(const std::string &candidate) {
+    if (access(candidate.c_str(), R_OK) != 0) return false;
+    std::string path = real_path(candidate);
+    if (seen_paths_.count(path)) return true;
+    ElfFile file(path);
+    if (!file.elf() || !(machine_of(file.elf()) == machine_)) return false;
+    Dynamic dynamic;
+    visit(file.elf(), path, base_name(candidate), &dynamic);
+    queue(dynamic, path, base_name(candidate));
+    return true;
+  }
+
+  static std::vector<std::string> default_dirs() {
+    std::string multiarch = VORMASK_MULTIARCH;
+    std::vector<std::string> dirs;
+    if (!multiarch.empty()) dirs = {"/lib/" + multiarch, "/usr/lib/" + multiarch};
+    for (const char *dir : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"}) dirs.push_back(dir);
+    return dirs;
+  }
+
+  std::vector<std::string> library_path_;
+  FcImports *imports_;
+  Machine machine_;
+  std::vector<std::string> program_rpath_;
+  std::deque<Pending> pending_;
+  std::set<std::string> seen_paths_, seen_names_, strong_;
+  LoaderCache cache_;
+};
+
+}  // namespace
+
+bool ReadFcImports(const std::string &program, const std::string &library_path,
+                   FcImports *imports, std::string *error) {
+  if (elf_version(EV_CURRENT) == EV_NONE) {
+    *error = std::string("libelf cannot be used: ") + elf_errmsg(-1);
+    return false;
+  }
+  Walker walker(library_path, imports);
+  return walker.run(program, error);
+}

@@ -1,0 +1,38 @@
+// Which fontconfig client API functions a program imports: read from the
+// dynamic symbol tables of the program and of every library the loader
+// would bring in for it, through libelf.
+#ifndef VORMASK_TOOL_ELF_IMPORTS_HH
+#define VORMASK_TOOL_ELF_IMPORTS_HH
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The file name under which programs ask the loader for the library; the
+// compat directory holds ours under it.
+extern const char kFcLibraryName[];
+
+struct FcImports {
+  // Function name -> file names of the objects importing it ("pdftoppm",
+  // "libpoppler.so.126").
+  std::map<std::string, std::set<std::string>> functions;
+  // Names imported only as weak symbols: the program starts without them.
+  std::set<std::string> weak_only;
+  // Symbol versions that some object requires of kFcLibraryName, with the
+  // objects requiring them.
+  std::map<std::string, std::set<std::string>> versions;
+  // Needed libraries found nowhere, with the objects needing them.
+  std::map<std::string, std::set<std::string>> not_found;
+  // Every object read, the program first (resolved paths).
+  std::vector<std::string> objects;
+};
+
+// Reads `program` and, recursively, the libraries it needs, resolved as the
+// loader would with `library_path` (the LD_LIBRARY_PATH the program will run
+// with).  kFcLibraryName itself is not read: it will be ours.  False with
+// `error` set when the program itself cannot be read as an ELF file.
+bool ReadFcImports(const std::string &program, const std::string &library_path,
+                   FcImports *imports, std::string *error);
+
+#endif

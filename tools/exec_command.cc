@@ -1,0 +1,272 @@
+// vormask exec: runs an existing program with vormask standing in for the
+// fontconfig library it was built against, after checking from its ELF
+// files that vormask offers every function it imports.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "elf_imports.hh"
+#include "tool_commands.hh"
+
+namespace {
+
+// As env(1) and the shells have them, so a program's own codes stay apart.
+constexpr int kExitRefused = 125;
+constexpr int kExitCannotRun = 126;
+constexpr int kExitNotFound = 127;
+
+// Links of "#!" interpreters followed before giving up, as the kernel does.
+constexpr int kMaxInterpreterDepth = 4;
+
+const char *const kProvided[] = {
+#include "exported_names.inc"
+};
+
+bool provided(const std::string &name) {
+  for (const char *ours : kProvided)
+    if (name == ours) return true;
+  return false;
+}
+
+std::string base_name(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool is_file(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The command as execvp would find it; empty when it is nowhere.
+std::string find_command(const std::string &name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char *path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (is_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+// The directory holding our libfontconfig.so.1: beside the tool in the
+// build tree, under the library directory once installed.
+std::string find_compat_dir(std::string *looked_in) {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    *looked_in = "/proc/self/exe cannot be read";
+    return "";
+  }
+  self[length] = '\0';
+  std::string bin(self, strrchr(self, '/') - self);
+  for (const std::string &dir : {bin + "/compat", bin + "/" + VORMASK_COMPAT_FROM_BIN}) {
+    char resolved[PATH_MAX];
+    if (is_file(dir + "/" + kFcLibraryName) && realpath(dir.c_str(), resolved)) return resolved;
+    *looked_in += (looked_in->empty() ? "" : " and ") + dir;
+  }
+  return "";
+}
+
+// The ELF file the kernel ends up running for `path`: itself, or the
+// interpreter named on its "#!" line.  Empty, after saying why, when there
+// is none to check.
+std::string program_to_check(const std::string &command, std::string path, std::string *via) {
+  for (int depth = 0; depth <= kMaxInterpreterDepth; depth++) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) {
+      ToolError("cannot read %s: %s", path.c_str(), strerror(errno));
+      return "";
+    }
+    char line[256] = "";  // the kernel reads no more of a "#!" line either
+    size_t got = fread(line, 1, sizeof line - 1, file);
+    fclose(file);
+    line[got] = '\0';
+    if (got >= 4 && memcmp(line, "\177ELF", 4) == 0) return path;
+    if (got < 2 || memcmp(line, "#!", 2) != 0) {
+      ToolError("%s cannot be checked: %s is neither an ELF program nor a script starting with #!",
+                command.c_str(), path.c_str());
+      return "";
+    }
+    line[strcspn(line, "\n")] = '\0';
+    char *interpreter = line + 2 + strspn(line + 2, " \t");
+    char *argument = interpreter + strcspn(interpreter, " \t");
+    if (*argument) *argument++ = '\0';
+    argument += strspn(argument, " \t");
+    argument[strcspn(argument, " \t")] = '\0';
+    if (!*interpreter) {
+      ToolError("%s cannot be checked: its #! line names no interpreter", command.c_str());
+      return "";
+    }
+    std::string next = interpreter;
+    // "#!/usr/bin/env python3": the program that runs is the one env finds.
+    if (base_name(next) == "env" && *argument && *argument != '-') {
+      next = find_command(argument);
+      if (next.empty()) {
+        ToolError("%s cannot be checked: its interpreter %s is not on PATH", command.c_str(),
+                  argument);
+        return "";
+      }
+    }
+    *via += (via->empty() ? "" : ", ") + path + " runs " + next;
+    path = next;
+  }
+  ToolError("%s cannot be checked: its #! interpreters nest more than %d deep", command.c_str(),
+            kMaxInterpreterDepth);
+  return "";
+}
+
+std::string join(const std::set<std::string> &names) {
+  std::string text;
+  for (const std::string &name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+struct Verdict {
+  std::set<std::string> missing;   // imported, not ours, needed at start
+  std::set<std::string> versions;  // versions required of libfontconfig.so.1
+  bool fits() const { return missing.empty() && versions.empty(); }
+};
+
+Verdict judge(const FcImports &imports) {
+  Verdict verdict;
+  for (const auto &entry : imports.functions)
+    if (!provided(entry.first) && !imports.weak_only.count(entry.first))
+      verdict.missing.insert(entry.first);
+  for (const auto &entry : imports.versions) verdict.versions.insert(entry.first);
+  return verdict;
+}
+
+// The reasons a program cannot run on vormask, one line each.
+void print_refusal(FILE *out, const std::string &name, const Verdict &verdict,
+                   const FcImports &imports) {
+  if (!verdict.missing.empty()) {
+    std::set<std::string> through;
+    for (const std::string &function : verdict.missing)
+      for (const std::string &object : imports.functions.at(function))
+        if (object != name) through.insert(object);
+    fprintf(out, "%s needs %s, which vormask does not provide", name.c_str(),
+            join(verdict.missing).c_str());
+    if (!through.empty()) fprintf(out, " (imported by %s)", join(through).c_str());
+    fputc('\n', out);
+  }
+  for (const std::string &version : verdict.versions)
+    fprintf(out, "%s needs version %s of %s (required by %s), which vormask does not define\n",
+            name.c_str(), version.c_str(), kFcLibraryName,
+            join(imports.versions.at(version)).c_str());
+}
+
+void print_check(const std::string &name, const std::string &program, const std::string &via,
+                 const FcImports &imports, const Verdict &verdict) {
+  printf("%s: %s\n", name.c_str(), program.c_str());
+  if (!via.empty()) printf("  (a script: %s; programs it starts are not checked)\n", via.c_str());
+  for (const auto &entry : imports.functions) {
+    const char *mark = provided(entry.first)                ? "provided"
+                       : imports.weak_only.count(entry.first) ? "missing, weak: not needed to start"
+                                                            : "MISSING";
+    printf("  %-28s %-10s imported by %s\n", entry.first.c_str(), mark, join(entry.second).c_str());
+  }
+  for (const auto &entry : imports.not_found)
+    printf("  library %s (needed by %s) not found\n", entry.first.c_str(),
+           join(entry.second).c_str());
+  if (!verdict.fits()) {
+    print_refusal(stdout, name, verdict, imports);
+    return;
+  }
+  if (imports.functions.empty())
+    printf("%s imports no Fc functions at start (libraries it loads later with dlopen are not "
+           "seen); it runs with vormask first on the library path all the same\n",
+           name.c_str());
+  else
+    printf("%s can run on vormask: vormask provides the Fc functions it needs\n", name.c_str());
+}
+
+// The library path the program runs with: ours first, then the caller's.
+std::string library_path(const std::string &compat_dir) {
+  const char *old = getenv("LD_LIBRARY_PATH");
+  return compat_dir + (old && *old ? std::string(":") + old : "");
+}
+
+int run(const std::string &path, const std::string &compat_dir, char **argv) {
+  if (setenv("LD_LIBRARY_PATH", library_path(compat_dir).c_str(), 1) != 0) {
+    ToolError("cannot set LD_LIBRARY_PATH: %s", strerror(errno));
+    return kExitCannotRun;
+  }
+  fflush(stdout);
+  execv(path.c_str(), argv);
+  ToolError("cannot run %s: %s", path.c_str(), strerror(errno));
+  return errno == ENOENT ? kExitNotFound : kExitCannotRun;
+}
+
+}  // namespace
+
+int RunExecCommand(int argc, char **argv) {
+  bool check = false;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; first++) {
+    if (strcmp(argv[first], "--") == 0) {
+      first++;
+      break;
+    }
+    if (strcmp(argv[first], "--check") != 0) {
+      ToolError("exec: unknown option \"%s\" (usage: vormask exec [--check] -- COMMAND [ARGS...])",
+                argv[first]);
+      return kExitUsage;
+    }
+    check = true;
+  }
+  if (first >= argc) {
+    ToolError("exec needs a command: vormask exec [--check] -- COMMAND [ARGS...]");
+    return kExitUsage;
+  }
+  std::string command = argv[first];
+  std::string name = base_name(command);
+  std::string path = find_command(command);
+  if (path.empty() || access(path.c_str(), F_OK) != 0) {
+    ToolError("%s: command not found", command.c_str());
+    return kExitNotFound;
+  }
+  if (!is_file(path) || access(path.c_str(), X_OK) != 0) {
+    ToolError("%s: not an executable file", path.c_str());
+    return kExitCannotRun;
+  }
+  std::string looked_in;
+  std::string compat_dir = find_compat_dir(&looked_in);
+  if (compat_dir.empty()) {
+    ToolError("vormask's %s was not found (looked in %s)", kFcLibraryName, looked_in.c_str());
+    return kExitRefused;
+  }
+  std::string via;
+  std::string program = program_to_check(command, path, &via);
+  if (program.empty()) return kExitCannotRun;
+  FcImports imports;
+  std::string error;
+  if (!ReadFcImports(program, library_path(compat_dir), &imports, &error)) {
+    ToolError("%s cannot be checked: %s", command.c_str(), error.c_str());
+    return kExitCannotRun;
+  }
+  Verdict verdict = judge(imports);
+  if (check) {
+    print_check(name, program, via, imports, verdict);
+    return verdict.fits() ? kExitOk : kExitRefused;
+  }
+  if (!verdict.fits()) {
+    fputs("vormask: ", stderr);
+    print_refusal(stderr, name, verdict, imports);
+    return kExitRefused;
+  }
+  return run(path, compat_dir, argv + first);
+}
