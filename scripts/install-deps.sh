@@ -16,8 +16,11 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev ;;
-    test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind ;;
+    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev ;;
+    # The client tests run poppler, libgd and pango programs on these fonts.
+    test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind \
+            poppler-utils libgd-dev libpangoft2-1.0-0 \
+            fonts-dejavu-core fonts-liberation2 fonts-urw-base35 ;;
     package) echo dpkg-dev file man-db ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev ;;
