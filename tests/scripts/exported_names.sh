@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# The shared library exports the names of the public interface and nothing
-# else.
+# The shared library, and its compat copy for programs built for the
+# fontconfig library, export the names of the public interface and nothing
+# else.  The copy answers to that library's soname and defines no symbol
+# versions, as the programs linked with it require none.
 #   exported_names.sh LIB SOURCE_DIR BINARY_DIR
 set -euo pipefail
-lib=$1 src=$2
-command -v nm >/dev/null || { echo "nm not found"; exit 77; }
+lib=$1 src=$2 bin=$3
+command -v nm >/dev/null && command -v readelf >/dev/null || { echo "binutils not found"; exit 77; }
+compat="$bin/compat/libfontconfig.so.1"
 expected=$(sort "$src/include/exports.txt")
-actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | grep -v '^VORMASK_' | sort)
-extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
-missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
 status=0
-if [ -n "$extra" ]; then echo "exported but not in the public interface:"; echo "$extra"; status=1; fi
-if [ -n "$missing" ]; then echo "public interface names not exported:"; echo "$missing"; status=1; fi
+for library in "$lib" "$compat"; do
+  actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | grep -v '^VORMASK_' | sort)
+  extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
+  missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
+  if [ -n "$extra" ]; then echo "$library exports names outside the public interface:"; echo "$extra"; status=1; fi
+  if [ -n "$missing" ]; then echo "$library does not export:"; echo "$missing"; status=1; fi
+done
+if ! readelf -d "$compat" | grep -q 'Library soname: \[libfontconfig.so.1\]'; then
+  echo "$compat does not have the soname libfontconfig.so.1"; status=1
+fi
+if readelf -V "$compat" | grep -q "Version definition section"; then
+  echo "$compat defines symbol versions"; status=1
+fi
 count=$(grep -c . "$src/include/exports.txt")
 [ "$count" -eq 48 ] || { echo "export list has $count names, not 48"; status=1; }
 exit $status
