@@ -1,8 +1,6 @@
 // The vormask command-line tool, run as a program on fonts made by the test.
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,44 +10,19 @@
 
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/run_program.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = vmtest::ProgramResult;
 
 // Runs the tool with `args` in the current (temporary) directory and
 // environment.
 Result RunTool(const std::vector<std::string> &args) {
-  Result r;
-  const char *tool = getenv("VORMASK_TOOL");
-  if (!tool) {
-    ADD_FAILURE() << "VORMASK_TOOL is not set (run the tests through CTest)";
-    return r;
-  }
-  std::string dir = vmtest::MakeTempDir("run");
-  std::string out = dir + "/out", err = dir + "/err";
-  pid_t child = fork();
-  if (child == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
-    std::vector<char *> argv{const_cast<char *>(tool)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(tool, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    r.code = WEXITSTATUS(status);
-  r.out = vmtest::ReadFile(out);
-  r.err = vmtest::ReadFile(err);
-  vmtest::RemoveTree(dir);
-  return r;
+  std::vector<std::string> argv{vmtest::ToolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return vmtest::RunProgram(argv);
 }
 
 bool Contains(const std::string &text, const std::string &part) {

@@ -4,7 +4,7 @@ int FcInit(void);
 const void *FcNameConstant(const unsigned char *name, int *value);
 void *FcCharSetCreate(void);
 
-int fc_extra(void) {
+__attribute__((visibility("default"))) int fc_extra(void) {
   int value = 0;
   return FcInit() && FcNameConstant((const unsigned char *)"bold", &value) && FcCharSetCreate();
 }
