@@ -19,6 +19,12 @@ intptr_t offset_between(const void *from, const void *to) {
   return (intptr_t)((uintptr_t)to - (uintptr_t)from);
 }
 
+// The leaf-offset array holds, per page, the leaf's byte offset from the
+// start of that array.
+intptr_t *leaf_offsets(const FcCharSet *fcs) {
+  return at_offset<intptr_t>(fcs, fcs->leaves_offset);
+}
+
 inline bool is_power_of_two(int n) { return (n & (n - 1)) == 0; }
 
 // The printable ASCII characters minus the quote, separator and escape
@@ -76,7 +82,7 @@ bool grow_arrays(FcCharSet *fcs) {
   }
   if (!is_power_of_two(n)) return true;
   size_t room = 2 * (size_t)n;
-  intptr_t *old_leaves = FcCharSetLeafOffsets(fcs);
+  intptr_t *old_leaves = leaf_offsets(fcs);
   uintptr_t old_start = (uintptr_t)old_leaves;
   intptr_t *leaves = (intptr_t *)FcReallocArray(old_leaves, room, sizeof(intptr_t));
   if (!leaves) return false;
@@ -107,14 +113,10 @@ void FcCharSetDestroy(FcCharSet *fcs) {
   if (--fcs->ref > 0) return;
   for (int i = 0; i < fcs->num; i++) FcFree(FcCharSetLeaf(fcs, i));
   if (fcs->num != 0) {
-    FcFree(FcCharSetLeafOffsets(fcs));
+    FcFree(leaf_offsets(fcs));
     FcFree(FcCharSetNumbers(fcs));
   }
   FcFree(fcs);
-}
-
-intptr_t *FcCharSetLeafOffsets(const FcCharSet *fcs) {
-  return at_offset<intptr_t>(fcs, fcs->leaves_offset);
 }
 
 uint16_t *FcCharSetNumbers(const FcCharSet *fcs) {
@@ -122,7 +124,7 @@ uint16_t *FcCharSetNumbers(const FcCharSet *fcs) {
 }
 
 FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i) {
-  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  intptr_t *leaves = leaf_offsets(fcs);
   return at_offset<FcCharLeaf>(leaves, leaves[i]);
 }
 
@@ -144,7 +146,7 @@ FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int p
   if (ucs4 > kMaxCodePoint || pos < 0 || pos > fcs->num) return FcFalse;
   if (!grow_arrays(fcs)) return FcFalse;
   int n = fcs->num;
-  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  intptr_t *leaves = leaf_offsets(fcs);
   uint16_t *numbers = FcCharSetNumbers(fcs);
   memmove(leaves + pos + 1, leaves + pos, sizeof(intptr_t) * (size_t)(n - pos));
   memmove(numbers + pos + 1, numbers + pos, sizeof(uint16_t) * (size_t)(n - pos));
@@ -158,7 +160,7 @@ FcBool FcCharSetStoreLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf) {
   if (ucs4 > kMaxCodePoint) return FcFalse;
   int i = FcCharSetFindPage(fcs, ucs4);
   if (i < 0) return FcCharSetPlaceLeaf(fcs, ucs4, leaf, ~i);
-  intptr_t *leaves = FcCharSetLeafOffsets(fcs);
+  intptr_t *leaves = leaf_offsets(fcs);
   FcFree(FcCharSetLeaf(fcs, i));
   leaves[i] = offset_between(leaves, leaf);
   return FcTrue;

@@ -33,9 +33,7 @@ void FcCharSetDestroy(FcCharSet *fcs);
 // is malformed or memory runs out.
 FcCharSet *FcNameParseCharSet(const FcChar8 *text);
 
-// Internal page and leaf access.  The leaf-offset array holds, per page,
-// the leaf's byte offset from the start of that array.
-intptr_t *FcCharSetLeafOffsets(const FcCharSet *fcs);
+// Internal page and leaf access.
 uint16_t *FcCharSetNumbers(const FcCharSet *fcs);
 FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i);
 // Internal: index of the page of ucs4, or the complement of its
