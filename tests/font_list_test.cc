@@ -642,23 +642,22 @@ TEST_F(LoadedCatalogue, MatchingAfterShutdownReloadsOnlyWhenStale) {
 
 TEST_F(LoadedCatalogue, FailedLoadGivesNoMatchAndLeaksNothing) {
   FcPattern *request = Family("Alpha Sans");
-  const long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    FcState().load_time = 0;
-    FcAllocFailAt(n);
-    FcResult code = FcResultTypeMismatch;
-    FcPattern *found = FcFontMatch(nullptr, request, &code);
-    const long calls = FcAllocCalls();
-    FcAllocFailAt(0);
-    EXPECT_EQ(code, found ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
-    if (calls < n) {
-      EXPECT_NE(found, nullptr);
-    }
-    FcPatternDestroy(found);
-    FcFini();
-    EXPECT_EQ(FcAllocLive(), live) << "failing allocation " << n;
-    if (calls < n) break;
-  }
+  FcResult code = FcResultTypeMismatch;
+  FcPattern *found = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        FcState().load_time = 0;
+        code = FcResultTypeMismatch;
+      },
+      [&] { found = FcFontMatch(nullptr, request, &code); },
+      [&](long n, bool failed) {
+        EXPECT_EQ(code, found ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
+        if (!failed) {
+          EXPECT_NE(found, nullptr);
+        }
+        FcPatternDestroy(found);
+        FcFini();
+      });
   FcPatternDestroy(request);
 }
 

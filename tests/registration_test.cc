@@ -12,6 +12,7 @@
 #include "platform/platform.hh"
 #include "platform/user_profile.hh"
 #include "registration/registration.hh"
+#include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
 
@@ -118,24 +119,20 @@ TEST(RegistrationRead, AllocationFailuresGiveAPrefixThatSaysItIsCut) {
     platform.Register(key, value);
     all.push_back({key, value, value});
   }
-  long live = FcAllocLive();
-  for (long n = 1;; n++) {
-    ASSERT_LT(n, 100);
-    FcAllocFailAt(n);
-    std::vector<Listed> listed;
-    FcRegistrationStatus status = Read(&listed);
-    bool failed = FcAllocCalls() >= n;
-    FcAllocFailAt(0);
-    EXPECT_EQ(FcAllocLive(), live) << n;
-    ASSERT_LE(listed.size(), all.size());
-    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << n;
-    if (!failed) {
-      EXPECT_EQ(status, kRegistrationRead);
-      EXPECT_EQ(listed, all);
-      break;
-    }
-    EXPECT_EQ(status, n == 1 ? kRegistrationNoMemory : kRegistrationCut) << n;
-  }
+  std::vector<Listed> listed;
+  FcRegistrationStatus status = kRegistrationRead;
+  vmtest::ForEachAllocFailure(
+      [&] { listed.clear(); }, [&] { status = Read(&listed); },
+      [&](long n, bool failed) {
+        ASSERT_LE(listed.size(), all.size());
+        EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << n;
+        if (!failed) {
+          EXPECT_EQ(status, kRegistrationRead);
+          EXPECT_EQ(listed, all);
+          return;
+        }
+        EXPECT_EQ(status, n == 1 ? kRegistrationNoMemory : kRegistrationCut) << n;
+      });
 }
 
 // Edits on a real user profile in a temporary home.
