@@ -5,13 +5,17 @@
 #include "vormask/fontconfig.h"
 
 // A set of unique strings (byte-exact), in insertion order.  Owns its
-// strings and array; released when a destroy brings `ref` to 0.
-// Unsynchronised: one thread at a time.
+// strings, array and index; released when a destroy brings `ref` to 0.
+// Unsynchronised: one thread at a time.  Past a few strings the set keeps
+// a hash index, so that a set filled from outside input (a name with
+// thousands of lang tags) costs linear time.
 struct FcStrSet {
   int ref;
   int num;
   int size;
   FcChar8 **strs;  // size + 1 slots once allocated; strs[num] is null
+  int *index;      // null, or index_size slots: 0 empty, else position + 1
+  int index_size;  // a power of two, at least twice num
 };
 
 FcStrSet *FcStrSetCreate();

@@ -33,6 +33,14 @@ std::string NameWithCharset(int groups) {
   return name;
 }
 
+// A name whose lang element holds `count` tags outside the language
+// table, each of which lands in the set's extra strings.
+std::string NameWithLangTags(int64_t count) {
+  std::string name = "Sans:lang=";
+  for (int64_t i = 0; i < count; i++) name += (i ? "|x-" : "x-") + std::to_string(i);
+  return name;
+}
+
 void ParseName(benchmark::State &state, const std::string &name) {
   const FcChar8 *text = reinterpret_cast<const FcChar8 *>(name.c_str());
   FcPattern *check = FcNameParse(text);
@@ -54,6 +62,20 @@ BENCHMARK_CAPTURE(ParseName, family_size_bold, std::string("Sans-12:bold"));
 BENCHMARK_CAPTURE(ParseName, four_elements,
                   std::string("DejaVu Sans Mono:weight=200:slant=100:antialias=false"));
 BENCHMARK_CAPTURE(ParseName, charset_20_groups, NameWithCharset(20));
+
+// Time per tag must stay flat as the count grows (linear in all).
+void ParseManyLangTags(benchmark::State &state) {
+  std::string name = NameWithLangTags(state.range(0));
+  const FcChar8 *text = reinterpret_cast<const FcChar8 *>(name.c_str());
+  for (auto _ : state) {
+    FcPattern *p = FcNameParse(text);
+    benchmark::DoNotOptimize(p);
+    FcPatternDestroy(p);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ParseManyLangTags)->RangeMultiplier(8)->Range(1000, 128000)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -30,17 +30,43 @@ TEST(StrSet, Lifecycle) {
   EXPECT_EQ(FcAllocLive(), live);
 }
 
-TEST(StrSet, GrowsOneSlotPerNewString) {
+// The array doubles, so that a set filled from outside input (a name with
+// thousands of lang tags) costs linear time; it always ends in a null.
+TEST(StrSet, GrowsGeometricallyAndStaysNullTerminated) {
   FcStrSet *set = FcStrSetCreate();
-  const char *adds[] = {"en", "fr", "de"};
-  for (int i = 0; i < 3; i++) {
-    ASSERT_TRUE(FcStrSetAdd(set, U(adds[i])));
+  int grows = 0;
+  int last_size = 0;
+  for (int i = 0; i < 1000; i++) {
+    ASSERT_TRUE(FcStrSetAdd(set, U(("x-tag" + std::to_string(i)).c_str())));
     EXPECT_EQ(set->num, i + 1);
-    EXPECT_EQ(set->size, i + 1);
-    EXPECT_EQ(set->strs[i + 1], nullptr);
+    EXPECT_GE(set->size, set->num);
+    EXPECT_EQ(set->strs[set->num], nullptr);
+    if (set->size != last_size) grows++;
+    last_size = set->size;
   }
-  EXPECT_EQ(Contents(set), (std::vector<std::string>{"en", "fr", "de"}));
+  EXPECT_LE(grows, 10);
+  EXPECT_EQ(Contents(set)[0], "x-tag0");
+  EXPECT_EQ(Contents(set)[999], "x-tag999");
   FcStrSetDestroy(set);
+}
+
+// Small sets are scanned and large ones hashed: membership and uniqueness
+// must agree on both sides of the switch.
+TEST(StrSet, MembershipHoldsAcrossSizes) {
+  for (int count : {1, 8, 9, 17, 300}) {
+    long live = FcAllocLive();
+    FcStrSet *set = FcStrSetCreate();
+    auto tag = [](int i) { return "t" + std::to_string(i); };
+    for (int i = 0; i < count; i++) ASSERT_TRUE(FcStrSetAdd(set, U(tag(i).c_str())));
+    for (int i = 0; i < count; i++) ASSERT_TRUE(FcStrSetAdd(set, U(tag(i).c_str())));
+    EXPECT_EQ(set->num, count) << count;
+    for (int i = 0; i < count; i++) EXPECT_TRUE(FcStrSetMember(set, U(tag(i).c_str()))) << count;
+    EXPECT_FALSE(FcStrSetMember(set, U(tag(count).c_str()))) << count;
+    EXPECT_FALSE(FcStrSetMember(set, U("T0"))) << count;
+    EXPECT_FALSE(FcStrSetMember(set, U(""))) << count;
+    FcStrSetDestroy(set);
+    EXPECT_EQ(FcAllocLive(), live) << count;
+  }
 }
 
 TEST(StrSet, DuplicatesSucceedButAreStoredOnce) {
@@ -50,7 +76,6 @@ TEST(StrSet, DuplicatesSucceedButAreStoredOnce) {
   EXPECT_TRUE(FcStrSetAdd(set, U("x-klingon")));
   EXPECT_TRUE(FcStrSetAdd(set, U("X-Klingon")));  // case matters
   EXPECT_EQ(Contents(set), (std::vector<std::string>{"x-klingon", "X-Klingon"}));
-  EXPECT_EQ(set->size, 2);
   EXPECT_TRUE(FcStrSetMember(set, U("X-Klingon")));
   EXPECT_FALSE(FcStrSetMember(set, U("x-KLINGON")));
   EXPECT_FALSE(FcStrSetMember(set, U("x-kling")));
@@ -58,28 +83,31 @@ TEST(StrSet, DuplicatesSucceedButAreStoredOnce) {
   EXPECT_EQ(FcAllocLive(), live);
 }
 
+// Prefilled sizes where the add grows the array (4, 8) and builds (8) or
+// grows (16) the index: every allocation of the add may fail.
 TEST(StrSet, FailedAddLeavesTheSetAsItWas) {
-  FcStrSet *set = nullptr;
-  FcBool ok = FcFalse;
-  // Allocation 1 is the copy, 2 the grown array.
-  vmtest::ForEachAllocFailure(
-      [&] {
-        set = FcStrSetCreate();
-        ASSERT_TRUE(FcStrSetAdd(set, U("one")));
-      },
-      [&] { ok = FcStrSetAdd(set, U("two")); },
-      [&](long n, bool failed) {
-        if (failed) {
-          EXPECT_FALSE(ok) << "failure at " << n;
-          EXPECT_EQ(Contents(set), std::vector<std::string>{"one"});
-          EXPECT_EQ(set->size, 1);
-          EXPECT_EQ(set->strs[1], nullptr);
-        } else {
-          EXPECT_TRUE(ok);
-          EXPECT_EQ(Contents(set), (std::vector<std::string>{"one", "two"}));
-        }
-        FcStrSetDestroy(set);
-      });
+  for (int prefill : {1, 4, 8, 16}) {
+    FcStrSet *set = nullptr;
+    FcBool ok = FcFalse;
+    std::vector<std::string> before;
+    for (int i = 0; i < prefill; i++) before.push_back("s" + std::to_string(i));
+    vmtest::ForEachAllocFailure(
+        [&] {
+          set = FcStrSetCreate();
+          for (const std::string &s : before) ASSERT_TRUE(FcStrSetAdd(set, U(s.c_str())));
+        },
+        [&] { ok = FcStrSetAdd(set, U("new")); },
+        [&](long n, bool failed) {
+          std::vector<std::string> expected = before;
+          if (!failed) expected.push_back("new");
+          EXPECT_EQ(ok, !failed) << prefill << " failure at " << n;
+          EXPECT_EQ(Contents(set), expected) << prefill << " failure at " << n;
+          EXPECT_EQ(set->strs[set->num], nullptr);
+          for (const std::string &s : expected) EXPECT_TRUE(FcStrSetMember(set, U(s.c_str())));
+          EXPECT_EQ(FcStrSetMember(set, U("new")), !failed);
+          FcStrSetDestroy(set);
+        });
+  }
 }
 
 TEST(StrSet, CreateFailuresReturnNull) {
