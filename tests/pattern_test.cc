@@ -643,14 +643,26 @@ TEST_F(PatternBuild, ReadsEachValueByItsType) {
   FcPatternDestroy(p);
 }
 
-TEST_F(PatternBuild, UnknownCodeConsumesNoValue) {
-  // After code 42 comes the next object name at once.
-  FcPattern *p = FcPatternBuild(nullptr, "anything", 42, FC_WEIGHT, FcTypeInteger, 80,
-                                "other", -3, FC_SIZE, FcTypeDouble, 9.0, (char *)nullptr);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->weight, 80);
-  EXPECT_EQ(p->size, 9.0);
-  FcPatternDestroy(p);
+// The width of a value after an unknown code is unknown, so nothing after
+// it can be read safely: the build stops there.  In the second list a
+// reader that went on would take the double as an object name.
+TEST_F(PatternBuild, StopsAtAnUnknownTypeCode) {
+  long live = FcAllocLive();
+  EXPECT_EQ(FcPatternBuild(nullptr, FC_WEIGHT, FcTypeInteger, 80, "anything", 42, 1.5,
+                           FC_SLANT, FcTypeInteger, 100, (char *)nullptr),
+            nullptr);
+  EXPECT_EQ(FcPatternBuild(nullptr, "other", -3, 7.25, FC_SIZE, FcTypeDouble, 9.0, (char *)nullptr),
+            nullptr);
+  EXPECT_EQ(FcPatternBuild(nullptr, "other", 9, "x", (char *)nullptr), nullptr);
+  EXPECT_EQ(FcAllocLive(), live) << "the pattern made for the call is released";
+
+  PatternPtr orig;
+  EXPECT_EQ(FcPatternBuild(orig.get(), FC_WEIGHT, FcTypeInteger, 200, "x", 1000, 3.0,
+                           FC_SLANT, FcTypeInteger, 100, (char *)nullptr),
+            nullptr);
+  EXPECT_EQ(orig.get()->ref, 1) << "orig is not destroyed";
+  EXPECT_EQ(orig.get()->weight, 200);
+  EXPECT_EQ(orig.get()->slant, 0) << "nothing after the unknown code";
 }
 
 TEST_F(PatternBuild, FailsWithoutOrigAndReleasesWhatItMade) {

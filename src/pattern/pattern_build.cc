@@ -8,10 +8,11 @@
 
 namespace {
 
-// Reads one triple's value after its code.  Codes the record knows no
-// value for (outside void to language set) consume nothing.
-FcValue read_value(int32_t code, va_list *args) {
-  FcValue v;
+// Reads one triple's value after its code into *v.  False for a code
+// outside integer to language set: the width of its value is unknown, so
+// nothing after it can be read.
+bool read_value(int32_t code, va_list *args, FcValue *v_out) {
+  FcValue &v = *v_out;
   memset(&v, 0, sizeof(v));
   static_assert(sizeof(v.type) == sizeof(code), "type codes are 32-bit");
   memcpy(&v.type, &code, sizeof(code));
@@ -41,20 +42,19 @@ FcValue read_value(int32_t code, va_list *args) {
       v.u.l = va_arg(*args, const FcLangSet *);
       break;
     default:
-      break;
+      return false;
   }
-  return v;
+  return true;
 }
 
-// Adds every triple to p; false at a void code or a refused add.
+// Adds every triple to p; false at a void or unknown code or a refused add.
 bool add_triples(FcPattern *p, va_list *args) {
   for (;;) {
     const char *object = va_arg(*args, const char *);
     if (!object) return true;
     int32_t code = va_arg(*args, int);
-    if (code == FcTypeVoid) return false;
-    FcValue v = read_value(code, args);
-    if (!FcPatternAdd(p, object, v, 1)) return false;
+    FcValue v;
+    if (!read_value(code, args, &v) || !FcPatternAdd(p, object, v, 1)) return false;
   }
 }
 
