@@ -175,8 +175,13 @@ TEST_F(FreeTypeQuery, FailedAllocationsLeakNothing) {
   vmtest::ForEachAllocFailure(
       [&] { count = -1; },
       [&] { p = FcFreeTypeQuery((const FcChar8 *)path.c_str(), 0, nullptr, &count); },
-      [&](long, bool failed) {
-        EXPECT_EQ(count, 3) << "FreeType's own memory is not ours to fail";
+      [&](long n, bool failed) {
+        // A face whose stream could not be made reads as an open failure:
+        // count 0 and no pattern.
+        if (count == 0)
+          EXPECT_EQ(p, nullptr) << n;
+        else
+          EXPECT_EQ(count, 3) << n;
         if (!failed) {
           ASSERT_NE(p, nullptr);
           EXPECT_EQ(Family(p), "Alpha Sans");

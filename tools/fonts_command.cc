@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "catalogue/font_file.hh"
 #include "registration/registration.hh"
 #include "tool_commands.hh"
 
@@ -156,7 +157,9 @@ class Finder {
   // `argument` is null for a file found in a directory.
   void Consider(const std::string &path, const char *argument) {
     FT_Face face = nullptr;
-    if (FT_New_Face(freetype_, path.c_str(), 0, &face) != 0) {
+    // Opened as the library opens fonts: a FIFO or device swapped in after
+    // the scan's status check is refused instead of blocking the tool.
+    if (FcFreeTypeOpenFace(freetype_, path.c_str(), 0, &face) != 0) {
       if (argument) Fail(argument, "not a font file (FreeType cannot open it)");
       return;
     }

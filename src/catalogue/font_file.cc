@@ -1,8 +1,58 @@
 #include "catalogue/font_file.hh"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/alloc.hh"
+
 namespace {
+
 bool init_fails;  // test seam
 long open_calls;  // test seam: counts every open
+void (*moment_hook)(const char *, FcFontFileMoment);  // test seam
+
+void at_moment(const char *path, FcFontFileMoment moment) {
+  if (moment_hook) moment_hook(path, moment);
+}
+
+int descriptor(FT_Stream stream) { return (int)stream->descriptor.value; }
+
+// FreeType's read callback.  A count of 0 is a seek, which answers 0 when
+// the offset lies within the file.  A short read (the file shrank) hands
+// back what there was; FreeType reports it as an error of the face.
+unsigned long read_at(FT_Stream stream, unsigned long offset, unsigned char *buffer,
+                      unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  unsigned long done = 0;
+  while (done < count) {
+    ssize_t got = pread(descriptor(stream), buffer + done, count - done, (off_t)(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += (unsigned long)got;
+  }
+  return done;
+}
+
+// Called by FreeType when the face is released, or when its open fails.
+void close_stream(FT_Stream stream) {
+  close(descriptor(stream));
+  FcFree(stream);
+}
+
+// The descriptor of a regular file at path, opened so that nothing else
+// (a FIFO without writer, a terminal) can block; -1 otherwise.
+int open_regular(const char *path, struct stat *status) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 FT_Error FcFreeTypeStart(FT_Library *library) {
@@ -12,8 +62,7 @@ FT_Error FcFreeTypeStart(FT_Library *library) {
 
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count) {
   FT_Face face;
-  open_calls++;
-  FT_Error error = FT_New_Face(library, path, -1, &face);
+  FT_Error error = FcFreeTypeOpenFace(library, path, -1, &face);
   if (error) return error;
   *count = face->num_faces;
   FT_Done_Face(face);
@@ -22,9 +71,32 @@ FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count)
 
 FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face) {
   open_calls++;
-  return FT_New_Face(library, path, index, face);
+  *face = nullptr;
+  if (!library || !path) return FT_Err_Invalid_Argument;
+  at_moment(path, FcFontFileMoment::kBeforeOpen);
+  struct stat status;
+  int fd = open_regular(path, &status);
+  if (fd < 0) return FT_Err_Cannot_Open_Resource;
+  FT_Stream stream = (FT_Stream)FcAllocZero(1, sizeof(FT_StreamRec));
+  if (!stream) {
+    close(fd);
+    return FT_Err_Out_Of_Memory;
+  }
+  stream->size = (unsigned long)status.st_size;
+  stream->descriptor.value = fd;
+  stream->read = read_at;
+  stream->close = close_stream;
+  FT_Open_Args args = {};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream;
+  // From here FreeType owns the stream and closes it, on failure too.
+  FT_Error error = FT_Open_Face(library, &args, index, face);
+  if (!error) at_moment(path, FcFontFileMoment::kFaceOpen);
+  return error;
 }
 
 void FcFreeTypeInitFailForTest(bool fail) { init_fails = fail; }
 
 long FcFreeTypeOpenCalls() { return open_calls; }
+
+void FcFontFileHookForTest(void (*hook)(const char *, FcFontFileMoment)) { moment_hook = hook; }

@@ -1,19 +1,9 @@
 // Direct questions to FreeType about a file or face the caller names; the
 // catalogue plays no part.
-#include "platform/file_status.hh"
+#include "catalogue/font_file.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
-#include "platform/platform.hh"
 #include "vormask/fontconfig.h"
-
-namespace {
-
-bool is_regular_file(const char *path) {
-  unsigned char status[kFileStatusSize];
-  return FcPlatform()->file_status(path, status) == 0 && FcStatusIsRegular(status);
-}
-
-}  // namespace
 
 FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
                                           int, FcBlanks *) {
@@ -33,9 +23,9 @@ FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks,
                                       int *count) {
   if (count) *count = 0;
   FT_Library freetype = FcState().freetype;
-  if (!freetype || !file || !is_regular_file((const char *)file)) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(freetype, (const char *)file, id, &face) != 0) return nullptr;
+  if (!freetype || !file) return nullptr;
+  FT_Face face;
+  if (FcFreeTypeOpenFace(freetype, (const char *)file, id, &face) != 0) return nullptr;
   if (count) *count = (int)face->num_faces;
   FcPattern *pattern = FcFreeTypeQueryFace(face, file, id, blanks);
   FT_Done_Face(face);

@@ -1,0 +1,193 @@
+// Font files that change under the library while it reads them: swapped
+// for a FIFO after the status check, truncated while a face is open.
+// Each case runs in a child process, which must end normally within a
+// bound: a hang or a signal is the fault.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/alloc.hh"
+#include "catalogue/font_file.hh"
+#include "catalogue/library_state.hh"
+#include "support/catalogue_faces.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+// What the hook does to the file, and when.
+struct Change {
+  const char *name;
+  FcFontFileMoment moment;
+  void (*apply)(const char *path);
+};
+
+void SwapForFifo(const char *path) {
+  std::string fifo = std::string(path) + ".fifo";
+  if (mkfifo(fifo.c_str(), 0600) != 0 || rename(fifo.c_str(), path) != 0) abort();
+}
+void TruncateToZero(const char *path) {
+  if (truncate(path, 0) != 0) abort();
+}
+void TruncateToHeader(const char *path) {
+  if (truncate(path, 12) != 0) abort();
+}
+void TruncateToHalf(const char *path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || truncate(path, st.st_size / 2) != 0) abort();
+}
+// Rewritten in place as `cp` would: truncated, then written afresh.
+void RewriteInPlace(const char *path) {
+  if (!vmtest::WriteFile(path, vmtest::BuildFont(vmtest::Face("Rewritten")))) abort();
+}
+
+const Change kChanges[] = {
+    {"fifo swapped in before the open", FcFontFileMoment::kBeforeOpen, SwapForFifo},
+    {"truncated to 0 with the face open", FcFontFileMoment::kFaceOpen, TruncateToZero},
+    {"truncated to its header with the face open", FcFontFileMoment::kFaceOpen, TruncateToHeader},
+    {"truncated to half with the face open", FcFontFileMoment::kFaceOpen, TruncateToHalf},
+    {"rewritten in place with the face open", FcFontFileMoment::kFaceOpen, RewriteInPlace},
+};
+
+const Change *active;  // the change the hook applies, once
+bool applied;
+
+void ApplyOnce(const char *path, FcFontFileMoment moment) {
+  if (!active || applied || moment != active->moment) return;
+  applied = true;
+  active->apply(path);
+}
+
+// Runs `body` in a child; its exit status, or -1 when it did not end
+// normally within 20 seconds (killed, or hung on the file).
+int RunInChild(const std::function<int()> &body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR *dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (readdir(dir)) count++;
+  closedir(dir);
+  return count;
+}
+
+class FontFileChange : public testing::TestWithParam<Change> {
+ protected:
+  void SetUp() override {
+    active = &GetParam();
+    applied = false;
+    FcFontFileHookForTest(ApplyOnce);
+    // FreeType reads the names it reports at the open; the name
+    // extraction reads the others afterwards, from a file that has changed.
+    vmtest::FaceSpec face;
+    face.names = {vmtest::WinName(1, "Victim Sans"), vmtest::WinName(2, "Regular"),
+                  vmtest::WinName(1, "Victime", 1036), vmtest::MacName(1, "Victim Mac"),
+                  vmtest::WinName(4, "Victim Sans Regular")};
+    ASSERT_TRUE(vmtest::WriteFile(path_, vmtest::BuildCollection({face, face})));
+  }
+  void TearDown() override {
+    FcFontFileHookForTest(nullptr);
+    active = nullptr;
+  }
+
+  vmtest::ScopedHome home_;
+  std::string path_ = home_.path("victim.ttc");
+};
+
+TEST_P(FontFileChange, LoadEndsNormally) {
+  int status = RunInChild([&] {
+    vmtest::MemoryPlatform platform;
+    platform.Register("Victim", path_);
+    if (FcInit() != 1) return 2;
+    vmtest::CatalogueFaces();  // reads every record
+    FcFini();
+    return applied ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << GetParam().name << ": 2 load failed, 3 the change never happened";
+}
+
+TEST_P(FontFileChange, QueryEndsNormally) {
+  int status = RunInChild([&] {
+    vmtest::MemoryPlatform platform;
+    if (FcInit() != 1) return 2;
+    int count = -1;
+    FcPattern *p = FcFreeTypeQuery((const FcChar8 *)path_.c_str(), 0, nullptr, &count);
+    FcPatternDestroy(p);
+    FcFini();
+    return applied ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << GetParam().name << ": 2 start failed, 3 the change never happened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FontFileChange, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Change> &info) {
+                           std::string name;
+                           for (const char *c = info.param.name; *c; c++)
+                             name += isalnum((unsigned char)*c) ? *c : '_';
+                           return name;
+                         });
+
+// Anything but a regular file is refused at the descriptor, without
+// blocking; every way out closes what was opened.
+TEST(FontFileOpen, RefusesWhatIsNotARegularFontAndLeaksNothing) {
+  vmtest::ScopedHome home;
+  std::string fifo = home.path("fifo.ttf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string text = home.path("text.ttf");
+  ASSERT_TRUE(vmtest::WriteFile(text, "not a font at all"));
+  std::string font = home.path("good.ttf");
+  ASSERT_TRUE(vmtest::WriteFont(font, vmtest::Face("Good")));
+  std::string cut = home.path("cut.ttf");
+  ASSERT_TRUE(vmtest::WriteFile(cut, vmtest::BuildFont(vmtest::Face("Cut")).substr(0, 40)));
+  struct Case {
+    std::string path;
+    bool opens;
+  } cases[] = {{fifo, false}, {home.dir(), false}, {"/dev/null", false}, {home.path("missing"), false},
+               {text, false}, {cut, false},        {font, true}};
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  int fds = OpenDescriptors();
+  long live = FcAllocLive();
+  for (const Case &c : cases) {
+    int status = RunInChild([&] {
+      FT_Face face;
+      FT_Error error = FcFreeTypeOpenFace(library, c.path.c_str(), 0, &face);
+      if (!error) FT_Done_Face(face);
+      return error ? 1 : 0;
+    });
+    EXPECT_EQ(status, c.opens ? 0 : 1) << c.path;
+    FT_Face face = nullptr;
+    if (FcFreeTypeOpenFace(library, c.path.c_str(), 0, &face) == 0) FT_Done_Face(face);
+    long count = 0;
+    EXPECT_EQ(FcFreeTypeCountFaces(library, c.path.c_str(), &count) == 0, c.opens) << c.path;
+    if (c.opens) {
+      EXPECT_EQ(count, 1);
+    }
+  }
+  EXPECT_EQ(OpenDescriptors(), fds);
+  EXPECT_EQ(FcAllocLive(), live);
+  FT_Done_FreeType(library);
+}
+
+}  // namespace
