@@ -26,8 +26,7 @@ int *index_slot(const FcStrSet *set, const FcChar8 *s) {
   unsigned mask = (unsigned)set->index_size - 1;
   for (unsigned at = set_hash(s) & mask;; at = (at + 1) & mask) {
     int *slot = &set->index[at];
-    if (*slot == 0 || strcmp((const char *)set->strs[*slot - 1], (const char *)s) == 0)
-      return slot;
+    if (*slot == 0 || strcmp((const char *)set->strs[*slot - 1], (const char *)s) == 0) return slot;
   }
 }
 

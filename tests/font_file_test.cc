@@ -163,8 +163,9 @@ TEST(FontFileOpen, RefusesWhatIsNotARegularFontAndLeaksNothing) {
   struct Case {
     std::string path;
     bool opens;
-  } cases[] = {{fifo, false}, {home.dir(), false}, {"/dev/null", false}, {home.path("missing"), false},
-               {text, false}, {cut, false},        {font, true}};
+  } cases[] = {
+      {fifo, false}, {home.dir(), false}, {"/dev/null", false}, {home.path("missing"), false},
+      {text, false}, {cut, false},        {font, true}};
   FT_Library library;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   int fds = OpenDescriptors();

@@ -9,8 +9,8 @@
 
 namespace {
 
-bool init_fails;  // test seam
-long open_calls;  // test seam: counts every open
+bool init_fails;                                      // test seam
+long open_calls;                                      // test seam: counts every open
 void (*moment_hook)(const char *, FcFontFileMoment);  // test seam
 
 void at_moment(const char *path, FcFontFileMoment moment) {

@@ -5,22 +5,18 @@
 #include "pattern/pattern.hh"
 #include "vormask/fontconfig.h"
 
-FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *,
-                                          int, FcBlanks *) {
+FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *, int, FcBlanks *) {
   if (!face) return nullptr;
   FcPattern *pattern = FcPatternCreate();
   if (!pattern) return nullptr;
   FcDefaultSubstitute(pattern);
   // A face without a name leaves that field unset.
-  if (face->family_name)
-    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)face->family_name);
-  if (face->style_name)
-    FcPatternAddString(pattern, FC_STYLE, (const FcChar8 *)face->style_name);
+  if (face->family_name) FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)face->family_name);
+  if (face->style_name) FcPatternAddString(pattern, FC_STYLE, (const FcChar8 *)face->style_name);
   return pattern;
 }
 
-FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks,
-                                      int *count) {
+FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks, int *count) {
   if (count) *count = 0;
   FT_Library freetype = FcState().freetype;
   if (!freetype || !file) return nullptr;
