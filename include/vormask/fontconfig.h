@@ -151,7 +151,13 @@ typedef struct _FcObjectSet {
     const char **objects;
 } FcObjectSet;
 
-/* Lifecycle */
+/* Lifecycle.  FcInit builds the catalogue from the registered fonts and
+ * FcInitReinitialize builds it again; FcInitBringUptoDate builds it again
+ * only when the last build is more than 30 seconds old.  Calls that need
+ * the catalogue start the library when it is not started: FcPatternBuild
+ * through FcInit, FcFontMatch, FcFontSort, FcFontList and FcConfigGetFonts
+ * through FcInitBringUptoDate (so right after FcFini they find nothing
+ * until the last build is stale).  No other call loads anything. */
 FcBool FcInit(void);
 void FcFini(void);
 FcBool FcInitReinitialize(void);
@@ -163,6 +169,9 @@ FcConfig *FcConfigGetCurrent(void);
 FcPattern *FcPatternCreate(void);
 void FcPatternDestroy(FcPattern *p);
 void FcPatternReference(FcPattern *p);
+/* Null only when the pattern itself cannot be allocated: a copy of a
+ * string or of the language set that runs out of memory leaves that
+ * object unset in the duplicate. */
 FcPattern *FcPatternDuplicate(const FcPattern *p);
 FcBool FcPatternEqual(const FcPattern *pa, const FcPattern *pb);
 FcBool FcPatternDel(FcPattern *p, const char *object);
@@ -176,6 +185,16 @@ FcResult FcPatternGetBool(const FcPattern *p, const char *object, int id, FcBool
 FcResult FcPatternGetFTFace(const FcPattern *p, const char *object, int id, struct FT_FaceRec_ **f);
 FcResult FcPatternGetLangSet(const FcPattern *p, const char *object, int id, FcLangSet **ls);
 
+/* A pattern holds one value per object: adding replaces it, and `append`
+ * is ignored.  Objects the pattern has no field for are refused (FcFalse);
+ * FcPatternAdd accepts and drops values of types it cannot store.
+ * Out of memory, adding "family", "style" or "lang" still returns FcTrue
+ * but leaves the object unset (for "lang": possibly without its language
+ * set).
+ * "index" of a pattern from FcFontMatch, FcFontList or FcFontSort lives in
+ * the catalogue's record of the face, shared by every pattern of that
+ * face: adding it there changes it for all of them.  Other patterns have
+ * no "index" and refuse it. */
 FcBool FcPatternAdd(FcPattern *p, const char *object, FcValue value, FcBool append);
 FcBool FcPatternAddWeak(FcPattern *p, const char *object, FcValue value, FcBool append);
 FcBool FcPatternAddInteger(FcPattern *p, const char *object, int i);
