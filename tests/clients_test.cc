@@ -1,0 +1,404 @@
+// Real programs built for the fontconfig library, run on vormask through
+// `vormask exec` with fonts from Debian's packages: poppler's pdftoppm on a
+// PDF whose fonts are not embedded, and a libgd driver that looks fonts up
+// by name.  Every run must load our library and never the other one.
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/hermetic.hh"
+#include "support/run_program.hh"
+
+namespace {
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu";
+const char kLiberation[] = "/usr/share/fonts/truetype/liberation2";
+const char kUrw[] = "/usr/share/fonts/opentype/urw-base35";
+
+std::string Env(const char *name) {
+  const char *value = getenv(name);
+  return value ? value : "";
+}
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string RealPath(const std::string &path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+bool Contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Skips when a Debian package the test needs is absent, except in CI, where
+// scripts/install-deps.sh has installed them and absence is a fault.
+#define REQUIRE_FILE(path)                                                        \
+  do {                                                                            \
+    if (!Exists(path)) {                                                          \
+      if (!Env("CI").empty()) FAIL() << "missing in CI: " << (path);              \
+      GTEST_SKIP() << "not installed: " << (path);                                \
+    }                                                                             \
+  } while (0)
+
+// A binary PGM, as pdftoppm -gray and the gd driver write them.
+struct Picture {
+  int width = 0, height = 0;
+  std::string pixels;  // one byte per pixel, 0 black, 255 white
+  bool operator==(const Picture &o) const {
+    return width == o.width && height == o.height && pixels == o.pixels;
+  }
+  // Pixels darker than mid grey in rows [top, bottom).
+  int InkInRows(int top, int bottom) const {
+    int ink = 0;
+    for (int y = top < 0 ? 0 : top; y < bottom && y < height; y++)
+      for (int x = 0; x < width; x++) ink += (unsigned char)pixels[y * width + x] < 128;
+    return ink;
+  }
+  int Ink() const { return InkInRows(0, height); }
+};
+
+Picture ReadPgm(const std::string &path) {
+  Picture p;
+  std::string bytes = vmtest::ReadFile(path);
+  int max = 0, used = 0;
+  if (sscanf(bytes.c_str(), "P5 %d %d %d%n", &p.width, &p.height, &max, &used) != 3 ||
+      max != 255 || bytes.size() != (size_t)used + 1 + (size_t)p.width * p.height) {
+    ADD_FAILURE() << path << " is not a binary 8-bit PGM";
+    return Picture();
+  }
+  p.pixels = bytes.substr(used + 1);
+  return p;
+}
+
+// Each font registration lives in its own profile directory, handed to the
+// programs through their environment.
+struct Profile {
+  std::vector<std::string> env;
+};
+
+Profile Register(const std::string &dir, const std::vector<std::string> &fonts) {
+  EXPECT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+  Profile profile;
+  profile.env = {"HOME=" + dir, "TEMP=" + dir, "USER_INI=" + dir + "/user.ini",
+                 "XDG_CONFIG_HOME=" + dir + "/config"};
+  std::vector<std::string> argv{vmtest::ToolPath(), "fonts", "add"};
+  argv.insert(argv.end(), fonts.begin(), fonts.end());
+  vmtest::ProgramResult r = vmtest::RunProgram(argv, profile.env);
+  EXPECT_EQ(r.code, 0) << r.err;
+  return profile;
+}
+
+// Runs a command under `vormask exec` with the loader's trace of the
+// libraries it loads written to files in `trace_dir`.
+vmtest::ProgramResult ExecTraced(const Profile &profile, const std::string &trace_dir,
+                                 const std::vector<std::string> &command) {
+  std::vector<std::string> argv{vmtest::ToolPath(), "exec", "--"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  std::vector<std::string> env = profile.env;
+  env.push_back("LD_DEBUG=libs");
+  env.push_back("LD_DEBUG_OUTPUT=" + trace_dir + "/ld");
+  // A sanitized library needs its runtime first in the program; the
+  // programs' own leaks are not ours to report.
+  std::string preload = Env("VORMASK_SANITIZER_PRELOAD");
+  if (!preload.empty()) {
+    env.push_back("LD_PRELOAD=" + preload);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
+  return vmtest::RunProgram(argv, env);
+}
+
+// Every fontconfig library the traced processes started is ours, and the
+// loader never even tried the other one.
+void ExpectLoadedOnlyOurs(const std::string &trace_dir) {
+  std::string ours = RealPath(Env("VORMASK_COMPAT_DIR") + "/libfontconfig.so.1");
+  std::string compat_dir = ours.substr(0, ours.rfind('/') + 1);
+  int loaded = 0;
+  DIR *dir = opendir(trace_dir.c_str());
+  ASSERT_NE(dir, nullptr) << trace_dir;
+  while (struct dirent *e = readdir(dir)) {
+    if (std::string(e->d_name).compare(0, 3, "ld.") != 0) continue;
+    std::string trace = vmtest::ReadFile(trace_dir + "/" + e->d_name);
+    size_t start = 0;
+    for (size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = trace.substr(start, end - start);
+      size_t at = line.find('/');
+      if (at == std::string::npos || !Contains(line, "libfontconfig")) continue;
+      std::string path = line.substr(at);
+      EXPECT_EQ(path.compare(0, compat_dir.size(), compat_dir), 0)
+          << "the loader reached another fontconfig library: " << line;
+      if (Contains(line, "calling init:")) {
+        EXPECT_EQ(path, ours);
+        loaded++;
+      }
+    }
+  }
+  closedir(dir);
+  EXPECT_GT(loaded, 0) << "no process loaded " << ours;
+}
+
+// ---- pdftoppm ----------------------------------------------------------------
+
+// One line of text and the font dictionary it is set in.
+struct PdfLine {
+  std::string font;  // the font dictionary, not embedded
+  std::string text;
+};
+
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const char kTimesBold[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>";
+const char kCourier[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+// A TrueType font named after a registered family; "#20" is a space.
+const char kDejaVuSans[] =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVu#20Sans /Encoding /WinAnsiEncoding "
+    "/FontDescriptor << /Type /FontDescriptor /FontName /DejaVu#20Sans /Flags 32 "
+    "/FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
+    "/CapHeight 729 /StemV 80 >> >>";
+
+constexpr int kLineHeight = 36, kFontSize = 20, kPageWidth = 360;
+
+int PageHeight(size_t lines) { return (int)lines * kLineHeight + 12; }
+
+// Rows of the rendered page (72 dpi: one pixel per point) that line `i`'s
+// letters cover, baseline and descenders included.
+void LineRows(size_t i, int *top, int *bottom) {
+  int baseline_from_top = (int)(i + 1) * kLineHeight;
+  *top = baseline_from_top - kFontSize;
+  *bottom = baseline_from_top + kFontSize / 3;
+}
+
+// A one-page PDF with the lines one below the other, fonts not embedded.
+std::string MakePdf(const std::vector<PdfLine> &lines) {
+  std::string content, fonts;
+  int height = PageHeight(lines.size());
+  for (size_t i = 0; i < lines.size(); i++) {
+    int baseline = height - (int)(i + 1) * kLineHeight;
+    content += "BT /F" + std::to_string(i) + " " + std::to_string(kFontSize) + " Tf 10 " +
+               std::to_string(baseline) + " Td (" + lines[i].text + ") Tj ET\n";
+    fonts += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kPageWidth) + " " +
+          std::to_string(height) + "] /Contents 4 0 R /Resources << /Font << " + fonts +
+          ">> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  };
+  for (const PdfLine &line : lines) objects.push_back(line.font);
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+class Pdftoppm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_FILE(std::string("/usr/bin/pdftoppm"));
+    for (const char *dir : {kDejaVu, kLiberation, kUrw}) REQUIRE_FILE(std::string(dir));
+  }
+
+  // Renders the lines under exec in `profile`, checking the run.
+  Picture Render(const Profile &profile, const std::vector<PdfLine> &lines) {
+    std::string dir = vmtest::MakeTempDir("render");
+    EXPECT_TRUE(vmtest::WriteFile(dir + "/in.pdf", MakePdf(lines)));
+    vmtest::ProgramResult r =
+        ExecTraced(profile, dir, {"/usr/bin/pdftoppm", "-r", "72", "-gray", "-singlefile",
+                                  dir + "/in.pdf", dir + "/out"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Couldn't find a font")) << r.err;
+    ExpectLoadedOnlyOurs(dir);
+    Picture picture = ReadPgm(dir + "/out.pgm");
+    vmtest::RemoveTree(dir);
+    return picture;
+  }
+
+  Profile Fonts(const std::string &name, const std::vector<std::string> &fonts) {
+    return Register(home.path(name), fonts);
+  }
+
+  vmtest::ScopedHome home;
+};
+
+TEST_F(Pdftoppm, EveryLineOfTextHasInk) {
+  std::vector<PdfLine> lines = {{kHelvetica, "Helvetica regular"},
+                                {kTimesBold, "Times bold"},
+                                {kCourier, "Courier regular"},
+                                {kDejaVuSans, "DejaVu Sans as TrueType"}};
+  Picture page = Render(Fonts("all", {kDejaVu, kLiberation, kUrw}), lines);
+  ASSERT_EQ(page.height, PageHeight(lines.size()));
+  for (size_t i = 0; i < lines.size(); i++) {
+    int top, bottom;
+    LineRows(i, &top, &bottom);
+    EXPECT_GT(page.InkInRows(top, bottom), 40) << "no ink for: " << lines[i].text;
+  }
+}
+
+// The face drawn is the one vormask chooses among all the fonts: the same
+// picture as with only that file registered, and another one with only the
+// face vormask would take next.
+TEST_F(Pdftoppm, DrawsTheFaceVormaskChooses) {
+  struct Case {
+    const char *font;
+    std::string chosen, next;
+  } cases[] = {
+      // Stand-ins: the first one catalogued wins.
+      {kHelvetica, std::string(kUrw) + "/NimbusSans-Regular.otf",
+       std::string(kLiberation) + "/LiberationSans-Regular.ttf"},
+      // Through the sort's fallback to Times New Roman, keeping the weight.
+      {kTimesBold, std::string(kLiberation) + "/LiberationSerif-Bold.ttf",
+       std::string(kUrw) + "/NimbusRoman-Bold.otf"},
+      {kCourier, std::string(kUrw) + "/NimbusMonoPS-Regular.otf",
+       std::string(kLiberation) + "/LiberationMono-Regular.ttf"},
+      // The family itself; alone, another face of it serves.
+      {kDejaVuSans, std::string(kDejaVu) + "/DejaVuSans.ttf",
+       std::string(kDejaVu) + "/DejaVuSans-Bold.ttf"},
+  };
+  Profile all = Fonts("all", {kDejaVu, kLiberation, kUrw});
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.font);
+    REQUIRE_FILE(c.chosen);
+    REQUIRE_FILE(c.next);
+    std::vector<PdfLine> line = {{c.font, "Sphinx of black quartz"}};
+    Picture from_all = Render(all, line);
+    Picture from_chosen = Render(Fonts("chosen" + std::to_string(n), {c.chosen}), line);
+    Picture from_next = Render(Fonts("next" + std::to_string(n), {c.next}), line);
+    n++;
+    EXPECT_GT(from_all.Ink(), 40);
+    EXPECT_TRUE(from_all == from_chosen) << "not drawn with " << c.chosen;
+    EXPECT_GT(from_next.Ink(), 40);
+    EXPECT_FALSE(from_all == from_next) << "drawn the same with " << c.next;
+  }
+}
+
+// ---- libgd ---------------------------------------------------------------------
+
+class Libgd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = Env("VORMASK_TEST_PROGRAMS") + "/gd_draw";
+    REQUIRE_FILE(driver);
+    for (const char *dir : {kDejaVu, kLiberation, kUrw}) REQUIRE_FILE(std::string(dir));
+    fonts = Register(home.path("fonts"), {kDejaVu, kLiberation, kUrw});
+  }
+
+  // Draws `text` with the font looked up by name, or opened by path.
+  vmtest::ProgramResult Draw(const std::string &mode, const std::string &font,
+                             const std::string &out) {
+    std::string dir = vmtest::MakeTempDir("gd");
+    vmtest::ProgramResult r =
+        ExecTraced(fonts, dir, {driver, out, mode, font, "Pack my box with jugs"});
+    ExpectLoadedOnlyOurs(dir);
+    std::string ours = RealPath(Env("VORMASK_COMPAT_DIR") + "/libfontconfig.so.1");
+    EXPECT_TRUE(Contains(r.err, "loaded: " + ours + "\n")) << r.err;
+    vmtest::RemoveTree(dir);
+    return r;
+  }
+
+  vmtest::ScopedHome home;
+  std::string driver;
+  Profile fonts;
+};
+
+// By name, libgd gets exactly the pixels of the file `vormask match` names.
+TEST_F(Libgd, DrawsTheFileVormaskMatches) {
+  const std::string kAnyFace = "*";
+  struct Case {
+    std::string name;
+    std::string file;  // the face expected; kAnyFace: whichever, empty: none
+  } cases[] = {
+      {"DejaVu Sans:bold", std::string(kDejaVu) + "/DejaVuSans-Bold.ttf"},
+      {"Liberation Serif:italic", std::string(kLiberation) + "/LiberationSerif-Italic.ttf"},
+      {"Nimbus Mono PS", std::string(kUrw) + "/NimbusMonoPS-Regular.otf"},
+      // Through the alias to Courier and its first stand-in.
+      {"monospace", std::string(kUrw) + "/NimbusMonoPS-Regular.otf"},
+      {"sans", kAnyFace},
+      {"serif", kAnyFace},
+      {"No Such Family Anywhere", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    vmtest::ProgramResult match =
+        vmtest::RunProgram({vmtest::ToolPath(), "match", c.name}, fonts.env);
+    std::string by_name = home.path("by_name.pgm"), by_path = home.path("by_path.pgm");
+    unlink(by_name.c_str());
+    vmtest::ProgramResult drawn = Draw("fontconfig", c.name, by_name);
+    if (c.file.empty()) {
+      EXPECT_EQ(match.code, 5) << match.out;
+      EXPECT_EQ(drawn.code, 3);
+      EXPECT_TRUE(Contains(drawn.err, "gdImageStringFT:")) << drawn.err;
+      EXPECT_FALSE(Exists(by_name));
+      continue;
+    }
+    ASSERT_EQ(match.code, 0) << match.err;
+    std::string matched = match.out.substr(0, match.out.find('\t'));
+    if (c.file != kAnyFace) {
+      EXPECT_EQ(matched, c.file);
+    }
+    ASSERT_EQ(drawn.code, 0) << drawn.err;
+    ASSERT_EQ(Draw("path", matched, by_path).code, 0);
+    Picture a = ReadPgm(by_name), b = ReadPgm(by_path);
+    EXPECT_GT(a.Ink(), 100);
+    EXPECT_TRUE(a == b) << "libgd drew other pixels than with " << matched;
+  }
+}
+
+// ---- programs that need more than vormask offers ----------------------------
+
+TEST(ClientCheck, RefusesProgramsNeedingMoreAndNamesTheFunctions) {
+  vmtest::ScopedHome home;
+  struct Case {
+    std::string program;
+    std::string verdict;           // start of the verdict line
+    std::vector<std::string> also;  // further parts of the report
+  } cases[] = {
+      {"/usr/bin/pdftocairo",
+       "pdftocairo needs FcNameConstant, which vormask does not provide (imported by "
+       "libcairo.so.2)",
+       {"FcFontSort                   provided   imported by libpoppler.so.126"}},
+      {Env("VORMASK_TEST_PROGRAMS") + "/pango_client", "pango_client needs FcCharSetAddChar, ",
+       {"FcFontSetSort                MISSING    imported by libpangoft2-1.0.so.0",
+        "FcPatternHash", "which vormask does not provide (imported by "}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    REQUIRE_FILE(c.program);
+    vmtest::ProgramResult r =
+        vmtest::RunProgram({vmtest::ToolPath(), "exec", "--check", "--", c.program});
+    EXPECT_EQ(r.code, 125) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "\n" + c.verdict)) << r.out;
+    for (const std::string &part : c.also) EXPECT_TRUE(Contains(r.out, part)) << r.out;
+    // Without --check it refuses the same way and does not start it.
+    r = vmtest::RunProgram({vmtest::ToolPath(), "exec", "--", c.program, "--help"});
+    EXPECT_EQ(r.code, 125);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "vormask: " + c.verdict)) << r.err;
+  }
+}
+
+}  // namespace
