@@ -51,7 +51,9 @@ struct FcPlatformOps {
   int (*query_data)(FcProfile profile, const char *app, const char *key,
                     void *buffer, size_t *size);
   // Writes the key's raw value; with data null and size 0 deletes it.
-  // Returns 1 on success; 0 for an empty application or key name.
+  // Returns 1 on success; 0 for an empty application or key name, or when
+  // the write failed (last_error() reports kErrorStoreBusy when the store
+  // stayed locked for the whole wait bound).
   int (*write_data)(FcProfile profile, const char *app, const char *key,
                     const void *data, size_t size);
   // The last error of the profile calls (kErrorBufferTooSmall or 0).

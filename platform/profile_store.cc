@@ -11,6 +11,9 @@ namespace {
 struct OpenStore {
   sqlite3 *db;
   FcStoreTable table;
+  // The read at open waited out its lock bound: the commit at close does
+  // not wait again, so that a load waits at most one bound for this store.
+  bool timed_out;
 };
 
 OpenStore stores[kMaxOpenStores];  // zero-initialised: all free
@@ -22,17 +25,25 @@ OpenStore *store_of(FcProfile profile) {
 }
 
 // Reads the file into the table.  A file locked by another process reads
-// as empty: the caller then misses, and its writes are checked against the
-// file again at close.
-bool load(OpenStore *s, size_t size_hint) {
+// as empty: the caller then misses.
+bool load(OpenStore *s) {
   bool has_table = false;
   FcStoreStatus status = FcStoreFileEnsure(s->db, true, &has_table);
-  if (status == kStoreOk && has_table) status = FcStoreFileRead(s->db, &s->table, size_hint);
+  if (status == kStoreOk && has_table) status = FcStoreFileRead(s->db, &s->table);
   if (status == kStoreBusy) {
     FcStoreTableFree(&s->table);
+    s->timed_out = true;
     return true;
   }
   return status == kStoreOk;
+}
+
+// A store lives in places other users may write to ($TEMP, the current
+// directory): it must be a regular file of this user that nobody else can
+// write, and not a link, which could make the open create or feed from a
+// file anywhere.
+bool safe_to_use(const struct stat &st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 }  // namespace
@@ -43,25 +54,30 @@ FcProfile FcStoreOpen(const char *name) {
   while (slot < kMaxOpenStores && stores[slot].db) slot++;
   if (slot == kMaxOpenStores) return kProfileNone;
   struct stat st;
-  bool existed = stat(name, &st) == 0;
-  // Never hand a directory, FIFO or device to SQLite.
-  if (existed && !S_ISREG(st.st_mode)) return kProfileNone;
+  bool existed = lstat(name, &st) == 0;
+  if (existed && !safe_to_use(st)) return kProfileNone;
   OpenStore *s = &stores[slot];
-  s->db = FcStoreFileConnect(name, true);
-  if (!s->db) return kProfileNone;
+  s->timed_out = false;
+  if (FcStoreFileConnect(name, kConnectCreate | kConnectNoFollow, &s->db) != kStoreOk)
+    return kProfileNone;
   FcStoreTableInit(&s->table);
-  if (load(s, existed ? (size_t)st.st_size : 0)) return slot + 1;
+  // The file opened must be the one checked (or, when new, ours).
+  struct stat now;
+  bool same = lstat(name, &now) == 0 && safe_to_use(now) &&
+              (!existed || (now.st_dev == st.st_dev && now.st_ino == st.st_ino));
+  if (same && load(s)) return slot + 1;
   FcStoreTableFree(&s->table);
   sqlite3_close(s->db);
   s->db = nullptr;
   // Only an empty file that this call created is removed again.
-  if (!existed && stat(name, &st) == 0 && st.st_size == 0) unlink(name);
+  if (!existed && lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name);
   return kProfileNone;
 }
 
 void FcStoreClose(FcProfile profile) {
   OpenStore *s = store_of(profile);
   if (!s) return;
+  if (s->timed_out) sqlite3_busy_timeout(s->db, 0);
   FcStoreFileCommit(s->db, &s->table);
   sqlite3_close(s->db);
   s->db = nullptr;

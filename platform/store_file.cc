@@ -1,7 +1,12 @@
 #include "platform/store_file.hh"
 
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/alloc.hh"
 
@@ -202,27 +207,108 @@ FcStoreStatus read_rows(sqlite3_stmt *stmt, FcStoreTable *table) {
   return rc == SQLITE_DONE ? kStoreOk : status_of_error(rc);
 }
 
+// The fixed header of a SQLite file: its magic, and the user version and
+// application id as big-endian 32-bit values.
+constexpr unsigned char kHeaderMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                            'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+enum : size_t { kHeaderSize = 100, kHeaderUserVersion = 60, kHeaderApplicationId = 68 };
+
+uint32_t big_endian32(const unsigned char *at) {
+  return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
+
+// "file:" + the path, percent-encoded, + "?immutable=1".
+char *immutable_uri(const char *name) {
+  static constexpr char kTail[] = "?immutable=1";
+  size_t length = strlen(name);
+  char *uri = (char *)FcAlloc(5 + 2 + length * 3 + sizeof kTail);
+  if (!uri) return nullptr;
+  size_t at = 0;
+  memcpy(uri, "file:", 5);
+  at = 5;
+  if (name[0] != '/') {
+    memcpy(uri + at, "./", 2);
+    at += 2;
+  }
+  for (const unsigned char *p = (const unsigned char *)name; *p; p++) {
+    if (isalnum(*p) || strchr("/-_.~", *p)) {
+      uri[at++] = (char)*p;
+    } else {
+      snprintf(uri + at, 4, "%%%02X", *p);
+      at += 3;
+    }
+  }
+  memcpy(uri + at, kTail, sizeof kTail);
+  return uri;
+}
+
+// The schema check on a read-only, immutable connection.
+FcStoreStatus probe_schema(const char *name, unsigned how) {
+  char *uri = immutable_uri(name);
+  if (!uri) return kStoreFailed;
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(uri, &db,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                               (how & kConnectNoFollow ? SQLITE_OPEN_NOFOLLOW : 0),
+                           nullptr);
+  FcFree(uri);
+  bool empty = false;
+  FcStoreStatus status = rc == SQLITE_OK ? check_schema(db, &empty) : status_of_error(rc);
+  sqlite3_close(db);
+  return status;
+}
+
 }  // namespace
 
-sqlite3 *FcStoreFileConnect(const char *name, bool create) {
-  if (!name || !*name) return nullptr;
+FcStoreStatus FcStoreFileProbe(const char *name, unsigned how) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (how & kConnectNoFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) return errno == ENOENT ? kStoreOk : kStoreFailed;
+  struct stat st;
+  unsigned char header[kHeaderSize];
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ssize_t got = regular && st.st_size > 0 ? pread(fd, header, sizeof header, 0) : 0;
+  close(fd);
+  if (!regular) return kStoreForeign;
+  if (st.st_size == 0) return kStoreOk;
+  if (got != (ssize_t)sizeof header || memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0)
+    return kStoreForeign;
+  uint32_t app_id = big_endian32(header + kHeaderApplicationId);
+  if (app_id == kStoreApplicationId)
+    return big_endian32(header + kHeaderUserVersion) <= kStoreFormatVersion ? kStoreOk
+                                                                              : kStoreForeign;
+  if (app_id != 0) return kStoreForeign;
+  // Unmarked: only the schema tells.  Read it without locks and without
+  // journal recovery, so that a foreign file's hot journal stays as it is.
+  return probe_schema(name, how);
+}
+
+FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **out) {
+  *out = nullptr;
+  if (!name || !*name) return kStoreFailed;
+  FcStoreStatus status = FcStoreFileProbe(name, how);
+  if (status != kStoreOk) return status;
   // A relative name gets "./" so that no name can mean ":memory:" or a URI.
   size_t length = strlen(name);
   bool prefix = name[0] != '/';
   char *path = (char *)FcAlloc(length + 3);
-  if (!path) return nullptr;
+  if (!path) return kStoreFailed;
   snprintf(path, length + 3, "%s%s", prefix ? "./" : "", name);
   // A connection is used by one caller at a time: no need for its mutex.
-  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // SQLite's allocator is process-wide and may be the host program's, so
+  // it is left as it is.
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
+              (how & kConnectCreate ? SQLITE_OPEN_CREATE : 0) |
+              (how & kConnectNoFollow ? SQLITE_OPEN_NOFOLLOW : 0);
   sqlite3 *db = nullptr;
   int rc = sqlite3_open_v2(path, &db, flags, nullptr);
   FcFree(path);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
-    return nullptr;
+    return kStoreFailed;
   }
   sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
-  return db;
+  *out = db;
+  return kStoreOk;
 }
 
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
@@ -244,8 +330,15 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
   return status;
 }
 
-FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint) {
-  if (size_hint && !FcStoreTableReserve(table, size_hint)) return kStoreFailed;
+FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table) {
+  // Sized from the pages in use, never from the file's length: free pages
+  // left by a large value, or a sparse tail, must not cost memory.
+  long long pages = 0, free_pages = 0, page_size = 0;
+  if (query_int(db, "PRAGMA page_count", &pages) == SQLITE_OK &&
+      query_int(db, "PRAGMA freelist_count", &free_pages) == SQLITE_OK &&
+      query_int(db, "PRAGMA page_size", &page_size) == SQLITE_OK && pages > free_pages &&
+      !FcStoreTableReserve(table, (size_t)((pages - free_pages) * page_size)))
+    return kStoreFailed;
   sqlite3_stmt *stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
   FcStoreStatus status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);

@@ -26,14 +26,26 @@ enum FcStoreStatus {
   kStoreFailed,   // cannot be opened, or an I/O or memory failure
 };
 
-// Internal: opens `name` read-write (creating the file when `create`),
-// with the bounded lock wait.  Null on failure.
-sqlite3 *FcStoreFileConnect(const char *name, bool create);
+// Internal: whether an existing file may be a store, decided before any
+// real open: from its header bytes (SQLite's magic, our application id and
+// format version), and for an unmarked database from its schema read
+// read-only and immutable, so no lock is taken and no journal of a foreign
+// file is rolled back.  kStoreOk also for an absent or empty file;
+// kStoreForeign for anything else that is there.  `how` as for connect.
+enum : unsigned {
+  kConnectCreate = 1,    // create the file when absent
+  kConnectNoFollow = 2,  // refuse a symbolic link as the file
+};
+FcStoreStatus FcStoreFileProbe(const char *name, unsigned how);
+// Internal: probes `name`, then opens it read-write with the bounded lock
+// wait.  *db is null unless kStoreOk.
+FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **db);
 // Internal: checks the schema and, when the file has none yet and
 // `may_create`, creates it in a transaction of its own.  *has_table tells whether the profile table exists afterwards.
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table);
-// Internal: reads every row, in rowid order, into an empty table.
-FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table, size_t size_hint);
+// Internal: reads every row, in rowid order, into an empty table, whose
+// arena is sized once from the pages in use.
+FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table);
 // Internal: in one IMMEDIATE transaction, checks the schema again and
 // replays the table's dirty entries (upserts that keep a key's row, and
 // deletes).  Leaves the file unchanged unless it returns kStoreOk.

@@ -15,15 +15,42 @@ uint32_t hash_key(uint32_t app, const char *key, size_t length) {
   return h;
 }
 
-// Index of the application named `name`, or kNoStoreEntry.  Stores hold
-// a handful of applications, so a scan is the cheapest lookup.
+uint32_t hash_name(const char *name, size_t length) { return hash_key(0x9E3779B9u, name, length); }
+
+// Index of the application named `name`, or kNoStoreEntry.  Hashed: a
+// store written by many programs may hold thousands of applications.
 uint32_t find_app(const FcStoreTable *t, const char *name, size_t length) {
-  for (uint32_t i = 0; i < t->app_count; i++) {
-    const FcStoreApp &a = t->apps[i];
+  if (!t->app_slot_count) return kNoStoreEntry;
+  uint32_t mask = t->app_slot_count - 1;
+  for (uint32_t i = hash_name(name, length) & mask; t->app_slots[i]; i = (i + 1) & mask) {
+    const FcStoreApp &a = t->apps[t->app_slots[i] - 1];
     if (a.name_length == length && memcmp(t->arena + a.name_offset, name, length) == 0)
-      return i;
+      return t->app_slots[i] - 1;
   }
   return kNoStoreEntry;
+}
+
+void app_slots_insert(uint32_t *slots, uint32_t count, uint32_t hash, uint32_t index) {
+  uint32_t mask = count - 1;
+  uint32_t i = hash & mask;
+  while (slots[i]) i = (i + 1) & mask;
+  slots[i] = index + 1;
+}
+
+// Keeps the application index at most half full.
+bool app_slots_room(FcStoreTable *t) {
+  if ((uint64_t)(t->app_count + 1) * 2 <= t->app_slot_count) return true;
+  uint32_t count = t->app_slot_count ? t->app_slot_count * 2 : 16;
+  uint32_t *slots = (uint32_t *)FcAllocZero(count, sizeof *slots);
+  if (!slots) return false;
+  for (uint32_t i = 0; i < t->app_count; i++) {
+    const FcStoreApp &a = t->apps[i];
+    app_slots_insert(slots, count, hash_name(t->arena + a.name_offset, a.name_length), i);
+  }
+  FcFree(t->app_slots);
+  t->app_slots = slots;
+  t->app_slot_count = count;
+  return true;
 }
 
 // Makes room for `more` arena bytes; growth doubles, so appends are
@@ -114,11 +141,19 @@ void FcStoreTableFree(FcStoreTable *table) {
   FcFree(table->entries);
   FcFree(table->apps);
   FcFree(table->slots);
+  FcFree(table->app_slots);
   FcStoreTableInit(table);
 }
 
-bool FcStoreTableReserve(FcStoreTable *table, size_t bytes) {
-  return arena_room(table, bytes);
+bool FcStoreTableReserve(FcStoreTable *t, size_t bytes) {
+  if (t->arena_size - t->arena_used >= bytes) return true;
+  if (bytes > SIZE_MAX / 4 - t->arena_used) return false;
+  // Exactly what was asked: the caller knows the size it will need.
+  char *grown = (char *)FcRealloc(t->arena, t->arena_used + bytes);
+  if (!grown) return false;
+  t->arena = grown;
+  t->arena_size = t->arena_used + bytes;
+  return true;
 }
 
 bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const char *key,
@@ -150,12 +185,14 @@ bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const 
       !array_room(&t->entries, t->entry_count, &t->entry_capacity))
     return false;
   if (a == kNoStoreEntry) {
-    if (!array_room(&t->apps, t->app_count, &t->app_capacity)) return false;
+    if (!array_room(&t->apps, t->app_count, &t->app_capacity) || !app_slots_room(t))
+      return false;
     a = t->app_count++;
     FcStoreApp &fresh = t->apps[a];
     fresh.name_offset = arena_append(t, app, app_length, true);
     fresh.name_length = (uint32_t)app_length;
     fresh.first = fresh.last = kNoStoreEntry;
+    app_slots_insert(t->app_slots, t->app_slot_count, hash_name(app, app_length), a);
     hash = hash_key(a, key, key_length);
   }
   uint32_t index = t->entry_count++;

@@ -50,6 +50,8 @@ struct FcStoreTable {
   FcStoreApp *apps;
   uint32_t app_count;
   uint32_t app_capacity;
+  uint32_t *app_slots;  // app index + 1, 0 for an empty slot; power-of-two size
+  uint32_t app_slot_count;
   uint32_t *slots;  // entry index + 1, 0 for an empty slot; power-of-two size
   uint32_t slot_count;
   bool dirty;  // some entry is dirty
@@ -58,8 +60,9 @@ struct FcStoreTable {
 // Internal: all-zero table (also what a zero-initialised table is).
 void FcStoreTableInit(FcStoreTable *table);
 void FcStoreTableFree(FcStoreTable *table);
-// Internal: reserves room for about `bytes` of names and data, so that
-// reading a file of that size grows the arena once.  False without memory.
+// Internal: reserves room for exactly `bytes` more of names and data, so
+// that reading rows of about that size grows the arena once.  False
+// without memory.
 bool FcStoreTableReserve(FcStoreTable *table, size_t bytes);
 
 // Internal: sets the key's value (a rewrite keeps the key's place);

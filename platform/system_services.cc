@@ -85,7 +85,11 @@ int write_data(FcProfile profile, const char *app, const char *key, const void *
                size_t size) {
   last_profile_error = 0;
   if (!app || !*app || !key || !*key || (!data && size)) return 0;
-  if (profile == kUserProfile) return FcUserProfileWrite(app, key, data, size) == kStoreOk;
+  if (profile == kUserProfile) {
+    FcStoreStatus status = FcUserProfileWrite(app, key, data, size);
+    if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
+    return status == kStoreOk;
+  }
   FcStoreTable *table = FcStoreTableOf(profile);
   if (!table) return 0;
   if (!data) {

@@ -166,15 +166,16 @@ FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
     drop_cache();
     return kStoreFailed;
   }
-  sqlite3 *db = FcStoreFileConnect(path, false);
-  if (!db) {
+  sqlite3 *db = nullptr;
+  FcStoreStatus status = FcStoreFileConnect(path, 0, &db);
+  if (status != kStoreOk) {
     drop_cache();
-    return kStoreFailed;
+    return status;
   }
   bool has_table = false;
-  FcStoreStatus status = FcStoreFileEnsure(db, false, &has_table);
+  status = FcStoreFileEnsure(db, false, &has_table);
   if (status == kStoreOk && has_table)
-    status = FcStoreFileRead(db, &cache.table, (size_t)seen.st_size);
+    status = FcStoreFileRead(db, &cache.table);
   sqlite3_close(db);
   if (status != kStoreOk) {
     drop_cache();
@@ -285,9 +286,9 @@ FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *d
   // Deleting from a profile that does not exist changes nothing.
   if (!existed && !data) return kStoreOk;
   if (!existed && !make_parents(path)) return kStoreFailed;
-  sqlite3 *db = FcStoreFileConnect(path, true);
-  if (!db) return kStoreFailed;
-  FcStoreStatus status = FcStoreFileWriteOne(db, app, key, data, size);
+  sqlite3 *db = nullptr;
+  FcStoreStatus status = FcStoreFileConnect(path, kConnectCreate, &db);
+  if (status == kStoreOk) status = FcStoreFileWriteOne(db, app, key, data, size);
   sqlite3_close(db);
   // Only an empty file that this call created is removed again.
   if (status != kStoreOk && !existed && stat(path, &st) == 0 && st.st_size == 0) unlink(path);
@@ -306,11 +307,11 @@ FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms) {
   bool existed = stat(txn->path, &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) return kStoreForeign;
   if (!existed && !make_parents(txn->path)) return kStoreFailed;
-  txn->db = FcStoreFileConnect(txn->path, true);
-  if (!txn->db) return kStoreFailed;
+  FcStoreStatus status = FcStoreFileConnect(txn->path, kConnectCreate, &txn->db);
+  if (status != kStoreOk) return status;
   txn->created = !existed;
   sqlite3_busy_timeout(txn->db, wait_ms);
-  FcStoreStatus status = FcStoreFileBeginWrite(txn->db);
+  status = FcStoreFileBeginWrite(txn->db);
   if (status != kStoreOk) FcUserProfileEnd(txn, status);
   return status;
 }

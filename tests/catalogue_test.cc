@@ -484,6 +484,25 @@ TEST_F(Catalogue, WithoutAnyProfileFileTheCacheLivesInTheUserProfile) {
   EXPECT_TRUE(platform_.Has(MemoryPlatform::kUser, "PM_Fonts", "u"));
 }
 
+// A cache store locked by another program makes a write wait its whole
+// bound; once one has, the load writes nothing more to it (and deletes
+// nothing), so a load never waits more than one bound.  The next load
+// fills what was dropped.
+TEST_F(Catalogue, AfterOneLockedCacheWriteTheLoadWritesNoMore) {
+  std::string ttc = Collection("three.ttc", {Face("T"), Face("T", "Bold"), Face("T", "Italic")});
+  platform_.Register("t", ttc);
+  platform_.refuse_every_open = true;
+  platform_.Put(MemoryPlatform::kUser, kCacheApplication, "stale\\0000", "x");
+  platform_.locked.insert(MemoryPlatform::kUser);
+  EXPECT_EQ(Load().size(), 3u);
+  EXPECT_EQ(platform_.busy_writes, 1);
+  FcFini();
+  platform_.locked.clear();
+  platform_.clock += 100;
+  EXPECT_EQ(Load().size(), 3u);
+  EXPECT_EQ(platform_.Keys(MemoryPlatform::kUser, kCacheApplication).size(), 3u);
+}
+
 // Every allocation of a cold load with a registration that outgrows the
 // first listing buffer fails in turn: nothing leaks, the catalogue keeps
 // its order, and the next load is whole.

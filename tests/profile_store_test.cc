@@ -522,21 +522,18 @@ TEST_F(ProfileStore, HeldLockMakesCloseDropItsWritesWithoutHanging) {
             (std::vector<std::string>{"kept", "later"}));
 }
 
-// A store opened while locked could not be checked; its writes must not
-// reach a file that turns out to be someone else's.
-TEST_F(ProfileStore, StoreLockedAtOpenIsCheckedAgainAtClose) {
+// A foreign file is recognised without its lock, so even while another
+// program holds it no handle is given and nothing can reach it.
+TEST_F(ProfileStore, ForeignStoreLockedAtOpenIsRefusedWithoutWaiting) {
   std::string path = home.path("foreign.db");
   vmtest::SqliteProbe holder(path);
   ASSERT_TRUE(holder.Exec("CREATE TABLE fonts(name TEXT); INSERT INTO fonts VALUES('a')"));
   std::string before = vmtest::ReadFile(path);
   ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
   alarm(60);  // a hang fails the run instead of stalling it
-  FcProfile blind = Sys().open_profile(path.c_str());
+  EXPECT_EQ(Sys().open_profile(path.c_str()), kProfileNone);
   alarm(0);
-  ASSERT_GT(blind, 0);
-  ASSERT_TRUE(Put(blind, kApp, "k", "v"));
   ASSERT_TRUE(holder.Exec("COMMIT"));
-  Sys().close_profile(blind);
   EXPECT_EQ(vmtest::ReadFile(path), before);
   EXPECT_EQ(holder.Int("SELECT count(*) FROM sqlite_master WHERE name = 'profile'"), 0);
 }

@@ -12,6 +12,9 @@ static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte p
 namespace {
 
 FcProfile cache_profile;  // 0 until the first open, kUserProfile when closed
+// A write waited out the store's lock bound: the rest of this load's
+// writes are dropped, so that no load waits more than one bound.
+bool writes_dropped;
 
 // "VMfc": marks the face-count bytes as written by this library.
 constexpr unsigned char kFaceCountMarker[4] = {0x56, 0x4D, 0x66, 0x63};
@@ -54,9 +57,15 @@ uint32_t folded_hash(const char *s) {
   return (uint32_t)h;
 }
 
-void delete_key(const char *key) {
-  FcPlatform()->write_data(cache_profile, kCacheApplication, key, nullptr, 0);
+void write_value(const char *key, const void *data, size_t size) {
+  if (writes_dropped) return;
+  const FcPlatformOps *ops = FcPlatform();
+  if (!ops->write_data(cache_profile, kCacheApplication, key, data, size) &&
+      ops->last_error() == kErrorStoreBusy)
+    writes_dropped = true;
 }
+
+void delete_key(const char *key) { write_value(key, nullptr, 0); }
 
 // The listed keys hashed by their folded text.  Slots hold ordinal + 1;
 // equal keys sit along one probe run in listing order, so the first live
@@ -126,6 +135,7 @@ void purge_in_place(FcKeyList *list, const FcFontEntry *head) {
 }  // namespace
 
 void FcCacheProfileOpen() {
+  writes_dropped = false;
   cache_profile = open_in("HOME");
   if (cache_profile == kProfileNone) cache_profile = open_in("TEMP");
   if (cache_profile == kProfileNone) cache_profile = FcPlatform()->open_profile(kCacheFileName);
@@ -185,7 +195,7 @@ bool FcCacheStatusEqual(const unsigned char fresh[kEntryStatusSize], const FcFon
 void FcCacheStore(const char *path, int32_t index, const FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
-  FcPlatform()->write_data(cache_profile, kCacheApplication, key, block, kEntryStoredSize);
+  write_value(key, block, kEntryStoredSize);
 }
 
 void FcCachePurge(FcKeyList *list, const FcFontEntry *head) {

@@ -119,9 +119,15 @@ struct MemoryPlatformOps {
   static int WriteData(FcProfile profile, const char *app, const char *key, const void *data,
                        size_t size) {
     MemoryPlatform &p = P();
+    p.last_error_ = 0;
     const std::string *name = NameOf(profile);
-    if (!name) return 0;
-    if (!data && size == 0) {
+    if (!name || !app || !*app || !key || !*key || (!data && size)) return 0;
+    if (p.locked.count(*name)) {
+      p.busy_writes++;
+      p.last_error_ = kErrorStoreBusy;
+      return 0;
+    }
+    if (!data) {
       p.deleted.push_back(key);
       p.Erase(*name, app, key);
       return 1;

@@ -51,6 +51,10 @@ class MemoryPlatform {
   // Stores that cannot be read: their listing is empty and reports this
   // error (kErrorStoreUnreadable, kErrorStoreBusy, kErrorStoreForeign).
   std::map<std::string, uint32_t> listing_errors;
+  // Stores locked by another program for longer than the wait bound:
+  // writes fail with kErrorStoreBusy and are counted.
+  std::set<std::string> locked;
+  long busy_writes = 0;
   bool refuse_every_open = false;
   bool report_list_size = true;                 // false: key_list_size reports 0
   std::set<std::string> status_fails;           // paths whose status query fails

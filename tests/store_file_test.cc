@@ -1,0 +1,257 @@
+// Store files under hostile or unlucky shapes: links and other users'
+// files in shared places, foreign databases with a hot journal, files much
+// longer than their rows, stores written by thousands of programs, and a
+// lock held across a whole load.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.hh"
+#include "platform/profile_store.hh"
+#include "platform/user_profile.hh"
+#include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
+
+namespace {
+
+constexpr const char *kApp = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
+
+const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool Put(FcProfile profile, const char *app, const std::string &key, const std::string &value) {
+  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == 1;
+}
+
+// Rows 1..n of a column `value`, for INSERT ... SELECT.
+std::string Series(int n) {
+  return "(WITH RECURSIVE s(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM s WHERE value < " +
+         std::to_string(n) + ") SELECT value FROM s)";
+}
+
+// A store holding one key.
+void MakeStore(const std::string &path) {
+  FcProfile p = Sys().open_profile(path.c_str());
+  ASSERT_GT(p, 0);
+  ASSERT_TRUE(Put(p, kApp, "k", "v"));
+  Sys().close_profile(p);
+}
+
+class StoreFile : public testing::Test {
+ protected:
+  void TearDown() override { FcUserProfileRelease(); }
+  vmtest::ScopedHome home;
+  std::string file = home.path("fccache.ini");
+};
+
+struct UnsafeCase {
+  const char *name;
+  void (*make)(const std::string &path, const std::string &dir);
+};
+
+const UnsafeCase kUnsafe[] = {
+    {"dangling link",
+     [](const std::string &path, const std::string &dir) {
+       ASSERT_EQ(symlink((dir + "/elsewhere.ini").c_str(), path.c_str()), 0);
+     }},
+    {"link to a store",
+     [](const std::string &path, const std::string &dir) {
+       MakeStore(dir + "/real.ini");
+       ASSERT_EQ(symlink((dir + "/real.ini").c_str(), path.c_str()), 0);
+     }},
+    {"another user's store",
+     [](const std::string &path, const std::string &) {
+       MakeStore(path);
+       ASSERT_EQ(chown(path.c_str(), geteuid() + 4242, (gid_t)-1), 0);
+     }},
+    {"writable by others",
+     [](const std::string &path, const std::string &) {
+       MakeStore(path);
+       ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+     }},
+    {"writable by the group",
+     [](const std::string &path, const std::string &) {
+       MakeStore(path);
+       ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+     }},
+};
+
+// A shared directory ($TEMP, the current one) may hold a store planted by
+// someone else: it is neither followed, created through, nor read.
+TEST_F(StoreFile, LinksAndStoresOthersCanWriteAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  for (const UnsafeCase &c : kUnsafe) {
+    SCOPED_TRACE(c.name);
+    std::string dir = vmtest::MakeTempDir("unsafe");
+    std::string path = dir + "/fccache.ini";
+    c.make(path, dir);
+    if (HasFatalFailure()) return;
+    std::string before = vmtest::ReadFile(path);
+    EXPECT_EQ(Sys().open_profile(path.c_str()), kProfileNone);
+    EXPECT_FALSE(Exists(dir + "/elsewhere.ini"));
+    EXPECT_EQ(vmtest::ReadFile(path), before);
+  }
+}
+
+// Makes `path` a foreign database of a few hundred KiB whose last write
+// was interrupted: a hot rollback journal is left beside it.
+void MakeForeignWithHotJournal(const std::string &path) {
+  {
+    vmtest::SqliteProbe maker(path);
+    ASSERT_TRUE(maker.Exec("CREATE TABLE notes(body BLOB); "
+                           "INSERT INTO notes SELECT randomblob(4000) FROM " + Series(100)))
+        << maker.error();
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    // A tiny page cache spills the changes into the file before commit.
+    std::string sql = "PRAGMA cache_size = 2; BEGIN; DELETE FROM notes; "
+                      "INSERT INTO notes SELECT randomblob(10) FROM " + Series(2000);
+    _exit(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);  // no commit, no rollback: the journal stays hot
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Exists(path + "-journal"));
+}
+
+TEST_F(StoreFile, ForeignDatabaseWithAHotJournalIsLeftByteIdentical) {
+  MakeForeignWithHotJournal(file);
+  if (HasFatalFailure()) return;
+  std::string before = vmtest::ReadFile(file), journal = vmtest::ReadFile(file + "-journal");
+  EXPECT_EQ(Sys().open_profile(file.c_str()), kProfileNone);
+  // The same file as the user profile: not read, not written.
+  vmtest::ScopedEnv ini("USER_INI", file.c_str());
+  const FcStoreTable *view = nullptr;
+  EXPECT_EQ(FcUserProfileLoad(&view), kStoreForeign);
+  EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
+  EXPECT_EQ(vmtest::ReadFile(file), before);
+  EXPECT_EQ(vmtest::ReadFile(file + "-journal"), journal);
+}
+
+// A store of ours with a hot journal is recovered by the real open.
+TEST_F(StoreFile, OwnStoreWithAHotJournalIsRolledBack) {
+  MakeStore(file);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    std::string sql = "PRAGMA cache_size = 2; BEGIN; "
+                      "INSERT INTO profile SELECT 'other', value, randomblob(2000) FROM " +
+                      Series(500);
+    _exit(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Exists(file + "-journal"));
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_GT(p, 0);
+  EXPECT_EQ(Sys().key_list_size(p, kApp), 3u);  // "k" and the end
+  EXPECT_EQ(Sys().key_list_size(p, "other"), 1u);
+  Sys().close_profile(p);
+}
+
+struct LongFileCase {
+  const char *name;
+  const char *sql;     // run on the store after its one key
+  off_t extend_to;     // then the file is made this long (0: as it is)
+};
+
+// A store whose file is far longer than its rows reads into memory sized
+// from the rows.
+TEST_F(StoreFile, ReadingCostsTheRowsNotTheFileLength) {
+  const LongFileCase cases[] = {
+      {"a large value deleted", "INSERT INTO profile VALUES('big', 'x', zeroblob(32000000)); "
+                                "DELETE FROM profile WHERE application = 'big'", 0},
+      {"a sparse tail", "", 256 << 20},
+  };
+  for (const LongFileCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = vmtest::MakeTempDir("long") + "/fccache.ini";
+    MakeStore(path);
+    {
+      vmtest::SqliteProbe probe(path);
+      ASSERT_TRUE(probe.Exec(c.sql)) << probe.error();
+    }
+    if (c.extend_to) {
+      ASSERT_EQ(truncate(path.c_str(), c.extend_to), 0);
+    }
+    FcProfile p = Sys().open_profile(path.c_str());
+    ASSERT_GT(p, 0);
+    EXPECT_LT(FcStoreTableOf(p)->arena_size, (size_t)1 << 20);
+    EXPECT_EQ(Sys().key_list_size(p, kApp), 3u);
+    Sys().close_profile(p);
+  }
+}
+
+TEST_F(StoreFile, ACommitGivesBackFreePagesWhenTheyExceedHalfTheFile) {
+  MakeStore(file);
+  {
+    vmtest::SqliteProbe probe(file);
+    ASSERT_TRUE(probe.Exec("INSERT INTO profile VALUES('big', 'x', zeroblob(4000000)); "
+                           "DELETE FROM profile WHERE application = 'big'"));
+    ASSERT_GT(probe.Int("PRAGMA freelist_count") * 2, probe.Int("PRAGMA page_count"));
+  }
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_TRUE(Put(p, kApp, "new", "v"));
+  Sys().close_profile(p);
+  vmtest::SqliteProbe probe(file);
+  EXPECT_EQ(probe.Int("PRAGMA freelist_count"), 0);
+  EXPECT_LT(vmtest::ReadFile(file).size(), 100000u);
+  EXPECT_EQ(probe.Column("SELECT key FROM profile ORDER BY rowid"),
+            (std::vector<std::string>{"k", "new"}));
+}
+
+// Many applications, as a store shared by thousands of programs holds:
+// each is found and lists its own keys.
+TEST_F(StoreFile, ThousandsOfApplicationsEachFindTheirKeys) {
+  constexpr int kApps = 5000;
+  {
+    vmtest::SqliteProbe maker(file);
+    ASSERT_TRUE(maker.Exec(
+        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
+        "PRIMARY KEY(application, key)); "
+        "INSERT INTO profile SELECT 'app ' || value, 'key', CAST(value AS BLOB) FROM " +
+        Series(kApps)));
+  }
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_GT(p, 0);
+  for (int i = 1; i <= kApps; i += 499) {
+    std::string app = "app " + std::to_string(i);
+    char value[16] = {};
+    size_t size = sizeof value - 1;
+    ASSERT_TRUE(Sys().query_data(p, app.c_str(), "key", value, &size)) << app;
+    EXPECT_EQ(std::string(value), std::to_string(i));
+    EXPECT_EQ(Sys().key_list_size(p, app.c_str()), 5u);
+  }
+  ASSERT_TRUE(Put(p, "app 9999", "key", "new"));
+  EXPECT_EQ(Sys().key_list_size(p, "app 9999"), 5u);
+  Sys().close_profile(p);
+}
+
+// A user profile locked for longer than the bound: the write says so.
+TEST_F(StoreFile, WriteToALockedUserProfileReportsTheLock) {
+  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
+  vmtest::SqliteProbe holder(home.user_ini());
+  ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE"));
+  alarm(60);
+  EXPECT_FALSE(Put(kUserProfile, kApp, "k", "v"));
+  EXPECT_EQ(Sys().last_error(), kErrorStoreBusy);
+  alarm(0);
+  ASSERT_TRUE(holder.Exec("COMMIT"));
+}
+
+}  // namespace
