@@ -4,7 +4,8 @@
 // a warm load pays for its store); LookupAll looks records up by key (must
 // show 0 allocations); RewriteAndCommit rewrites every record and commits
 // them at close in one transaction (a cold load); Registration reads a
-// font registration of N keys through the user profile as FcInit does.
+// font registration of N keys through the user profile as FcInit does;
+// OpenManyApplications opens a store that N other programs share.
 #include <stdlib.h>
 #include <string.h>
 
@@ -83,6 +84,26 @@ void BM_RewriteAndCommit(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_RewriteAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A store shared by N other programs, one key each: opening must stay
+// linear in N.
+void BM_OpenManyApplications(benchmark::State &state) {
+  int count = (int)state.range(0);
+  std::string dir = vmtest::MakeTempDir("bench-apps");
+  std::string path = dir + "/fccache.ini";
+  FcProfile p = Sys().open_profile(path.c_str());
+  for (int i = 0; i < count; i++)
+    Sys().write_data(p, ("application " + std::to_string(i)).c_str(), "key", "v", 1);
+  Sys().close_profile(p);
+  for (auto _ : state) {
+    p = Sys().open_profile(path.c_str());
+    if (p <= 0) state.SkipWithError("open failed");
+    Sys().close_profile(p);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  vmtest::RemoveTree(dir);
+}
+BENCHMARK(BM_OpenManyApplications)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_Registration(benchmark::State &state) {
   int count = (int)state.range(0);
