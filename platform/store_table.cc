@@ -30,7 +30,7 @@ uint32_t find_app(const FcStoreTable *t, const char *name, size_t length) {
   return kNoStoreEntry;
 }
 
-void app_slots_insert(uint32_t *slots, uint32_t count, uint32_t hash, uint32_t index) {
+void slots_insert(uint32_t *slots, uint32_t count, uint32_t hash, uint32_t index) {
   uint32_t mask = count - 1;
   uint32_t i = hash & mask;
   while (slots[i]) i = (i + 1) & mask;
@@ -45,7 +45,7 @@ bool app_slots_room(FcStoreTable *t) {
   if (!slots) return false;
   for (uint32_t i = 0; i < t->app_count; i++) {
     const FcStoreApp &a = t->apps[i];
-    app_slots_insert(slots, count, hash_name(t->arena + a.name_offset, a.name_length), i);
+    slots_insert(slots, count, hash_name(t->arena + a.name_offset, a.name_length), i);
   }
   FcFree(t->app_slots);
   t->app_slots = slots;
@@ -77,12 +77,6 @@ size_t arena_append(FcStoreTable *t, const void *bytes, size_t length, bool term
   return at;
 }
 
-void slots_insert(uint32_t *slots, uint32_t count, uint32_t hash, uint32_t index) {
-  uint32_t mask = count - 1;
-  uint32_t i = hash & mask;
-  while (slots[i]) i = (i + 1) & mask;
-  slots[i] = index + 1;
-}
 
 // Keeps the load factor at or below one half, dead entries counted.
 bool slots_room(FcStoreTable *t) {
@@ -192,7 +186,7 @@ bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const 
     fresh.name_offset = arena_append(t, app, app_length, true);
     fresh.name_length = (uint32_t)app_length;
     fresh.first = fresh.last = kNoStoreEntry;
-    app_slots_insert(t->app_slots, t->app_slot_count, hash_name(app, app_length), a);
+    slots_insert(t->app_slots, t->app_slot_count, hash_name(app, app_length), a);
     hash = hash_key(a, key, key_length);
   }
   uint32_t index = t->entry_count++;

@@ -101,8 +101,26 @@ TEST_F(StoreFile, LinksAndStoresOthersCanWriteAreRefused) {
   }
 }
 
+// Runs `sql` in a transaction of another process that dies before it
+// commits or rolls back; a tiny page cache spills the changes into the
+// file first, so a hot journal is left beside it.
+void InterruptedWrite(const std::string &path, const std::string &sql) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string all = "PRAGMA cache_size = 2; BEGIN; " + sql;
+    _exit(sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Exists(path + "-journal"));
+}
+
 // Makes `path` a foreign database of a few hundred KiB whose last write
-// was interrupted: a hot rollback journal is left beside it.
+// was interrupted.
 void MakeForeignWithHotJournal(const std::string &path) {
   {
     vmtest::SqliteProbe maker(path);
@@ -110,20 +128,8 @@ void MakeForeignWithHotJournal(const std::string &path) {
                            "INSERT INTO notes SELECT randomblob(4000) FROM " + Series(100)))
         << maker.error();
   }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    // A tiny page cache spills the changes into the file before commit.
-    std::string sql = "PRAGMA cache_size = 2; BEGIN; DELETE FROM notes; "
-                      "INSERT INTO notes SELECT randomblob(10) FROM " + Series(2000);
-    _exit(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);  // no commit, no rollback: the journal stays hot
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(Exists(path + "-journal"));
+  InterruptedWrite(path, "DELETE FROM notes; INSERT INTO notes SELECT randomblob(10) FROM " +
+                             Series(2000));
 }
 
 TEST_F(StoreFile, ForeignDatabaseWithAHotJournalIsLeftByteIdentical) {
@@ -143,20 +149,9 @@ TEST_F(StoreFile, ForeignDatabaseWithAHotJournalIsLeftByteIdentical) {
 // A store of ours with a hot journal is recovered by the real open.
 TEST_F(StoreFile, OwnStoreWithAHotJournalIsRolledBack) {
   MakeStore(file);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    std::string sql = "PRAGMA cache_size = 2; BEGIN; "
-                      "INSERT INTO profile SELECT 'other', value, randomblob(2000) FROM " +
-                      Series(500);
-    _exit(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(Exists(file + "-journal"));
+  InterruptedWrite(file, "INSERT INTO profile SELECT 'other', value, randomblob(2000) FROM " +
+                             Series(500));
+  if (HasFatalFailure()) return;
   FcProfile p = Sys().open_profile(file.c_str());
   ASSERT_GT(p, 0);
   EXPECT_EQ(Sys().key_list_size(p, kApp), 3u);  // "k" and the end
