@@ -211,27 +211,13 @@ int run(const std::string &path, const std::string &compat_dir, char **argv) {
   return errno == ENOENT ? kExitNotFound : kExitCannotRun;
 }
 
-}  // namespace
 
-int RunExecCommand(int argc, char **argv) {
-  bool check = false;
-  int first = 1;
-  for (; first < argc && argv[first][0] == '-'; first++) {
-    if (strcmp(argv[first], "--") == 0) {
-      first++;
-      break;
-    }
-    if (strcmp(argv[first], "--check") != 0) {
-      ToolError("exec: unknown option \"%s\" (usage: vormask exec [--check] -- COMMAND [ARGS...])",
-                argv[first]);
-      return kExitUsage;
-    }
-    check = true;
-  }
-  if (first >= argc) {
-    ToolError("exec needs a command: vormask exec [--check] -- COMMAND [ARGS...]");
-    return kExitUsage;
-  }
+int run_exec(const ToolArgs &args) {
+  bool check = args.has("check");
+  std::vector<char *> argv;
+  for (const std::string &word : args.operands()) argv.push_back(const_cast<char *>(word.c_str()));
+  argv.push_back(nullptr);
+  int first = 0;
   std::string command = argv[first];
   std::string name = base_name(command);
   std::string path = find_command(command);
@@ -268,5 +254,20 @@ int RunExecCommand(int argc, char **argv) {
     print_refusal(stderr, name, verdict, imports);
     return kExitRefused;
   }
-  return run(path, compat_dir, argv + first);
+  return run(path, compat_dir, argv.data() + first);
 }
+
+const ToolOption kExecOptions[] = {
+    {"check", nullptr, "only report the Fc functions the program imports, and the verdict", 0},
+    TOOL_END_OPTIONS,
+};
+
+}  // namespace
+
+const ToolCommand kExecCommand = {
+    "exec", "COMMAND [ARGS...]", "run a program built for the fontconfig library on vormask",
+    "Checks first that vormask has every Fc function the program (and the\n"
+    "libraries it loads) imports, then runs it with vormask's compat library\n"
+    "first on LD_LIBRARY_PATH.  --check only reports.  The exit status is the\n"
+    "program's own; 125 refused, 126 cannot run, 127 command not found.",
+    kExecOptions, 1, -1, run_exec, true};

@@ -1,284 +1,303 @@
-// vormask fonts add | list | remove: edits the font registration, the
-// application "PM_Fonts" of the user profile (key: a font's name, data: the
-// absolute path of its file).  Every argument is checked before anything is
+// vormask fonts add | remove | list | check | sync: edits and inspects the
+// font registration.  Every argument is checked before anything is
 // written, so bad input leaves the registration as it was.
-#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include "catalogue/font_file.hh"
-#include "registration/registration.hh"
+#include "font_scan.hh"
+#include "registrations.hh"
 #include "tool_commands.hh"
+#include "tool_output.hh"
 
 namespace {
 
-struct Registration {
-  std::string key;
-  std::string path;
-};
-
-// A font file found on the command line, ready to be registered.
-struct Candidate {
-  std::string path;
-  std::string name;  // the face name of face 0
-};
-
-std::string profile_name() {
-  char path[PATH_MAX];
-  return FcRegistrationLocation(path, sizeof path) ? std::string(path) : std::string();
-}
-
-// Says why the registration could not be read or written; false unless
-// it was.
-bool usable(FcRegistrationStatus status, const char *doing) {
-  std::string name = profile_name();
-  if (name.empty()) {
-    ToolError("no user profile: set USER_INI, XDG_CONFIG_HOME or HOME");
-    return false;
-  }
-  switch (status) {
-    case kRegistrationRead:
-      return true;
-    case kRegistrationForeign:
-      ToolError("%s: not a vormask profile store; leaving it untouched", name.c_str());
-      return false;
-    case kRegistrationBusy:
-      ToolError("%s: locked by another program; try again", name.c_str());
-      return false;
-    default:
-      ToolError("%s: cannot be %s", name.c_str(), doing);
-      return false;
-  }
-}
-
-// Reads the registration; false (after saying why) when the user profile
-// is not usable.
-bool read_registration(std::vector<Registration> *out) {
-  FcRegistrationList list;
-  bool ok = usable(FcRegistrationRead(&list), "read");
-  for (size_t i = 0; ok && i < list.count; i++)
-    out->push_back({list.fonts[i].key, list.fonts[i].value});
-  FcRegistrationListFree(&list);
-  return ok;
-}
-
-// "Family Style", or just the family for a regular face.
-std::string face_name(FT_Face face, const std::string &path) {
-  std::string family = face->family_name ? face->family_name : "";
-  if (family.empty()) {
-    size_t slash = path.rfind('/');
-    family = path.substr(slash + 1);
-  }
-  const char *style = face->style_name;
-  if (!style || !*style || strcasecmp(style, "Regular") == 0) return family;
-  return family + " " + style;
-}
-
-class Finder {
+// Holds off the signals that end a program from a terminal, from the
+// commit until its report is written, so that an interrupted run's log
+// always tells what was registered.
+class DeferInterrupts {
  public:
-  Finder() { ok_ = FT_Init_FreeType(&freetype_) == 0; }
-  ~Finder() {
-    if (ok_) FT_Done_FreeType(freetype_);
+  DeferInterrupts() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  bool ok() const { return ok_; }
-  bool failed() const { return failed_; }
-  const std::vector<Candidate> &found() const { return found_; }
-
-  // An argument: a font file, or a directory to search.
-  void Add(const char *argument) {
-    char resolved[PATH_MAX];
-    if (!realpath(argument, resolved)) {
-      Fail(argument, strerror(errno));
-      return;
-    }
-    struct stat st;
-    if (stat(resolved, &st) != 0) {
-      Fail(argument, strerror(errno));
-    } else if (S_ISDIR(st.st_mode)) {
-      Search(resolved, argument);
-    } else if (!S_ISREG(st.st_mode)) {
-      Fail(argument, "not a regular file");
-    } else {
-      Consider(resolved, argument);
-    }
+  ~DeferInterrupts() {
+    fflush(stdout);
+    sigprocmask(SIG_SETMASK, &old_, nullptr);
   }
 
  private:
-  void Fail(const char *argument, const char *why) {
-    ToolError("%s: %s", argument, why);
-    failed_ = true;
-  }
-
-  // Directories are searched in sorted order; files that are no fonts are
-  // passed over quietly, and symbolic links to directories are not followed
-  // (they could loop).  `argument` is null below the named directory: a
-  // subdirectory that cannot be read is skipped with a message.
-  void Search(const std::string &dir, const char *argument) {
-    DIR *d = opendir(dir.c_str());
-    if (!d) {
-      if (argument)
-        Fail(argument, strerror(errno));
-      else
-        ToolError("%s: skipped: %s", dir.c_str(), strerror(errno));
-      return;
-    }
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(d))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
-      std::string child = dir + "/" + name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        Search(child, nullptr);
-        continue;
-      }
-      char resolved[PATH_MAX];
-      if (!realpath(child.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
-        continue;
-      Consider(resolved, nullptr);
-    }
-  }
-
-  // `argument` is null for a file found in a directory.
-  void Consider(const std::string &path, const char *argument) {
-    FT_Face face = nullptr;
-    // Opened as the library opens fonts: a FIFO or device swapped in after
-    // the scan's status check is refused instead of blocking the tool.
-    if (FcFreeTypeOpenFace(freetype_, path.c_str(), 0, &face) != 0) {
-      if (argument) Fail(argument, "not a font file (FreeType cannot open it)");
-      return;
-    }
-    std::string name = face_name(face, path);
-    FT_Done_Face(face);
-    // The library catalogues paths of at most 259 bytes; a longer one would
-    // be cut and could name another file.
-    if (path.size() >= kRegistrationPathSize) {
-      if (argument)
-        Fail(argument, "path longer than 259 bytes cannot be catalogued");
-      else
-        ToolError("%s: skipped: path longer than 259 bytes cannot be catalogued",
-                  path.c_str());
-      return;
-    }
-    found_.push_back({path, name});
-  }
-
-  FT_Library freetype_ = nullptr;
-  bool ok_ = false;
-  bool failed_ = false;
-  std::vector<Candidate> found_;
+  sigset_t old_;
 };
 
-int add(int argc, char **argv) {
-  if (argc < 1) {
-    ToolError("fonts add needs at least one PATH");
-    return kExitUsage;
-  }
-  std::vector<Registration> registered;
-  if (!read_registration(&registered)) return kExitProfile;
-  Finder finder;
-  if (!finder.ok()) {
+// The absolute form of a path that need not exist any more.
+std::string absolute(const std::string &path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved)) return resolved;
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+bool below(const std::string &path, const std::string &dir) {
+  std::string prefix = dir == "/" ? dir : dir + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool is_directory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void print_registration(const char *what, const std::string &key, const std::string &path) {
+  printf("%s\t%s\t%s\n", what, RowField(key.c_str()).c_str(), RowField(path.c_str()).c_str());
+}
+
+// Scans the arguments; false after saying why when one is at fault.
+bool scan(const std::vector<std::string> &arguments, bool require_fonts, FontOpener *opener,
+          FontScan *found) {
+  if (!opener->ok()) {
     ToolError("FreeType could not be started");
-    return kExitCatalogue;
+    return false;
   }
-  for (int i = 0; i < argc; i++) finder.Add(argv[i]);
-  if (finder.failed()) {
+  bool ok = true;
+  for (const std::string &argument : arguments) ok = found->AddArgument(argument) && ok;
+  return ok && found->Check(require_fonts);
+}
+
+// Registers the fonts found; prints one row per font and the counts.
+bool register_found(const std::vector<FoundFont> &fonts, int *added, int *unchanged) {
+  std::vector<ToolAdd> batch;
+  for (const FoundFont &f : fonts) batch.push_back({f.Key(), f.path, "", false});
+  if (!AddRegistrations(&batch)) return false;
+  for (const ToolAdd &item : batch) {
+    print_registration(item.added ? "added" : "unchanged", item.key, item.path);
+    (item.added ? *added : *unchanged) += 1;
+  }
+  return true;
+}
+
+int run_add(const ToolArgs &args) {
+  std::vector<ToolRegistration> registered;
+  if (!ReadRegistrations(&registered)) return kExitProfile;
+  FontOpener opener;
+  FontScan found(&opener, isatty(STDERR_FILENO));
+  if (!scan(args.operands(), true, &opener, &found)) {
     ToolError("nothing registered");
     return kExitBadInput;
   }
-  std::vector<FcRegistrationAdd> batch;
-  for (const Candidate &c : finder.found())
-    batch.push_back({c.name.c_str(), c.path.c_str(), {}, kAddRefused});
-  if (!usable(FcRegistrationAddBatch(batch.data(), batch.size()), "written")) return kExitProfile;
-  for (const FcRegistrationAdd &a : batch) {
-    if (a.outcome == kAddAdded)
-      printf("added\t%s\t%s\n", a.key, a.path);
-    else
-      printf("unchanged\t%s\n", a.path);
-  }
-  return kExitOk;
+  int added = 0, unchanged = 0;
+  DeferInterrupts defer;
+  if (!register_found(found.Ordered(), &added, &unchanged)) return kExitProfile;
+  const ScanTotals &totals = found.totals();
+  printf("added %d, unchanged %d, skipped %d not fonts, %d errors\n", added, unchanged,
+         totals.not_fonts, totals.errors);
+  return totals.errors ? kExitBadInput : kExitOk;
 }
 
-int list(int argc, char **) {
-  if (argc != 0) {
-    ToolError("fonts list takes no arguments");
-    return kExitUsage;
-  }
-  std::vector<Registration> registered;
-  if (!read_registration(&registered)) return kExitProfile;
-  for (const Registration &r : registered) printf("%s\t%s\n", r.key.c_str(), r.path.c_str());
-  return kExitOk;
+// The keys of the registrations an argument names: its key, its file, or
+// every file below it when it is a directory.
+std::vector<std::string> named_by(const std::string &argument,
+                                  const std::vector<ToolRegistration> &registered) {
+  std::vector<std::string> keys;
+  for (const ToolRegistration &r : registered)
+    if (r.key == argument) keys.push_back(r.key);
+  if (!keys.empty()) return keys;
+  std::string path = absolute(argument);
+  bool dir = is_directory(path);
+  for (const ToolRegistration &r : registered)
+    if (dir ? below(r.path, path) : (r.path == path || r.path == argument)) keys.push_back(r.key);
+  return keys;
 }
 
-int remove(int argc, char **argv) {
-  if (argc < 1) {
-    ToolError("fonts remove needs at least one KEY or PATH");
-    return kExitUsage;
-  }
-  std::vector<Registration> registered;
-  if (!read_registration(&registered)) return kExitProfile;
-  std::vector<bool> chosen(registered.size(), false);
+int run_remove(const ToolArgs &args) {
+  std::vector<ToolRegistration> registered;
+  if (!ReadRegistrations(&registered)) return kExitProfile;
+  std::vector<std::string> keys;
   bool failed = false;
-  for (int i = 0; i < argc; i++) {
-    char resolved[PATH_MAX];
-    std::string absolute = realpath(argv[i], resolved) ? resolved : "";
-    bool matched = false;
-    for (size_t r = 0; r < registered.size(); r++) {
-      const Registration &reg = registered[r];
-      if (reg.key == argv[i] || reg.path == argv[i] || (!absolute.empty() && reg.path == absolute)) {
-        chosen[r] = true;
-        matched = true;
-      }
-    }
-    if (!matched) {
-      ToolError("%s: no registered font has this key or path", argv[i]);
+  for (const std::string &argument : args.operands()) {
+    std::vector<std::string> named = named_by(argument, registered);
+    if (named.empty()) {
+      ToolError("%s: no registered font has this key or path, or lies below it",
+                argument.c_str());
       failed = true;
     }
+    keys.insert(keys.end(), named.begin(), named.end());
   }
   if (failed) {
     ToolError("nothing removed");
     return kExitBadInput;
   }
-  // Removed by key, the rows as they are now: a registration that another
-  // run removed meanwhile is not reported.
-  std::vector<FcRegistrationRemove> items;
-  for (size_t r = 0; r < registered.size(); r++)
-    if (chosen[r]) items.push_back({kRemoveKey, registered[r].key.c_str(), 0});
-  FcRegistrationList removed;
-  if (!usable(FcRegistrationRemoveBatch(items.data(), items.size(), &removed), "written"))
-    return kExitProfile;
-  for (size_t i = 0; i < removed.count; i++)
-    printf("removed\t%s\t%s\n", removed.fonts[i].key, removed.fonts[i].value);
-  FcRegistrationListFree(&removed);
+  std::vector<ToolRegistration> removed;
+  DeferInterrupts defer;
+  if (!RemoveRegistrations(keys, &removed)) return kExitProfile;
+  for (const ToolRegistration &r : removed) print_registration("removed", r.key, r.path);
+  printf("removed %zu\n", removed.size());
   return kExitOk;
 }
 
+int run_list(const ToolArgs &args) {
+  std::vector<ToolRegistration> registered;
+  if (!ReadRegistrations(&registered)) return kExitProfile;
+  json_t *rows = args.json() ? json_array() : nullptr;
+  for (const ToolRegistration &r : registered) {
+    if (!rows) {
+      printf("%s\t%s\n", RowField(r.key.c_str()).c_str(), RowField(r.path.c_str()).c_str());
+      continue;
+    }
+    json_t *row = json_object();
+    json_object_set_new(row, "key", JsonText(r.key.c_str()));
+    json_object_set_new(row, "path", JsonText(r.path.c_str()));
+    json_array_append_new(rows, row);
+  }
+  if (rows) {
+    json_t *document = json_object();
+    json_object_set_new(document, "registrations", rows);
+    JsonPrint(document);
+  }
+  return kExitOk;
+}
+
+// What is wrong with a registered file, or null when a load can use it.
+const char *problem_of(const std::string &path, FontOpener *opener) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == EACCES ? "unreadable" : "missing";
+  if (!S_ISREG(st.st_mode)) return "not-a-file";
+  std::string why;
+  FT_Face face = opener->Open(path, -1, &why);
+  if (face) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return why.compare(0, 10, "not a font") == 0 ? "not-a-font" : "unreadable";
+}
+
+int run_check(const ToolArgs &args) {
+  std::vector<ToolRegistration> registered;
+  if (!ReadRegistrations(&registered)) return kExitProfile;
+  FontOpener opener;
+  if (!opener.ok()) {
+    ToolError("FreeType could not be started");
+    return kExitCatalogue;
+  }
+  json_t *problems = args.json() ? json_array() : nullptr;
+  int faults = 0;
+  for (const ToolRegistration &r : registered) {
+    const char *problem = problem_of(r.path, &opener);
+    if (!problem) continue;
+    faults++;
+    if (!problems) {
+      print_registration(problem, r.key, r.path);
+      continue;
+    }
+    json_t *row = json_object();
+    json_object_set_new(row, "problem", json_string(problem));
+    json_object_set_new(row, "key", JsonText(r.key.c_str()));
+    json_object_set_new(row, "path", JsonText(r.path.c_str()));
+    json_array_append_new(problems, row);
+  }
+  if (problems) {
+    json_t *document = json_object();
+    json_object_set_new(document, "checked", json_integer((json_int_t)registered.size()));
+    json_object_set_new(document, "problems", problems);
+    JsonPrint(document);
+  } else {
+    printf("checked %zu, %d at fault\n", registered.size(), faults);
+  }
+  return faults ? kExitBadInput : kExitOk;
+}
+
+int run_sync(const ToolArgs &args) {
+  std::vector<ToolRegistration> registered;
+  if (!ReadRegistrations(&registered)) return kExitProfile;
+  std::vector<std::string> dirs;
+  for (const std::string &argument : args.operands()) {
+    if (!is_directory(argument)) {
+      ToolError("%s: not a directory", argument.c_str());
+      return kExitBadInput;
+    }
+    dirs.push_back(absolute(argument));
+  }
+  FontOpener opener;
+  FontScan found(&opener, isatty(STDERR_FILENO));
+  if (!scan(dirs, false, &opener, &found)) {
+    ToolError("nothing changed");
+    return kExitBadInput;
+  }
+  std::vector<std::string> gone;
+  for (const ToolRegistration &r : registered) {
+    struct stat st;
+    bool inside = false;
+    for (const std::string &dir : dirs) inside = inside || below(r.path, dir);
+    if (inside && stat(r.path.c_str(), &st) != 0 && errno == ENOENT) gone.push_back(r.key);
+  }
+  std::vector<ToolRegistration> removed;
+  int added = 0, unchanged = 0;
+  DeferInterrupts defer;
+  if (!gone.empty() && !RemoveRegistrations(gone, &removed)) return kExitProfile;
+  for (const ToolRegistration &r : removed) print_registration("removed", r.key, r.path);
+  std::vector<FoundFont> fonts = found.Ordered();
+  std::set<std::string> known;
+  for (const ToolRegistration &r : registered) known.insert(r.path);
+  std::vector<FoundFont> fresh;
+  for (const FoundFont &f : fonts)
+    if (known.count(f.path))
+      unchanged++;
+    else
+      fresh.push_back(f);
+  int ignored = 0;
+  if (!fresh.empty() && !register_found(fresh, &added, &ignored)) return kExitProfile;
+  const ScanTotals &totals = found.totals();
+  printf("added %d, removed %zu, unchanged %d, skipped %d not fonts, %d errors\n",
+         added, removed.size(), unchanged + ignored, totals.not_fonts, totals.errors);
+  return totals.errors ? kExitBadInput : kExitOk;
+}
+
+const ToolOption kNoOptions[] = {TOOL_END_OPTIONS};
+const ToolOption kJsonOnly[] = {TOOL_JSON_OPTION, TOOL_END_OPTIONS};
+
 }  // namespace
 
-int RunFontsCommand(int argc, char **argv) {
-  if (argc < 2) {
-    ToolError("fonts needs a subcommand: add, list or remove");
-    return kExitUsage;
-  }
-  const char *sub = argv[1];
-  if (strcmp(sub, "add") == 0) return add(argc - 2, argv + 2);
-  if (strcmp(sub, "list") == 0) return list(argc - 2, argv + 2);
-  if (strcmp(sub, "remove") == 0) return remove(argc - 2, argv + 2);
-  ToolError("unknown fonts subcommand \"%s\" (add, list or remove)", sub);
-  return kExitUsage;
-}
+const ToolCommand kFontsAddCommand = {
+    "fonts add", "PATH...", "register font files, or every font below directories",
+    "Rows: added KEY PATH, or unchanged KEY PATH for a file registered already,\n"
+    "then the summary \"added N, unchanged N, skipped N not fonts, N errors\".\n"
+    "KEY is the family and style that a load records for the file's first face.\n"
+    "Directories are searched in byte order; files below them that are no fonts\n"
+    "are skipped, and ones that cannot be read are errors.  A named file that is\n"
+    "missing, unreadable or no font, or a directory without fonts, registers\n"
+    "nothing.  On a terminal a progress line on stderr counts the files.",
+    kNoOptions, 1, -1, run_add};
+
+const ToolCommand kFontsRemoveCommand = {
+    "fonts remove", "KEY|PATH|DIR...", "unregister fonts by key, by file, or every font below a directory",
+    "Rows: removed KEY PATH, then \"removed N\".  An argument that names no\n"
+    "registration removes nothing at all.",
+    kNoOptions, 1, -1, run_remove};
+
+const ToolCommand kFontsListCommand = {
+    "fonts list", "", "show every registration: KEY, tab, PATH", nullptr, kJsonOnly, 0, 0,
+    run_list};
+
+const ToolCommand kFontsCheckCommand = {
+    "fonts check", "", "list registrations whose files are missing, unreadable or no fonts",
+    "Rows: PROBLEM KEY PATH, where PROBLEM is missing, unreadable, not-a-file or\n"
+    "not-a-font; then \"checked N, N at fault\".  Exits with 1 when any is at fault.",
+    kJsonOnly, 0, 0, run_check};
+
+const ToolCommand kFontsSyncCommand = {
+    "fonts sync", "DIR...", "register new fonts below directories and unregister those gone",
+    "Rows: added KEY PATH and removed KEY PATH, then the counts.  A registration\n"
+    "below DIR is removed when its file no longer exists.",
+    kNoOptions, 1, -1, run_sync};

@@ -1,38 +1,24 @@
-// vormask match / list / sort: the questions a program asks the library,
-// asked with a font name ("DejaVu Sans-12:bold") on the command line.
+// vormask match / list / sort / catalog: the questions a program asks the
+// library, asked with a font name ("DejaVu Sans-12:bold").
 #include <stdio.h>
 
+#include <iostream>
+#include <string>
+
+#include "library_session.hh"
+#include "name_check.hh"
 #include "tool_commands.hh"
+#include "tool_output.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-void print_face(const FcPattern *p) {
-  FcChar8 *file = nullptr, *family = nullptr, *style = nullptr;
-  int index = 0;
-  FcPatternGetString(p, FC_FILE, 0, &file);
-  FcPatternGetInteger(p, FC_INDEX, 0, &index);
-  FcPatternGetString(p, FC_FAMILY, 0, &family);
-  FcPatternGetString(p, FC_STYLE, 0, &style);
-  printf("%s\t%d\t%s\t%s\n", file ? (const char *)file : "", index,
-         family ? (const char *)family : "", style ? (const char *)style : "");
-}
-
-int print_set(FcFontSet *set) {
-  for (int i = 0; i < set->nfont; i++)
-    if (set->fonts[i]) print_face(set->fonts[i]);
-  return kExitOk;
-}
-
-// Parses the request and loads the catalogue; null after reporting why.
-FcPattern *start(const char *command, const char *name) {
-  FcPattern *request = FcNameParse((const FcChar8 *)name);
+// The request as a program would make it: parsed and substituted.  Null
+// after naming the refused element.
+FcPattern *request_for(const char *command, const std::string &name) {
+  FcPattern *request = FcNameParse((const FcChar8 *)name.c_str());
   if (!request) {
-    ToolError("%s: \"%s\" is not a font name this library can use", command, name);
-    return nullptr;
-  }
-  if (!ToolLoadCatalogue()) {
-    FcPatternDestroy(request);
+    ReportRefusedName(command, name.c_str());
     return nullptr;
   }
   FcConfigSubstitute(nullptr, request, FcMatchPattern);
@@ -40,62 +26,161 @@ FcPattern *start(const char *command, const char *name) {
   return request;
 }
 
-int one_name(int argc, char **argv) {
-  if (argc == 2) return 0;
-  ToolError("%s takes one font name, for example \"DejaVu Sans:bold\"", argv[0]);
-  return kExitUsage;
-}
-
-int finish(FcPattern *request, int status) {
-  FcPatternDestroy(request);
-  FcFini();
-  return status;
-}
-
-}  // namespace
-
-int RunMatchCommand(int argc, char **argv) {
-  if (int usage = one_name(argc, argv)) return usage;
-  FcPattern *request = start("match", argv[1]);
+// Matches one name: kExitOk with *face filled, or the exit code after
+// saying why.
+int match_one(const std::string &name, FaceFields *face) {
+  FcPattern *request = request_for("match", name);
   if (!request) return kExitBadInput;
   FcResult result = FcResultNoMatch;
   FcPattern *match = FcFontMatch(nullptr, request, &result);
+  FcPatternDestroy(request);
   if (!match) {
-    ToolError("no catalogued face matches \"%s\"", argv[1]);
-    return finish(request, kExitNoMatch);
+    ToolError("match: no catalogued face fits \"%s\"", name.c_str());
+    return kExitNoMatch;
   }
-  print_face(match);
+  *face = FaceFieldsOf(match);
   FcPatternDestroy(match);
-  return finish(request, kExitOk);
+  return kExitOk;
 }
 
-int RunListCommand(int argc, char **argv) {
-  if (argc > 2) return one_name(argc, argv);
-  FcPattern *request = start("list", argc == 2 ? argv[1] : "");
-  if (!request) return kExitBadInput;
-  FcFontSet *set = FcFontList(nullptr, request, nullptr);
-  if (!set) {
-    ToolError("the font list could not be made (out of memory)");
-    return finish(request, kExitCatalogue);
-  }
-  int status = set->nfont ? print_set(set) : kExitNoMatch;
-  if (!set->nfont) ToolError("no catalogued face is listed for \"%s\"", argc == 2 ? argv[1] : "");
-  FcFontSetDestroy(set);
-  return finish(request, status);
+json_t *match_json(const std::string &name, int status, const FaceFields &face) {
+  json_t *object = json_object();
+  json_object_set_new(object, "request", JsonText(name.c_str()));
+  json_object_set_new(object, "face", status == kExitOk ? FaceJson(face) : json_null());
+  return object;
 }
 
-int RunSortCommand(int argc, char **argv) {
-  if (int usage = one_name(argc, argv)) return usage;
-  FcPattern *request = start("sort", argv[1]);
-  if (!request) return kExitBadInput;
-  FcResult result = FcResultNoMatch;
-  FcFontSet *set = FcFontSort(nullptr, request, FcTrue, nullptr, &result);
-  if (!set) {
-    ToolError("the sorted list could not be made (out of memory)");
-    return finish(request, kExitCatalogue);
-  }
-  int status = set->nfont ? print_set(set) : kExitNoMatch;
-  if (!set->nfont) ToolError("no catalogued face is a candidate for \"%s\"", argv[1]);
-  FcFontSetDestroy(set);
-  return finish(request, status);
+// The worse of two outcomes: an unusable name outweighs a miss.
+int worse(int a, int b) {
+  if (a == kExitBadInput || b == kExitBadInput) return kExitBadInput;
+  return a != kExitOk ? a : b;
 }
+
+// One name per line of stdin; one answer per name, in order.  A name
+// without a face gets a row of empty fields, so rows stay aligned.
+int match_batch(bool json) {
+  json_t *answers = json ? json_array() : nullptr;
+  int status = kExitOk;
+  std::string name;
+  while (std::getline(std::cin, name)) {
+    FaceFields face;
+    int one = match_one(name, &face);
+    status = worse(status, one);
+    if (json) {
+      json_array_append_new(answers, match_json(name, one, face));
+      continue;
+    }
+    std::string row = one == kExitOk ? FaceRow(face) : "\t\t\t";
+    printf("%s\t%s\n", RowField(name.c_str()).c_str(), row.c_str());
+    fflush(stdout);
+  }
+  if (json) {
+    json_t *document = json_object();
+    json_object_set_new(document, "matches", answers);
+    JsonPrint(document);
+  }
+  return status;
+}
+
+int run_match(const ToolArgs &args) {
+  bool batch = args.has("batch");
+  if (batch == !args.operands().empty()) {
+    ToolUsageError(args.command(), batch ? "--batch reads the names from stdin: give no NAME"
+                                         : "missing NAME");
+    return kExitUsage;
+  }
+  if (int status = ToolStartLibrary()) return status;
+  if (batch) return ToolStopLibrary(match_batch(args.json()));
+  FaceFields face;
+  int status = match_one(args.operand(0), &face);
+  if (args.json())
+    JsonPrint(match_json(args.operand(0), status, face));
+  else if (status == kExitOk)
+    printf("%s\n", FaceRow(face).c_str());
+  return ToolStopLibrary(status);
+}
+
+// Prints the set (or says that it is empty) and releases it.
+int finish_set(const ToolArgs &args, const char *command, const char *name, FcFontSet *set) {
+  if (!set) {
+    ToolError("%s: the answer could not be made (out of memory)", command);
+    return kExitCatalogue;
+  }
+  int status = set->nfont ? kExitOk : kExitNoMatch;
+  if (!set->nfont) ToolError("%s: no catalogued face fits \"%s\"", command, name);
+  json_t *document = args.json() ? json_object() : nullptr;
+  if (document) json_object_set_new(document, "request", JsonText(name));
+  PrintFaceSet(set, document);
+  FcFontSetDestroy(set);
+  return status;
+}
+
+int run_list(const ToolArgs &args) {
+  std::string name = args.operands().empty() ? "" : args.operand(0);
+  FcPattern *request = request_for("list", name);
+  if (!request) return kExitBadInput;
+  int status = ToolStartLibrary();
+  if (status == kExitOk) {
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    status = ToolStopLibrary(finish_set(args, "list", name.c_str(), set));
+  }
+  FcPatternDestroy(request);
+  return status;
+}
+
+int run_sort(const ToolArgs &args) {
+  FcPattern *request = request_for("sort", args.operand(0));
+  if (!request) return kExitBadInput;
+  int status = ToolStartLibrary();
+  if (status == kExitOk) {
+    FcResult result = FcResultNoMatch;
+    FcFontSet *set = FcFontSort(nullptr, request, FcTrue, nullptr, &result);
+    status = ToolStopLibrary(finish_set(args, "sort", args.operand(0).c_str(), set));
+  }
+  FcPatternDestroy(request);
+  return status;
+}
+
+int run_catalog(const ToolArgs &args) {
+  if (int status = ToolStartLibrary()) return status;
+  FcFontSet *set = FcConfigGetFonts(nullptr, FcSetSystem);
+  if (!set) {
+    ToolError("catalog: the catalogue could not be listed (out of memory)");
+    return ToolStopLibrary(kExitCatalogue);
+  }
+  PrintFaceSet(set, args.json() ? json_object() : nullptr);
+  FcFontSetDestroy(set);
+  return ToolStopLibrary(kExitOk);
+}
+
+const ToolOption kMatchOptions[] = {
+    {"batch", nullptr, "read one font name per line from stdin; answer each on its row", 0},
+    TOOL_JSON_OPTION,
+    TOOL_END_OPTIONS,
+};
+const ToolOption kJsonOnly[] = {TOOL_JSON_OPTION, TOOL_END_OPTIONS};
+
+}  // namespace
+
+const ToolCommand kMatchCommand = {
+    "match", "NAME", "the face a program asking for the font name NAME gets",
+    "NAME is a font name such as \"DejaVu Sans-12:bold\".  The answer is one row:\n"
+    "FILE, face INDEX, FAMILY, STYLE, separated by tabs.  With --batch, each row\n"
+    "starts with the name asked for, and a name without a face has empty fields.",
+    kMatchOptions, 0, 1, run_match};
+
+const ToolCommand kListCommand = {
+    "list", "[NAME]", "the faces listed for NAME (every face without NAME)",
+    "One row per face: FILE, face INDEX, FAMILY, STYLE, separated by tabs.",
+    kJsonOnly, 0, 1, run_list};
+
+const ToolCommand kSortCommand = {
+    "sort", "NAME", "the sorted candidates for NAME",
+    "One row per candidate: FILE, face INDEX, FAMILY, STYLE, separated by tabs.",
+    kJsonOnly, 1, 1, run_sort};
+
+const ToolCommand kCatalogCommand = {
+    "catalog", "", "load the library as a program would and show every catalogued face",
+    "One row per face, in catalogue order: FILE, face INDEX, FAMILY, STYLE.  The load\n"
+    "uses and refreshes the cache profile like any other program.",
+    kJsonOnly, 0, 0, run_catalog};

@@ -1,28 +1,82 @@
-// The vormask tool: parses the global options and hands the rest of the
-// command line to one subcommand.
+// The vormask tool: finds the command named on the command line, parses its
+// options and runs it.
 #include <stdio.h>
 #include <string.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <sqlite3.h>
+
 #include "tool_commands.hh"
 #include "vormask/fontconfig.h"
+#include "vormask_version.h"
 
 namespace {
 
-constexpr char kToolVersion[] = "1.0.0";
-
 void print_help(FILE *out) {
-  fputs("usage: vormask COMMAND [ARGUMENTS]\n       vormask --help | --version\n\n", out);
-  for (int i = 0; i < kToolCommandCount; i++) fprintf(out, "%s\n", kToolCommands[i].usage);
-  fputs("\nThe font registration is the user profile: $USER_INI, else\n"
+  fputs("usage: vormask COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
+        "       vormask COMMAND --help | vormask --help | vormask --version\n\ncommands:\n",
+        out);
+  for (int i = 0; i < kToolCommandCount; i++) {
+    const ToolCommand &c = *kToolCommands[i];
+    std::string left = std::string(c.name) + (*c.operands ? " " : "") + c.operands;
+    fprintf(out, "  %-28s %s\n", left.c_str(), c.summary);
+  }
+  fputs("\nQuery commands take --json: one JSON document instead of text rows.\n"
+        "The font registration is the user profile: $USER_INI, else\n"
         "$XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.\n\n"
         "exit codes:\n"
-        "  0  success\n"
+        "  0  success (a question answered yes)\n"
         "  1  a named file or argument is at fault (not found, not a font, not registered)\n"
-        "  2  usage error: unknown command or option, missing arguments\n"
+        "  2  usage error: unknown command or option, missing arguments, refused font name\n"
         "  3  the user profile cannot be read or written\n"
         "  4  the font catalogue cannot be loaded\n"
-        "  5  the query was answered, and no face fits it\n",
+        "  5  the question was answered: no face fits it (or the answer is no)\n",
         out);
+}
+
+int print_version() {
+  FT_Library freetype = nullptr;
+  FT_Int major = 0, minor = 0, patch = 0;
+  if (FT_Init_FreeType(&freetype) == 0) {
+    FT_Library_Version(freetype, &major, &minor, &patch);
+    FT_Done_FreeType(freetype);
+  }
+  printf("vormask %s\nlibrary %s\nFreeType %d.%d.%d\nSQLite %s\n", VORMASK_TOOL_VERSION,
+         VORMASK_VERSION_STRING, major, minor, patch, sqlite3_libversion());
+  return kExitOk;
+}
+
+// The command named by argv[1] (and argv[2] for a group such as "fonts
+// add"); *words is how many words its name took.  Null when none matches.
+const ToolCommand *find_command(int argc, char **argv, int *words) {
+  for (int i = 0; i < kToolCommandCount; i++) {
+    const char *name = kToolCommands[i]->name;
+    const char *space = strchr(name, ' ');
+    if (!space && strcmp(name, argv[1]) == 0) {
+      *words = 1;
+      return kToolCommands[i];
+    }
+    if (space && argc > 2 && strncmp(name, argv[1], (size_t)(space - name)) == 0 &&
+        argv[1][space - name] == '\0' && strcmp(space + 1, argv[2]) == 0) {
+      *words = 2;
+      return kToolCommands[i];
+    }
+  }
+  return nullptr;
+}
+
+// The commands of the group `word` ("add, remove, ..."), empty when no
+// command belongs to such a group.
+std::string group_members(const char *word) {
+  std::string members;
+  size_t length = strlen(word);
+  for (int i = 0; i < kToolCommandCount; i++) {
+    const char *name = kToolCommands[i]->name;
+    if (strncmp(name, word, length) != 0 || name[length] != ' ') continue;
+    members += (members.empty() ? "" : ", ") + std::string(name + length + 1);
+  }
+  return members;
 }
 
 }  // namespace
@@ -32,19 +86,24 @@ int main(int argc, char **argv) {
     print_help(stderr);
     return kExitUsage;
   }
-  const char *command = argv[1];
-  if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
-      strcmp(command, "help") == 0) {
+  const char *first = argv[1];
+  if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0 || strcmp(first, "help") == 0) {
     print_help(stdout);
     return kExitOk;
   }
-  if (strcmp(command, "--version") == 0 || strcmp(command, "-V") == 0) {
-    printf("vormask %s (library %s)\n", kToolVersion, VORMASK_VERSION_STRING);
-    return kExitOk;
+  if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) return print_version();
+  int words = 0;
+  if (const ToolCommand *command = find_command(argc, argv, &words)) {
+    ToolArgs args;
+    int status = args.Parse(*command, argc - 1 - words, argv + 1 + words);
+    return status >= 0 ? status : command->run(args);
   }
-  for (int i = 0; i < kToolCommandCount; i++)
-    if (strcmp(command, kToolCommands[i].name) == 0)
-      return kToolCommands[i].run(argc - 1, argv + 1);
-  ToolError("unknown command \"%s\" (see vormask --help)", command);
+  std::string members = group_members(first);
+  if (members.empty())
+    ToolError("unknown command \"%s\" (see vormask --help)", first);
+  else if (argc > 2 && strcmp(argv[2], "--help") != 0)
+    ToolError("unknown %s command \"%s\" (%s)", first, argv[2], members.c_str());
+  else
+    ToolError("%s needs a command: %s (see vormask --help)", first, members.c_str());
   return kExitUsage;
 }

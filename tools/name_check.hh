@@ -1,0 +1,16 @@
+// Telling a user why the library refuses a font name.
+#ifndef VORMASK_TOOL_NAME_CHECK_HH
+#define VORMASK_TOOL_NAME_CHECK_HH
+
+#include <string>
+
+// The element of `name` (the text between two unescaped colons, or the
+// families and sizes before the first) at which FcNameParse first fails:
+// the parser itself is asked about ever longer prefixes of the name.
+// Empty when no single element is at fault (the parse ran out of memory).
+std::string RefusedElement(const char *name);
+
+// Reports that `name` cannot be used, naming the refused element.
+void ReportRefusedName(const char *command, const char *name);
+
+#endif
