@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sqlite3.h>
@@ -13,15 +15,28 @@
 
 namespace {
 
+// One line per command whose name begins with `prefix`.
+void print_commands(FILE *out, const char *prefix) {
+  size_t length = strlen(prefix);
+  for (int i = 0; i < kToolCommandCount; i++) {
+    const ToolCommand &c = *kToolCommands[i];
+    if (strncmp(c.name, prefix, length) != 0) continue;
+    std::string left = std::string(c.name) + (*c.operands ? " " : "") + c.operands;
+    fprintf(out, "  %-28s %s\n", left.c_str(), c.summary);
+  }
+}
+
+void print_group_help(const char *group) {
+  printf("usage: vormask %s COMMAND [OPTIONS] [--] [ARGUMENTS]\n\ncommands:\n", group);
+  print_commands(stdout, (std::string(group) + " ").c_str());
+  printf("\nvormask %s COMMAND --help tells more about one of them.\n", group);
+}
+
 void print_help(FILE *out) {
   fputs("usage: vormask COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
         "       vormask COMMAND --help | vormask --help | vormask --version\n\ncommands:\n",
         out);
-  for (int i = 0; i < kToolCommandCount; i++) {
-    const ToolCommand &c = *kToolCommands[i];
-    std::string left = std::string(c.name) + (*c.operands ? " " : "") + c.operands;
-    fprintf(out, "  %-28s %s\n", left.c_str(), c.summary);
-  }
+  print_commands(out, "");
   fputs("\nQuery commands take --json: one JSON document instead of text rows.\n"
         "The font registration is the user profile: $USER_INI, else\n"
         "$XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.\n\n"
@@ -82,6 +97,9 @@ std::string group_members(const char *word) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Each row reaches a pipe or file when it is written, so a log of an
+  // interrupted run holds every row it printed.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 2) {
     print_help(stderr);
     return kExitUsage;
@@ -99,11 +117,15 @@ int main(int argc, char **argv) {
     return status >= 0 ? status : command->run(args);
   }
   std::string members = group_members(first);
-  if (members.empty())
+  if (members.empty()) {
     ToolError("unknown command \"%s\" (see vormask --help)", first);
-  else if (argc > 2 && strcmp(argv[2], "--help") != 0)
+  } else if (argc > 2 && (strcmp(argv[2], "--help") == 0 || strcmp(argv[2], "-h") == 0)) {
+    print_group_help(first);
+    return kExitOk;
+  } else if (argc > 2) {
     ToolError("unknown %s command \"%s\" (%s)", first, argv[2], members.c_str());
-  else
+  } else {
     ToolError("%s needs a command: %s (see vormask --help)", first, members.c_str());
+  }
   return kExitUsage;
 }

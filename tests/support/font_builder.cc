@@ -103,7 +103,7 @@ std::string Head(const FaceSpec &face) {
   h.u32(0);           // checksum adjustment, filled in for single fonts
   h.u32(0x5F0F3CF5);
   h.u16(0x000B);
-  h.u16(1000);  // units per em
+  h.u16(face.units_per_em);
   h.zeros(16);  // created, modified
   h.i16(kGlyphXMin);
   h.i16(0);

@@ -54,6 +54,9 @@ struct FaceSpec {
   bool italic = false;             // head.macStyle and OS/2 fsSelection
   bool bold = false;
   bool monospaced = false;         // post.isFixedPitch
+  // head.unitsPerEm: the one triangle every glyph is drawn with renders
+  // smaller as it grows, so faces can be told apart by their pixels.
+  uint16_t units_per_em = 1000;
 };
 
 // The bytes of a .ttf file with one face.

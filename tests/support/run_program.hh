@@ -12,10 +12,19 @@ struct ProgramResult {
   std::string out, err;
 };
 
-// Runs argv[0] (a path) with `argv`, in the current directory and
-// environment with `env` ("NAME=value") set on top.
-ProgramResult RunProgram(const std::vector<std::string> &argv,
-                         const std::vector<std::string> &env = {});
+struct ProgramRun {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::vector<std::string> env;   // "NAME=value", set on top of ours
+  std::string input;              // the program's stdin
+  bool as_nobody = false;         // when run as root: as uid/gid 65534
+};
+
+// Runs the program in the current directory and environment.
+ProgramResult RunProgram(const ProgramRun &run);
+inline ProgramResult RunProgram(const std::vector<std::string> &argv,
+                                const std::vector<std::string> &env = {}) {
+  return RunProgram(ProgramRun{argv, env, "", false});
+}
 
 // The path of the vormask tool under test (VORMASK_TOOL, set by test_main).
 std::string ToolPath();

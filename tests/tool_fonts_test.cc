@@ -1,0 +1,272 @@
+// vormask fonts add | remove | list | check | sync, run as a program on fonts
+// made by the test, in a temporary profile.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include "support/font_builder.hh"
+#include "support/tool_runner.hh"
+
+namespace {
+
+using vmtest::Contains;
+using vmtest::RunTool;
+using vmtest::ToolResult;
+
+class ToolFonts : public vmtest::ToolTest {
+ protected:
+  vmtest::FaceSpec Weighted(const std::string &family, const std::string &style, int weight,
+                            bool italic) {
+    vmtest::FaceSpec face = vmtest::Face(family, style);
+    face.weight_class = (uint16_t)weight;
+    face.italic = italic;
+    return face;
+  }
+};
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(ToolFonts, AddRegistersFilesUnderTheNamesALoadRecords) {
+  std::string sans = Font("a/Sans.ttf", "Sans");
+  std::string bold = Font("b/Sans-Bold.ttf", "Sans", "Bold");
+  std::string twin = Font("c.ttf", "Sans");  // the same face name as another file: " #2"
+  vmtest::FaceSpec split;
+  split.names = {vmtest::WinName(1, "Noto Sans MeeteiMayek"),
+                 vmtest::WinName(16, "Noto Sans Meetei Mayek"), vmtest::WinName(2, "Regular")};
+  std::string meetei = Font("d/Meetei.ttf", split);
+  ASSERT_TRUE(vmtest::WriteFile(fonts + "/a/readme.txt", "not a font"));
+  ASSERT_EQ(symlink(fonts.c_str(), (fonts + "/a/loop").c_str()), 0);
+
+  ToolResult r = RunTool({"fonts", "add", "fonts"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "added\tSans\t" + sans + "\n" + "added\tSans #2\t" + twin + "\n" +
+                       "added\tSans Bold\t" + bold + "\n" + "added\tNoto Sans MeeteiMayek\t" +
+                       meetei + "\n" + "added 4, unchanged 0, skipped 1 not fonts, 0 errors\n");
+  // The printed family is the catalogue's: match finds the file by it.
+  ToolResult found = RunTool({"match", "Noto Sans MeeteiMayek"});
+  EXPECT_EQ(found.out, meetei + "\t0\tNoto Sans MeeteiMayek\tRegular\n") << found.err;
+
+  ToolResult again = RunTool({"fonts", "add", "fonts/a/Sans.ttf", "fonts"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_TRUE(Contains(again.out, "unchanged\tSans\t" + sans + "\n")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "added 0, unchanged 4,")) << again.out;
+}
+
+// Within one run the faces of a family are registered upright regular
+// first, then slanted, then heavier, whatever order the files come in.
+TEST_F(ToolFonts, AddRegistersEachFamilyRegularFirstThenSlantedThenHeavier) {
+  Font("1-BoldItalic.ttf", Weighted("Fam", "Bold Italic", 700, true));
+  Font("2-Bold.ttf", Weighted("Fam", "Bold", 700, false));
+  Font("3-Other.ttf", Weighted("Other", "Regular", 400, false));
+  Font("4-Italic.ttf", Weighted("Fam", "Italic", 400, true));
+  Font("5-Regular.ttf", Weighted("Fam", "Regular", 400, false));
+  Font("6-Black.ttf", Weighted("Fam", "Black", 900, false));
+  ToolResult r = RunTool({"fonts", "add", "fonts"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> keys;
+  for (const std::string &line : Lines(List())) keys.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Fam", "Fam Italic", "Fam Bold", "Fam Bold Italic",
+                                            "Fam Black", "Other"}));
+  // So a light request in a family without light faces gets the regular.
+  ToolResult light = RunTool({"match", "Fam:light"});
+  EXPECT_TRUE(Contains(light.out, "5-Regular.ttf")) << light.out << light.err;
+}
+
+TEST_F(ToolFonts, BadArgumentsAreNamedAndRegisterNothing) {
+  std::string good = Font("Good.ttf", "Good");
+  Register({Font("Kept.ttf", "Kept")});
+  std::string before = vmtest::ReadFile(home.user_ini());
+  ASSERT_TRUE(vmtest::WriteFile(home.path("notes.txt"), "plain text"));
+  ASSERT_EQ(mkfifo(home.path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(home.path("empty").c_str(), 0700), 0);
+  ASSERT_TRUE(vmtest::WriteFile(home.path("empty/readme"), "no fonts here"));
+  std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                     std::string(60, 'f') + "/" + std::string(60, 'g') + "/Deep.ttf";
+  Font(deep, "Deep");
+  std::string deep_argument = "fonts/" + deep;
+  struct Case {
+    std::string argument;
+    const char *message;
+  } cases[] = {
+      {"notes.txt", "not a font"},
+      {"missing.ttf", "No such file"},
+      {"pipe", "not a regular file"},
+      {"empty", "no fonts in this directory"},
+      {deep_argument, "path longer than 259 bytes"},
+  };
+  for (const Case &c : cases) {
+    ToolResult r = RunTool({"fonts", "add", good, c.argument});
+    EXPECT_EQ(r.code, 1) << c.argument;
+    EXPECT_TRUE(Contains(r.err, c.argument + ": " + c.message)) << r.err;
+    EXPECT_TRUE(Contains(r.err, "nothing registered")) << r.err;
+    EXPECT_EQ(vmtest::ReadFile(home.user_ini()), before) << c.argument;
+  }
+}
+
+// Root reads every file, so the unreadable file is met as another user.
+TEST_F(ToolFonts, AnUnreadableFileIsAPermissionErrorNotANonFont) {
+  std::string readable = Font("dir/Readable.ttf", "Readable");
+  std::string locked = Font("dir/Locked.ttf", "Locked");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  std::string run_root = home.dir().substr(0, home.dir().rfind('/'));
+  ASSERT_EQ(chmod(run_root.c_str(), 0711), 0);
+  for (const std::string &path : {home.dir(), fonts, fonts + "/dir", readable})
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+  vmtest::ToolRun run{{"fonts", "add", "fonts/dir"}};
+  run.as_nobody = true;
+  ToolResult r = RunTool(run);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, locked + ": Permission denied")) << r.err;
+  EXPECT_TRUE(Contains(r.out, "added\tReadable\t" + readable)) << r.out;
+  EXPECT_TRUE(Contains(r.out, "added 1, unchanged 0, skipped 0 not fonts, 1 errors")) << r.out;
+  run.args = {"fonts", "add", locked};
+  ToolResult named = RunTool(run);
+  EXPECT_EQ(named.code, 1);
+  EXPECT_TRUE(Contains(named.err, "Permission denied")) << named.err;
+}
+
+TEST_F(ToolFonts, ProgressIsShownOnATerminalOnly) {
+  for (int i = 0; i < 40; i++) Font("many/F" + std::to_string(i) + ".ttf", "F" + std::to_string(i));
+  ToolResult on_terminal = vmtest::RunToolOnTerminal({"fonts", "add", "fonts/many"});
+  EXPECT_EQ(on_terminal.code, 0) << on_terminal.out;
+  EXPECT_TRUE(Contains(on_terminal.out, "\rvormask: checking font files: 32 of 40"))
+      << on_terminal.out;
+  EXPECT_TRUE(Contains(on_terminal.out, "added 40, unchanged 0")) << on_terminal.out;
+  ToolResult redirected = RunTool({"fonts", "add", "fonts/many"});
+  EXPECT_EQ(redirected.err, "");
+  EXPECT_FALSE(Contains(redirected.out, "checking")) << redirected.out;
+}
+
+// Several adds at once: every registration any of them reports is there,
+// under the key it reported.
+TEST_F(ToolFonts, ConcurrentAddsLoseNothing) {
+  constexpr int kRuns = 4, kFilesPerRun = 6;
+  for (int run = 0; run < kRuns; run++)
+    for (int i = 0; i < kFilesPerRun; i++)
+      Font("r" + std::to_string(run) + "/F" + std::to_string(i) + ".ttf", "Shared");
+  std::string logs = home.path("logs");
+  ASSERT_EQ(mkdir(logs.c_str(), 0700), 0);
+  std::vector<int> pids;
+  for (int run = 0; run < kRuns; run++)
+    pids.push_back(vmtest::StartTool({"fonts", "add", "fonts/r" + std::to_string(run)}, logs));
+  std::set<std::string> reported;
+  for (int pid : pids) {
+    ToolResult r = vmtest::WaitTool(pid, logs);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string &line : Lines(r.out))
+      if (line.compare(0, 6, "added\t") == 0) reported.insert(line.substr(6));
+  }
+  EXPECT_EQ(reported.size(), (size_t)(kRuns * kFilesPerRun));
+  std::set<std::string> listed;
+  for (const std::string &line : Lines(List())) listed.insert(line);
+  EXPECT_EQ(listed, reported);
+}
+
+TEST_F(ToolFonts, RemoveByKeyPathOrDirectoryAndRefuseWhatMatchesNothing) {
+  std::string one = Font("One.ttf", "One"), two = Font("sub/Two.ttf", "Two", "Bold"),
+              three = Font("sub/deeper/Three.ttf", "Three"), four = Font("Four.ttf", "Four");
+  Register({"fonts"});
+  std::string before = vmtest::ReadFile(home.user_ini());
+
+  ToolResult missing = RunTool({"fonts", "remove", "One", "No Such Font"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(Contains(missing.err, "No Such Font")) << missing.err;
+  EXPECT_EQ(vmtest::ReadFile(home.user_ini()), before) << "nothing removed";
+
+  ToolResult by_key_and_path = RunTool({"fonts", "remove", "One", "fonts/Four.ttf"});
+  EXPECT_EQ(by_key_and_path.code, 0) << by_key_and_path.err;
+  EXPECT_EQ(by_key_and_path.out,
+            "removed\tFour\t" + four + "\nremoved\tOne\t" + one + "\nremoved 2\n");
+  ToolResult by_dir = RunTool({"fonts", "remove", "fonts/sub"});
+  EXPECT_EQ(by_dir.code, 0) << by_dir.err;
+  EXPECT_TRUE(Contains(by_dir.out, "removed 2\n")) << by_dir.out;
+  EXPECT_EQ(List(), "");
+}
+
+TEST_F(ToolFonts, CheckListsRegistrationsALoadCannotUse) {
+  std::string fine = Font("Fine.ttf", "Fine"), gone = Font("Gone.ttf", "Gone"),
+              spoiled = Font("Spoiled.ttf", "Spoiled");
+  Register({"fonts"});
+  ToolResult healthy = RunTool({"fonts", "check"});
+  EXPECT_EQ(healthy.code, 0);
+  EXPECT_EQ(healthy.out, "checked 3, 0 at fault\n");
+  ASSERT_EQ(unlink(gone.c_str()), 0);
+  ASSERT_TRUE(vmtest::WriteFile(spoiled, "no longer a font"));
+  ToolResult r = RunTool({"fonts", "check"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "missing\tGone\t" + gone + "\nnot-a-font\tSpoiled\t" + spoiled +
+                       "\nchecked 3, 2 at fault\n");
+  json_error_t error;
+  json_t *document = json_loads(RunTool({"fonts", "check", "--json"}).out.c_str(), 0, &error);
+  ASSERT_NE(document, nullptr) << error.text;
+  json_t *problems = json_object_get(document, "problems");
+  ASSERT_EQ(json_array_size(problems), 2u);
+  EXPECT_STREQ(json_string_value(json_object_get(json_array_get(problems, 0), "problem")),
+               "missing");
+  json_decref(document);
+}
+
+TEST_F(ToolFonts, SyncRegistersNewFilesAndUnregistersGoneOnes) {
+  std::string kept = Font("sync/Kept.ttf", "Kept"), gone = Font("sync/Gone.ttf", "Gone");
+  std::string outside = Font("Outside.ttf", "Outside");
+  Register({"fonts"});
+  ASSERT_EQ(unlink(gone.c_str()), 0);
+  ASSERT_EQ(unlink(outside.c_str()), 0);  // not below the synced directory: stays
+  std::string fresh = Font("sync/new/Fresh.ttf", "Fresh");
+
+  ToolResult r = RunTool({"fonts", "sync", "fonts/sync"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "removed\tGone\t" + gone + "\nadded\tFresh\t" + fresh + "\n" +
+                       "added 1, removed 1, unchanged 1, skipped 0 not fonts, 0 errors\n");
+  EXPECT_EQ(List(), "Outside\t" + outside + "\nKept\t" + kept + "\nFresh\t" + fresh + "\n");
+  ToolResult again = RunTool({"fonts", "sync", "fonts/sync"});
+  EXPECT_TRUE(Contains(again.out, "added 0, removed 0, unchanged 2")) << again.out;
+  EXPECT_EQ(RunTool({"fonts", "sync", "fonts/sync/Kept.ttf"}).code, 1);
+}
+
+TEST_F(ToolFonts, ListEscapesFieldsAndItsJsonParses) {
+  std::string odd = Font("tab\there.ttf", "Odd");
+  Register({odd});
+  EXPECT_EQ(List(), "Odd\t" + fonts + "/tab\\there.ttf\n");
+  json_error_t error;
+  json_t *document = json_loads(RunTool({"fonts", "list", "--json"}).out.c_str(), 0, &error);
+  ASSERT_NE(document, nullptr) << error.text;
+  json_t *row = json_array_get(json_object_get(document, "registrations"), 0);
+  EXPECT_STREQ(json_string_value(json_object_get(row, "path")), odd.c_str());
+  EXPECT_STREQ(json_string_value(json_object_get(row, "key")), "Odd");
+  json_decref(document);
+}
+
+// Every command that reads the user profile exits with 3 when it is not a
+// store, names it, and leaves it as it was.
+TEST_F(ToolFonts, AnUnusableUserProfileExitsWithThreeEverywhere) {
+  std::string font = Font("F.ttf", "F");
+  ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\n"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"fonts", "list"}, {"fonts", "add", font}, {"fonts", "remove", "F"}, {"fonts", "check"},
+      {"fonts", "sync", "fonts"}, {"match", "F"}, {"list"}, {"sort", "F"}, {"catalog"},
+      {"specimen", "-o", "out.png", "F"},
+  };
+  for (const std::vector<std::string> &args : commands) {
+    ToolResult r = RunTool(args);
+    EXPECT_EQ(r.code, 3) << args[0] << " " << args[1] << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, home.user_ini())) << r.err;
+  }
+  EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\n");
+}
+
+}  // namespace
