@@ -17,12 +17,13 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "command_line.hh"
+#include "registration/registration.hh"
 
 namespace {
 
 // A load catalogues paths of at most 259 bytes; a longer one would be cut
 // and could name another file.
-constexpr size_t kLongestPath = 259;
+constexpr size_t kLongestPath = kRegistrationPathSize - 1;
 
 bool has_word(const std::string &style, const char *word) {
   return strcasestr(style.c_str(), word) != nullptr;

@@ -1,12 +1,10 @@
 // vormask fonts add | remove | list | check | sync: edits and inspects the
 // font registration.  Every argument is checked before anything is
 // written, so bad input leaves the registration as it was.
-#include <errno.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,34 +104,36 @@ int run_add(const ToolArgs &args) {
   return totals.errors ? kExitBadInput : kExitOk;
 }
 
-// The keys of the registrations an argument names: its key, its file, or
-// every file below it when it is a directory.
-std::vector<std::string> named_by(const std::string &argument,
-                                  const std::vector<ToolRegistration> &registered) {
-  std::vector<std::string> keys;
+// What an argument names: a key, a registered file, or every registered
+// file below a directory; false when it names no registration.
+bool removal_for(const std::string &argument, const std::vector<ToolRegistration> &registered,
+                 ToolRemove *item) {
   for (const ToolRegistration &r : registered)
-    if (r.key == argument) keys.push_back(r.key);
-  if (!keys.empty()) return keys;
+    if (r.key == argument) {
+      *item = {kRemoveKey, argument};
+      return true;
+    }
   std::string path = absolute(argument);
   bool dir = is_directory(path);
+  *item = {dir ? kRemoveBelow : kRemovePath, path};
   for (const ToolRegistration &r : registered)
-    if (dir ? below(r.path, path) : (r.path == path || r.path == argument)) keys.push_back(r.key);
-  return keys;
+    if (dir ? below(r.path, path) : r.path == path) return true;
+  return false;
 }
 
 int run_remove(const ToolArgs &args) {
   std::vector<ToolRegistration> registered;
   if (!ReadRegistrations(&registered)) return kExitProfile;
-  std::vector<std::string> keys;
+  std::vector<ToolRemove> items;
   bool failed = false;
   for (const std::string &argument : args.operands()) {
-    std::vector<std::string> named = named_by(argument, registered);
-    if (named.empty()) {
+    ToolRemove item;
+    if (!removal_for(argument, registered, &item)) {
       ToolError("%s: no registered font has this key or path, or lies below it",
                 argument.c_str());
       failed = true;
     }
-    keys.insert(keys.end(), named.begin(), named.end());
+    items.push_back(item);
   }
   if (failed) {
     ToolError("nothing removed");
@@ -141,7 +141,7 @@ int run_remove(const ToolArgs &args) {
   }
   std::vector<ToolRegistration> removed;
   DeferInterrupts defer;
-  if (!RemoveRegistrations(keys, &removed)) return kExitProfile;
+  if (!RemoveRegistrations(items, &removed)) return kExitProfile;
   for (const ToolRegistration &r : removed) print_registration("removed", r.key, r.path);
   printf("removed %zu\n", removed.size());
   return kExitOk;
@@ -170,12 +170,16 @@ int run_list(const ToolArgs &args) {
 }
 
 // What is wrong with a registered file, or null when a load can use it.
-const char *problem_of(const std::string &path, FontOpener *opener) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == EACCES ? "unreadable" : "missing";
-  if (!S_ISREG(st.st_mode)) return "not-a-file";
+const char *problem_of(const ToolRegistration &r, FontOpener *opener) {
+  switch (r.state) {
+    case kPathMissing: return "missing";
+    case kPathUnreadable: return "unreadable";
+    case kPathNotFile: return "not-a-file";
+    case kPathTooLong: return "too-long";
+    case kPathPresent: break;
+  }
   std::string why;
-  FT_Face face = opener->Open(path, -1, &why);
+  FT_Face face = opener->Open(r.path, -1, &why);
   if (face) {
     FT_Done_Face(face);
     return nullptr;
@@ -185,7 +189,7 @@ const char *problem_of(const std::string &path, FontOpener *opener) {
 
 int run_check(const ToolArgs &args) {
   std::vector<ToolRegistration> registered;
-  if (!ReadRegistrations(&registered)) return kExitProfile;
+  if (!ReadRegistrations(&registered, true)) return kExitProfile;
   FontOpener opener;
   if (!opener.ok()) {
     ToolError("FreeType could not be started");
@@ -194,7 +198,7 @@ int run_check(const ToolArgs &args) {
   json_t *problems = args.json() ? json_array() : nullptr;
   int faults = 0;
   for (const ToolRegistration &r : registered) {
-    const char *problem = problem_of(r.path, &opener);
+    const char *problem = problem_of(r, &opener);
     if (!problem) continue;
     faults++;
     if (!problems) {
@@ -220,7 +224,7 @@ int run_check(const ToolArgs &args) {
 
 int run_sync(const ToolArgs &args) {
   std::vector<ToolRegistration> registered;
-  if (!ReadRegistrations(&registered)) return kExitProfile;
+  if (!ReadRegistrations(&registered, true)) return kExitProfile;
   std::vector<std::string> dirs;
   for (const std::string &argument : args.operands()) {
     if (!is_directory(argument)) {
@@ -235,12 +239,11 @@ int run_sync(const ToolArgs &args) {
     ToolError("nothing changed");
     return kExitBadInput;
   }
-  std::vector<std::string> gone;
+  std::vector<ToolRemove> gone;
   for (const ToolRegistration &r : registered) {
-    struct stat st;
     bool inside = false;
     for (const std::string &dir : dirs) inside = inside || below(r.path, dir);
-    if (inside && stat(r.path.c_str(), &st) != 0 && errno == ENOENT) gone.push_back(r.key);
+    if (inside && r.state == kPathMissing) gone.push_back({kRemovePath, r.path});
   }
   std::vector<ToolRegistration> removed;
   int added = 0, unchanged = 0;
@@ -292,8 +295,8 @@ const ToolCommand kFontsListCommand = {
 
 const ToolCommand kFontsCheckCommand = {
     "fonts check", "", "list registrations whose files are missing, unreadable or no fonts",
-    "Rows: PROBLEM KEY PATH, where PROBLEM is missing, unreadable, not-a-file or\n"
-    "not-a-font; then \"checked N, N at fault\".  Exits with 1 when any is at fault.",
+    "Rows: PROBLEM KEY PATH, where PROBLEM is missing, unreadable, not-a-file,\n"
+    "too-long or not-a-font; then \"checked N, N at fault\".  Exits with 1 when any is at fault.",
     kJsonOnly, 0, 0, run_check};
 
 const ToolCommand kFontsSyncCommand = {

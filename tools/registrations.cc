@@ -1,96 +1,75 @@
 #include "registrations.hh"
 
 #include <limits.h>
-#include <string.h>
-
-#include <set>
 
 #include "command_line.hh"
-#include "platform/platform.hh"
-#include "platform/user_profile.hh"
 
 namespace {
 
-constexpr char kApplication[] = "PM_Fonts";
-
-const FcPlatformOps &sys() { return *FcPlatformSystem(); }
-
-std::string profile_name() {
-  char path[PATH_MAX];
-  return FcUserProfilePath(path, sizeof path) ? std::string(path) : std::string();
+// Says why the registration could not be used; true when it could.
+bool usable(FcRegistrationStatus status, const char *doing) {
+  char name[PATH_MAX];
+  if (!FcRegistrationLocation(name, sizeof name)) {
+    ToolError("no user profile: set USER_INI, XDG_CONFIG_HOME or HOME");
+    return false;
+  }
+  switch (status) {
+    case kRegistrationRead:
+      return true;
+    case kRegistrationForeign:
+      ToolError("%s: not a vormask profile store; leaving it untouched", name);
+      return false;
+    case kRegistrationBusy:
+      ToolError("%s: locked by another program; try again", name);
+      return false;
+    case kRegistrationCut:
+    case kRegistrationNoMemory:
+      ToolError("%s: cannot be %s: out of memory", name, doing);
+      return false;
+    default:
+      ToolError("%s: cannot be %s", name, doing);
+      return false;
+  }
 }
 
-bool write(const std::string &key, const std::string *path) {
-  int ok = sys().write_data(kUserProfile, kApplication, key.c_str(),
-                            path ? path->data() : nullptr, path ? path->size() : 0);
-  if (!ok) ToolError("%s: cannot be written", profile_name().c_str());
-  return ok;
+void take(const FcRegistrationList &list, bool states, std::vector<ToolRegistration> *out) {
+  for (size_t i = 0; i < list.count; i++) {
+    const FcRegisteredFont &font = list.fonts[i];
+    out->push_back({font.key, font.path, states ? FcRegisteredPathState(&font) : kPathPresent});
+  }
 }
 
 }  // namespace
 
-bool ReadRegistrations(std::vector<ToolRegistration> *out) {
-  const FcStoreTable *view = nullptr;
-  FcStoreStatus status = FcUserProfileLoad(&view);
-  std::string name = profile_name();
-  if (name.empty()) {
-    ToolError("no user profile: set USER_INI, XDG_CONFIG_HOME or HOME");
-    return false;
-  }
-  if (status == kStoreForeign) {
-    ToolError("%s: not a vormask profile store; leaving it untouched", name.c_str());
-    return false;
-  }
-  if (status != kStoreOk) {
-    ToolError("%s: cannot be read", name.c_str());
-    return false;
-  }
-  size_t size = sys().key_list_size(kUserProfile, kApplication);
-  std::string keys(size, '\0');
-  sys().query_string(kUserProfile, kApplication, nullptr, nullptr, &keys[0], size);
-  for (const char *key = keys.c_str(); *key; key += strlen(key) + 1) {
-    size_t length = 0;
-    sys().query_data(kUserProfile, kApplication, key, nullptr, &length);
-    std::string path(length, '\0');
-    if (!sys().query_data(kUserProfile, kApplication, key, &path[0], &length)) length = 0;
-    path.resize(strnlen(path.c_str(), length));
-    out->push_back({key, path});
-  }
-  return true;
+bool ReadRegistrations(std::vector<ToolRegistration> *out, bool states) {
+  FcRegistrationList list;
+  bool ok = usable(FcRegistrationRead(&list), "read");
+  if (ok) take(list, states, out);
+  FcRegistrationListFree(&list);
+  return ok;
 }
 
 bool AddRegistrations(std::vector<ToolAdd> *batch) {
-  std::vector<ToolRegistration> registered;
-  if (!ReadRegistrations(&registered)) return false;
-  std::set<std::string> keys;
-  for (const ToolRegistration &r : registered) keys.insert(r.key);
-  for (ToolAdd &item : *batch) {
-    item.added = true;
-    for (const ToolRegistration &r : registered)
-      if (r.path == item.path) {
-        item.key = r.key;
-        item.added = false;
-      }
-    if (!item.added) continue;
-    item.key = item.key_hint;
-    for (int n = 2; keys.count(item.key); n++) item.key = item.key_hint + " #" + std::to_string(n);
-    if (!write(item.key, &item.path)) return false;
-    keys.insert(item.key);
-    registered.push_back({item.key, item.path});
+  std::vector<FcRegistrationAdd> items(batch->size());
+  for (size_t i = 0; i < batch->size(); i++) {
+    items[i].key_hint = (*batch)[i].key_hint.c_str();
+    items[i].path = (*batch)[i].path.c_str();
+  }
+  if (!usable(FcRegistrationAddBatch(items.data(), items.size()), "written")) return false;
+  for (size_t i = 0; i < batch->size(); i++) {
+    (*batch)[i].key = items[i].key;
+    (*batch)[i].added = items[i].outcome == kAddAdded;
   }
   return true;
 }
 
-bool RemoveRegistrations(const std::vector<std::string> &keys,
+bool RemoveRegistrations(const std::vector<ToolRemove> &items,
                          std::vector<ToolRegistration> *removed) {
-  std::vector<ToolRegistration> registered;
-  if (!ReadRegistrations(&registered)) return false;
-  for (const ToolRegistration &r : registered) {
-    bool chosen = false;
-    for (const std::string &key : keys) chosen = chosen || key == r.key;
-    if (!chosen) continue;
-    if (!write(r.key, nullptr)) return false;
-    removed->push_back(r);
-  }
-  return true;
+  std::vector<FcRegistrationRemove> batch(items.size());
+  for (size_t i = 0; i < items.size(); i++) batch[i] = {items[i].by, items[i].what.c_str(), 0};
+  FcRegistrationList list;
+  bool ok = usable(FcRegistrationRemoveBatch(batch.data(), batch.size(), &list), "written");
+  if (ok) take(list, false, removed);
+  FcRegistrationListFree(&list);
+  return ok;
 }

@@ -1,40 +1,46 @@
-// The font registration as the tool edits it: the (key, path) pairs of the
-// user profile, read, added and removed in one transaction per call.  Every
-// call that fails says which profile is at fault and why.
+// The font registration as the tool uses it: the registration module's
+// lists and batches in C++ form.  Every call that fails says which profile
+// is at fault and why.
 #ifndef VORMASK_TOOL_REGISTRATIONS_HH
 #define VORMASK_TOOL_REGISTRATIONS_HH
 
 #include <string>
 #include <vector>
 
+#include "registration/registration.hh"
+
 struct ToolRegistration {
   std::string key;
-  std::string path;  // completed, as a load opens it
+  std::string path;  // completed, as a load opens it; empty when too long
+  FcPathState state = kPathPresent;  // of the file, when read with states
 };
 
-// Reads every registration in listing order; false when the user profile
-// cannot be used.
-bool ReadRegistrations(std::vector<ToolRegistration> *out);
+// Reads every registration in listing order, with the state of each file
+// when `states`; false when the user profile cannot be used.
+bool ReadRegistrations(std::vector<ToolRegistration> *out, bool states = false);
 
 // One font to register: the caller fills key_hint and path.
 struct ToolAdd {
   std::string key_hint;
   std::string path;
-  std::string key;  // filled: the key it is registered under
+  std::string key;     // filled: the key it is registered under
   bool added = false;  // filled: false when the path was registered already
 };
 
-// Registers the batch, in order, in one transaction on the profile as it
-// is at commit time: a path registered already keeps its key; a new one
-// gets its hint, or "hint #2", "hint #3", ... when another font holds it.
-// Nothing registered is overwritten.  False (nothing written) when the
-// profile cannot be used.
+// Registers the batch in one transaction (see FcRegistrationAddBatch);
+// false, with nothing written, when the profile cannot be used or a path
+// is refused.
 bool AddRegistrations(std::vector<ToolAdd> *batch);
 
-// Unregisters the fonts whose keys are given, in one transaction; false
-// (nothing removed) when the profile cannot be used.  *removed receives the
-// registrations that were removed.
-bool RemoveRegistrations(const std::vector<std::string> &keys,
+struct ToolRemove {
+  FcRemoveBy by;
+  std::string what;
+};
+
+// Unregisters, in one transaction, every font an item names in the
+// profile as it is at commit time; *removed receives them.  False, with
+// nothing removed, when the profile cannot be used.
+bool RemoveRegistrations(const std::vector<ToolRemove> &items,
                          std::vector<ToolRegistration> *removed);
 
 #endif

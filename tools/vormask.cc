@@ -11,7 +11,6 @@
 
 #include "tool_commands.hh"
 #include "vormask/fontconfig.h"
-#include "vormask_version.h"
 
 namespace {
 
@@ -57,7 +56,8 @@ int print_version() {
     FT_Library_Version(freetype, &major, &minor, &patch);
     FT_Done_FreeType(freetype);
   }
-  printf("vormask %s\nlibrary %s\nFreeType %d.%d.%d\nSQLite %s\n", VORMASK_TOOL_VERSION,
+  // The library is linked in, so its version is the tool's own.
+  printf("vormask %s\nlibrary %s\nFreeType %d.%d.%d\nSQLite %s\n", VORMASK_VERSION_STRING,
          VORMASK_VERSION_STRING, major, minor, patch, sqlite3_libversion());
   return kExitOk;
 }
