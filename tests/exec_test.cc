@@ -132,7 +132,7 @@ TEST_F(Exec, UsageErrors) {
        std::vector<std::vector<std::string>>{{}, {"--check"}, {"--"}, {"--verbose", "/bin/true"}}) {
     vmtest::ProgramResult r = RunExec(args);
     EXPECT_EQ(r.code, 2) << r.err;
-    EXPECT_TRUE(Contains(r.err, "vormask exec [--check] -- COMMAND")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "vormask exec [--check] [--] COMMAND")) << r.err;
   }
 }
 

@@ -211,14 +211,12 @@ int run(const std::string &path, const std::string &compat_dir, char **argv) {
   return errno == ENOENT ? kExitNotFound : kExitCannotRun;
 }
 
-
 int run_exec(const ToolArgs &args) {
   bool check = args.has("check");
   std::vector<char *> argv;
   for (const std::string &word : args.operands()) argv.push_back(const_cast<char *>(word.c_str()));
   argv.push_back(nullptr);
-  int first = 0;
-  std::string command = argv[first];
+  std::string command = argv[0];
   std::string name = base_name(command);
   std::string path = find_command(command);
   if (path.empty() || access(path.c_str(), F_OK) != 0) {
@@ -254,7 +252,7 @@ int run_exec(const ToolArgs &args) {
     print_refusal(stderr, name, verdict, imports);
     return kExitRefused;
   }
-  return run(path, compat_dir, argv.data() + first);
+  return run(path, compat_dir, argv.data());
 }
 
 const ToolOption kExecOptions[] = {
