@@ -6,42 +6,12 @@
 #include <string>
 
 #include "library_session.hh"
-#include "name_check.hh"
+#include "font_request.hh"
 #include "tool_commands.hh"
 #include "tool_output.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
-
-// The request as a program would make it: parsed and substituted.  Null
-// after naming the refused element.
-FcPattern *request_for(const char *command, const std::string &name) {
-  FcPattern *request = FcNameParse((const FcChar8 *)name.c_str());
-  if (!request) {
-    ReportRefusedName(command, name.c_str());
-    return nullptr;
-  }
-  FcConfigSubstitute(nullptr, request, FcMatchPattern);
-  FcDefaultSubstitute(request);
-  return request;
-}
-
-// Matches one name: kExitOk with *face filled, or the exit code after
-// saying why.
-int match_one(const std::string &name, FaceFields *face) {
-  FcPattern *request = request_for("match", name);
-  if (!request) return kExitBadInput;
-  FcResult result = FcResultNoMatch;
-  FcPattern *match = FcFontMatch(nullptr, request, &result);
-  FcPatternDestroy(request);
-  if (!match) {
-    ToolError("match: no catalogued face fits \"%s\"", name.c_str());
-    return kExitNoMatch;
-  }
-  *face = FaceFieldsOf(match);
-  FcPatternDestroy(match);
-  return kExitOk;
-}
 
 json_t *match_json(const std::string &name, int status, const FaceFields &face) {
   json_t *object = json_object();
@@ -64,7 +34,7 @@ int match_batch(bool json) {
   std::string name;
   while (std::getline(std::cin, name)) {
     FaceFields face;
-    int one = match_one(name, &face);
+    int one = ToolMatch("match", name, &face);
     status = worse(status, one);
     if (json) {
       json_array_append_new(answers, match_json(name, one, face));
@@ -92,7 +62,7 @@ int run_match(const ToolArgs &args) {
   if (int status = ToolStartLibrary()) return status;
   if (batch) return ToolStopLibrary(match_batch(args.json()));
   FaceFields face;
-  int status = match_one(args.operand(0), &face);
+  int status = ToolMatch("match", args.operand(0), &face);
   if (args.json())
     JsonPrint(match_json(args.operand(0), status, face));
   else if (status == kExitOk)
@@ -117,7 +87,7 @@ int finish_set(const ToolArgs &args, const char *command, const char *name, FcFo
 
 int run_list(const ToolArgs &args) {
   std::string name = args.operands().empty() ? "" : args.operand(0);
-  FcPattern *request = request_for("list", name);
+  FcPattern *request = ToolRequest("list", name);
   if (!request) return kExitBadInput;
   int status = ToolStartLibrary();
   if (status == kExitOk) {
@@ -129,7 +99,7 @@ int run_list(const ToolArgs &args) {
 }
 
 int run_sort(const ToolArgs &args) {
-  FcPattern *request = request_for("sort", args.operand(0));
+  FcPattern *request = ToolRequest("sort", args.operand(0));
   if (!request) return kExitBadInput;
   int status = ToolStartLibrary();
   if (status == kExitOk) {

@@ -9,7 +9,7 @@
 
 #include "font_faces.hh"
 #include "library_session.hh"
-#include "name_check.hh"
+#include "font_request.hh"
 #include "specimen_sheet.hh"
 #include "tool_commands.hh"
 #include "tool_output.hh"
@@ -25,35 +25,16 @@ struct Row {
   FaceFields face;
 };
 
-// The face a request for `name` gets; false after saying why.
-bool matched(const std::string &name, FaceFields *face, int *status) {
-  FcPattern *request = FcNameParse((const FcChar8 *)name.c_str());
-  if (!request) {
-    ReportRefusedName("specimen", name.c_str());
-    *status = kExitBadInput;
-    return false;
-  }
-  FcDefaultSubstitute(request);
-  FcResult result = FcResultNoMatch;
-  FcPattern *match = FcFontMatch(nullptr, request, &result);
-  FcPatternDestroy(request);
-  if (!match) {
-    ToolError("specimen: no catalogued face fits \"%s\"", name.c_str());
-    *status = kExitNoMatch;
-    return false;
-  }
-  *face = FaceFieldsOf(match);
-  FcPatternDestroy(match);
-  return true;
-}
-
 // One row per name; kExitOk or the code of the first name without a face.
 int rows_for_names(const std::vector<std::string> &names, std::vector<Row> *rows) {
   int status = kExitOk;
   for (const std::string &name : names) {
     FaceFields face;
-    if (matched(name, &face, &status))
+    int one = ToolMatch("specimen", name, &face);
+    if (one == kExitOk)
       rows->push_back({name + "  →  " + face.family + " " + face.style, face});
+    else if (status == kExitOk)
+      status = one;
   }
   return status;
 }
