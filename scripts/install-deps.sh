@@ -7,7 +7,7 @@
 # Groups (default: build):
 #   build    compile the library and the tool
 #   test     build, plus the test suite and its script checks
-#   package  build, plus installing, the Debian package and the man pages
+#   package  build, plus the Debian packages (cpack, dpkg-shlibdeps)
 #   fuzz     build, plus clang and its libFuzzer runtime
 #   bench    build, plus Google Benchmark
 #   docs     graphviz, to render the diagrams in docs/
@@ -18,10 +18,10 @@ group_packages() {
   case $1 in
     build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev ;;
     # The client tests run poppler, libgd and pango programs on these fonts.
-    test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind \
+    test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \
             poppler-utils libgd-dev libpangoft2-1.0-0 \
             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 ;;
-    package) echo dpkg-dev file man-db ;;
+    package) echo dpkg-dev file ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev ;;
     docs) echo graphviz ;;

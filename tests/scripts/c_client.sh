@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The public header compiles as C and as C++, and a C program linked with
-# the shared library runs every entry point without the library printing
-# anything, even on bad input.
+# The public header compiles as C (C99, C11, C17) and as C++ (C++11 to
+# C++20) with strict warnings, and a C program linked with the shared
+# library runs every entry point without the library printing anything,
+# even on bad input, and without a memcheck error.
 #   c_client.sh LIB SOURCE_DIR BINARY_DIR
 set -euo pipefail
 lib=$1 src=$2 bin=$3
@@ -30,4 +31,18 @@ HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UT
   echo "checks failed:"; cat "$work/report"; exit 1; }
 if [ -s "$work/out" ] || [ -s "$work/err" ]; then
   echo "the library printed something:"; cat "$work/out" "$work/err"; exit 1
+fi
+# memcheck over the same run: no invalid access, no use of uninitialised
+# memory, no leak.  Sanitized builds are checked by their own runtime.
+if [ ${#san[@]} -eq 0 ]; then
+  if command -v valgrind >/dev/null; then
+    rm -f "$work/home"/*.ini
+    HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UTF-8 \
+      valgrind -q --log-file="$work/memcheck" --error-exitcode=99 --leak-check=full \
+      --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+      "$work/client" "$work/home/bad.ttf" "$work/report" >/dev/null 2>&1 || {
+      echo "memcheck found errors:"; cat "$work/memcheck" "$work/report" 2>/dev/null; exit 1; }
+  elif [ "${CI:-}" = true ]; then
+    echo "valgrind not found"; exit 1
+  fi
 fi
