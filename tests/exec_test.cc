@@ -47,6 +47,10 @@ class Exec : public ::testing::Test {
     return path;
   }
 
+  std::string Copy(const std::string &from, const std::string &name, mode_t mode) {
+    return File(name, vmtest::ReadFile(from), mode);
+  }
+
   vmtest::ScopedHome home;
 };
 
@@ -114,6 +118,10 @@ TEST_F(Exec, CommandsThatCannotBeCheckedOrRun) {
       {File("env_missing", "#!/usr/bin/env no-such-interpreter\n"), 126,
        "its interpreter no-such-interpreter is not on PATH"},
       {File("fake_elf", "\177ELF but not really"), 126, "cannot be checked"},
+      // The loader would ignore our library path for it.
+      {Copy(Program("fc_client"), "setuid", 04755), 126,
+       "is set-user-ID or set-group-ID: the loader ignores LD_LIBRARY_PATH"},
+      {Copy(Program("fc_client"), "setgid", 02755), 126, "set-group-ID"},
   };
   for (const Case &c : cases) {
     for (bool check : {true, false}) {

@@ -46,6 +46,13 @@ bool is_file(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The loader runs such a program in secure mode, which ignores
+// LD_LIBRARY_PATH: it would load the other library, not ours.
+bool runs_privileged(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_ISUID | S_ISGID));
+}
+
 // The command as execvp would find it; empty when it is nowhere.
 std::string find_command(const std::string &name) {
   if (name.find('/') != std::string::npos) return name;
@@ -236,6 +243,12 @@ int run_exec(const ToolArgs &args) {
   std::string via;
   std::string program = program_to_check(command, path, &via);
   if (program.empty()) return kExitCannotRun;
+  if (runs_privileged(program)) {
+    ToolError("%s is set-user-ID or set-group-ID: the loader ignores LD_LIBRARY_PATH for it, so "
+              "vormask cannot stand in for its fontconfig library",
+              program.c_str());
+    return kExitCannotRun;
+  }
   FcImports imports;
   std::string error;
   if (!ReadFcImports(program, library_path(compat_dir), &imports, &error)) {
