@@ -7,6 +7,7 @@
 
 #include "library_session.hh"
 #include "font_request.hh"
+#include "match_explanation.hh"
 #include "tool_commands.hh"
 #include "tool_output.hh"
 #include "vormask/fontconfig.h"
@@ -52,15 +53,45 @@ int match_batch(bool json) {
   return status;
 }
 
+// match --explain: the same match, run with the matcher's trace.
+int explain_match(const ToolArgs &args) {
+  const std::string &name = args.operand(0);
+  FcPattern *request = ToolRequest("match", name);
+  if (!request) return kExitBadInput;
+  Explanation explanation;
+  FcPattern *match = ExplainMatch(request, &explanation);
+  FcPatternDestroy(request);
+  FaceFields face;
+  int status = match ? kExitOk : kExitNoMatch;
+  if (match) {
+    face = FaceFieldsOf(match);
+    FcPatternDestroy(match);
+  } else {
+    ToolError("match: no catalogued face fits \"%s\"", name.c_str());
+  }
+  if (args.json()) {
+    json_t *document = match_json(name, status, face);
+    json_object_set_new(document, "explanation", ExplanationJson(explanation));
+    JsonPrint(document);
+  } else {
+    PrintExplanation(explanation);
+    if (status == kExitOk) printf("answer: %s\n", FaceRow(face).c_str());
+  }
+  return status;
+}
+
 int run_match(const ToolArgs &args) {
   bool batch = args.has("batch");
-  if (batch == !args.operands().empty()) {
-    ToolUsageError(args.command(), batch ? "--batch reads the names from stdin: give no NAME"
-                                         : "missing NAME");
+  if (batch == !args.operands().empty() || (batch && args.has("explain"))) {
+    ToolUsageError(args.command(), !batch ? "missing NAME"
+                                   : args.operands().empty()
+                                       ? "--batch explains nothing: give NAME without --batch"
+                                       : "--batch reads the names from stdin: give no NAME");
     return kExitUsage;
   }
   if (int status = ToolStartLibrary()) return status;
   if (batch) return ToolStopLibrary(match_batch(args.json()));
+  if (args.has("explain")) return ToolStopLibrary(explain_match(args));
   FaceFields face;
   int status = ToolMatch("match", args.operand(0), &face);
   if (args.json())
@@ -70,8 +101,10 @@ int run_match(const ToolArgs &args) {
   return ToolStopLibrary(status);
 }
 
-// Prints the set (or says that it is empty) and releases it.
-int finish_set(const ToolArgs &args, const char *command, const char *name, FcFontSet *set) {
+// Prints the set (or says that it is empty), with its explanation when
+// there is one, and releases it.
+int finish_set(const ToolArgs &args, const char *command, const char *name, FcFontSet *set,
+               const Explanation *explanation) {
   if (!set) {
     ToolError("%s: the answer could not be made (out of memory)", command);
     return kExitCatalogue;
@@ -80,6 +113,12 @@ int finish_set(const ToolArgs &args, const char *command, const char *name, FcFo
   if (!set->nfont) ToolError("%s: no catalogued face fits \"%s\"", command, name);
   json_t *document = args.json() ? json_object() : nullptr;
   if (document) json_object_set_new(document, "request", JsonText(name));
+  if (document && explanation)
+    json_object_set_new(document, "explanation", ExplanationJson(*explanation));
+  if (!document && explanation) {
+    PrintExplanation(*explanation);
+    if (set->nfont) puts("answer:");
+  }
   PrintFaceSet(set, document);
   FcFontSetDestroy(set);
   return status;
@@ -91,8 +130,12 @@ int run_list(const ToolArgs &args) {
   if (!request) return kExitBadInput;
   int status = ToolStartLibrary();
   if (status == kExitOk) {
-    FcFontSet *set = FcFontList(nullptr, request, nullptr);
-    status = ToolStopLibrary(finish_set(args, "list", name.c_str(), set));
+    Explanation explanation;
+    bool explain = args.has("explain");
+    FcFontSet *set = explain ? ExplainList(request, &explanation)
+                             : FcFontList(nullptr, request, nullptr);
+    status = ToolStopLibrary(
+        finish_set(args, "list", name.c_str(), set, explain ? &explanation : nullptr));
   }
   FcPatternDestroy(request);
   return status;
@@ -103,9 +146,13 @@ int run_sort(const ToolArgs &args) {
   if (!request) return kExitBadInput;
   int status = ToolStartLibrary();
   if (status == kExitOk) {
+    Explanation explanation;
+    bool explain = args.has("explain");
     FcResult result = FcResultNoMatch;
-    FcFontSet *set = FcFontSort(nullptr, request, FcTrue, nullptr, &result);
-    status = ToolStopLibrary(finish_set(args, "sort", args.operand(0).c_str(), set));
+    FcFontSet *set = explain ? ExplainSort(request, &explanation)
+                             : FcFontSort(nullptr, request, FcTrue, nullptr, &result);
+    status = ToolStopLibrary(finish_set(args, "sort", args.operand(0).c_str(), set,
+                                        explain ? &explanation : nullptr));
   }
   FcPatternDestroy(request);
   return status;
@@ -124,7 +171,13 @@ int run_catalog(const ToolArgs &args) {
 }
 
 const ToolOption kMatchOptions[] = {
+    {"explain", nullptr, "say which pass chose the face, every candidate and its score, and why", 0},
     {"batch", nullptr, "read one font name per line from stdin; answer each on its row", 0},
+    TOOL_JSON_OPTION,
+    TOOL_END_OPTIONS,
+};
+const ToolOption kExplainOptions[] = {
+    {"explain", nullptr, "say why each face is in the answer (passes, stand-ins, fallback)", 0},
     TOOL_JSON_OPTION,
     TOOL_END_OPTIONS,
 };
@@ -136,18 +189,21 @@ const ToolCommand kMatchCommand = {
     "match", "NAME", "the face a program asking for the font name NAME gets",
     "NAME is a font name such as \"DejaVu Sans-12:bold\".  The answer is one row:\n"
     "FILE, face INDEX, FAMILY, STYLE, separated by tabs.  With --batch, each row\n"
-    "starts with the name asked for, and a name without a face has empty fields.",
+    "starts with the name asked for, and a name without a face has empty fields.\n"
+    "With --explain, the passes come first (exact family, alias, substring,\n"
+    "stand-in), each with its weight and slant tests and every candidate's score,\n"
+    "then \"answer: \" and the row.",
     kMatchOptions, 0, 1, run_match};
 
 const ToolCommand kListCommand = {
     "list", "[NAME]", "the faces listed for NAME (every face without NAME)",
     "One row per face: FILE, face INDEX, FAMILY, STYLE, separated by tabs.",
-    kJsonOnly, 0, 1, run_list};
+    kExplainOptions, 0, 1, run_list};
 
 const ToolCommand kSortCommand = {
     "sort", "NAME", "the sorted candidates for NAME",
     "One row per candidate: FILE, face INDEX, FAMILY, STYLE, separated by tabs.",
-    kJsonOnly, 1, 1, run_sort};
+    kExplainOptions, 1, 1, run_sort};
 
 const ToolCommand kCatalogCommand = {
     "catalog", "", "load the library as a program would and show every catalogued face",
