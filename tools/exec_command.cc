@@ -221,7 +221,7 @@ int run(const std::string &path, const std::string &compat_dir, char **argv) {
 int run_exec(const ToolArgs &args) {
   bool check = args.has("check");
   std::vector<char *> argv;
-  for (const std::string &word : args.operands()) argv.push_back(const_cast<char *>(word.c_str()));
+  for (const std::string &word : args.operands()) argv.push_back((char *)word.c_str());
   argv.push_back(nullptr);
   std::string command = argv[0];
   std::string name = base_name(command);
