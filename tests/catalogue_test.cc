@@ -536,7 +536,8 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
 }
 
 // Allocations of a load with a single font and a two-face collection:
-// key list, registered fonts, three records, purge list, purge index, token.
+// key list, registered fonts, three records, purge list, purge index, match
+// index, token.
 struct AllocCase {
   const char *name;
   long fail_at;
@@ -561,8 +562,9 @@ TEST_F(Catalogue, AllocationFailuresLeaveTheDocumentedState) {
       {"second file's second record", 5, 1, 2, true, true},
       {"purge list", 6, 1, 3, true, false},
       {"purge index", 7, 1, 3, true, true},
-      {"token", 8, 1, 3, false, true},
-      {"none", 9, 1, 3, true, true},
+      {"match index", 8, 1, 3, true, true},
+      {"token", 9, 1, 3, false, true},
+      {"none", 10, 1, 3, true, true},
   };
   for (const AllocCase &c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "base/alloc.hh"
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
+#include "catalogue/match_index.hh"
 #include "query/match.hh"
 #include "query/match_explain.hh"
 #include "pattern/pattern.hh"
@@ -575,6 +576,7 @@ TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
   memset(e->style, 'b', sizeof e->style);
   memcpy(e->style + sizeof e->style - 4, "BOLD", 4);
   FcMatchKeysInit(e);
+  ASSERT_TRUE(FcMatchIndexRefresh());
   EXPECT_EQ(e->keys.family_length, kMatchKeyFamilySize - 1);
   EXPECT_EQ(e->keys.family_upper[kMatchKeyFamilySize - 1], 0);
   EXPECT_EQ(e->keys.style_flags, 0u) << "the keyword lies past the cut";

@@ -9,6 +9,7 @@
 #include "catalogue/font_file.hh"
 #include "registration/key_listing.hh"
 #include "catalogue/library_state.hh"
+#include "catalogue/match_index.hh"
 #include "catalogue/match_keys.hh"
 #include "platform/platform.hh"
 #include "base/strings.hh"
@@ -64,6 +65,7 @@ bool take_cached(const char *path, int32_t index, const unsigned char *fresh, Fc
 }
 
 void release_catalogue() {
+  FcMatchIndexForget();
   FcLibraryState &state = FcState();
   FcFontEntry *entry = state.head;
   while (entry) {
@@ -171,6 +173,7 @@ FcBool FcInit(void) {
   if (FcFreeTypeStart(&freetype) != 0) return 0;
   state.freetype = freetype;
   FcCacheProfileOpen();
+  FcMatchIndexForget();
   state.head = state.tail = nullptr;
   FcRegistrationList fonts;
   if (FcRegistrationRead(&fonts) == kRegistrationNoMemory) {
@@ -187,6 +190,8 @@ FcBool FcInit(void) {
   }
   FcRegistrationListFree(&fonts);
   purge_and_close();
+  // Without memory for it now, the first match builds the index.
+  FcMatchIndexRefresh();
   state.config = FcAlloc(1);
   return 1;
 }

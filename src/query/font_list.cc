@@ -4,8 +4,10 @@
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
+#include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
 #include "platform/standin_families.hh"
+#include "query/font_set.hh"
 #include "query/match.hh"
 #include "query/match_explain.hh"
 #include "vormask/fontconfig.h"
@@ -45,9 +47,27 @@ void tell(const FcMatchTrace *trace, const FcFontEntry *entry, FcListReason why,
   if (trace && trace->listed) trace->listed(trace->context, entry, why, standard);
 }
 
+// Every face in catalogue order, from the match index's array of entries
+// rather than their links, with room for all of them made at once (as
+// adding them one by one would leave the set).  False when there is no
+// memory for the index.
+bool list_everything(FcFontSet *set, const FcMatchTrace *trace) {
+  const FcMatchIndex *index = FcCurrentMatchIndex();
+  if (!index) return false;
+  FcFontSetReserve(set, (int)index->count);
+  for (uint32_t i = 0; i < index->count; i++) {
+    if (!add_linked(set, index->entries[i])) break;
+    tell(trace, index->entries[i], kListedByFamily, nullptr);
+  }
+  return true;
+}
+
 // The first face of the first catalogued stand-in for the listing's
-// standard families, or null; `standard` names the family it stands in for.
+// standard families, or null (also when there is no memory for the match
+// index); `standard` names the family it stands in for.
 FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
+  const FcMatchIndex *index = FcCurrentMatchIndex();
+  if (!index) return nullptr;
   const FcAliasRow *const rows[] = {aliases.monospace, aliases.named};
   for (const FcAliasRow *row : rows) {
     if (!row) continue;
@@ -57,8 +77,8 @@ FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
     for (int i = 0; i < stand_ins->count; i++) {
       FcFamilyKey key;
       FcFamilyKeyInit(&key, stand_ins->families[i]);
-      for (FcFontEntry *e = FcState().head; e; e = e->next)
-        if (FcFamilyEquals(e->keys, key)) return e;
+      const int32_t family = FcMatchIndexFind(*index, key);
+      if (family >= 0) return index->entries[index->members[index->families[family].first]];
     }
   }
   return nullptr;
@@ -73,6 +93,7 @@ void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *tra
   FcFamilyKey family;
   const bool has_family = request->family != nullptr;
   if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
+  if (!has_family && list_everything(set, trace)) return;
   const ListAliases aliases = list_aliases(request, has_family ? &family : nullptr);
   bool listed_alias_face = false;
   for (FcFontEntry *e = FcState().head; e; e = e->next) {

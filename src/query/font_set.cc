@@ -1,5 +1,7 @@
 // Font sets (growable arrays of patterns that own one reference each) and
 // object sets, which the library accepts and never reads.
+#include "query/font_set.hh"
+
 #include <limits.h>
 
 #include "base/alloc.hh"
@@ -10,9 +12,7 @@ namespace {
 constexpr int kFontSetStep = 32;
 }  // namespace
 
-FcFontSet *FcFontSetCreate(void) {
-  return (FcFontSet *)FcAllocZero(1, sizeof(FcFontSet));
-}
+FcFontSet *FcFontSetCreate(void) { return (FcFontSet *)FcAllocZero(1, sizeof(FcFontSet)); }
 
 void FcFontSetDestroy(FcFontSet *set) {
   if (!set) return;
@@ -21,17 +21,21 @@ void FcFontSetDestroy(FcFontSet *set) {
   FcFree(set);
 }
 
+bool FcFontSetReserve(FcFontSet *set, int count) {
+  if (count <= set->sfont) return true;
+  if (count > INT_MAX - kFontSetStep) return false;
+  const int capacity = (count + kFontSetStep - 1) / kFontSetStep * kFontSetStep;
+  FcPattern **grown =
+      (FcPattern **)FcReallocArray(set->fonts, (size_t)capacity, sizeof(FcPattern *));
+  if (!grown) return false;
+  set->fonts = grown;
+  set->sfont = capacity;
+  return true;
+}
+
 FcBool FcFontSetAdd(FcFontSet *set, FcPattern *font) {
   if (!set) return FcFalse;
-  if (set->nfont >= set->sfont) {
-    if (set->sfont > INT_MAX - kFontSetStep) return FcFalse;
-    const int capacity = set->sfont + kFontSetStep;
-    FcPattern **grown =
-        (FcPattern **)FcReallocArray(set->fonts, (size_t)capacity, sizeof(FcPattern *));
-    if (!grown) return FcFalse;
-    set->fonts = grown;
-    set->sfont = capacity;
-  }
+  if (set->nfont >= set->sfont && !FcFontSetReserve(set, set->sfont + 1)) return FcFalse;
   set->fonts[set->nfont++] = font;
   return FcTrue;
 }

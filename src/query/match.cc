@@ -1,8 +1,8 @@
-// Choosing one catalogued face for a request: walks of the catalogue
-// (exact family, generic family alias, family substring, then the
-// platform's stand-ins for a standard family), each ranking the faces it
-// accepts by keywords in their style names.  The first walk that accepts
-// any face decides.
+// Choosing one catalogued face for a request: passes over the catalogue's
+// match index (exact family, generic family alias, family substring, then
+// the platform's stand-ins for a standard family), each ranking the faces
+// it accepts by keywords in their style names.  The first pass that
+// accepts any face decides.
 #include "query/match.hh"
 
 #include <string.h>
@@ -11,6 +11,7 @@
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
+#include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
 #include "platform/standin_families.hh"
 #include "query/match_explain.hh"
@@ -44,6 +45,7 @@ inline bool passes(uint32_t flags, FcKeywordTest test) {
 
 // What one request asks of every pass, prepared once.
 struct Request {
+  const FcMatchIndex *index;
   const FcPattern *pattern;
   bool has_family;
   FcFamilyKey family;
@@ -51,7 +53,8 @@ struct Request {
   PassTests bold_tests;
 };
 
-void prepare(Request *r, const FcPattern *pattern) {
+void prepare(Request *r, const FcMatchIndex *index, const FcPattern *pattern) {
+  r->index = index;
   r->pattern = pattern;
   r->has_family = pattern->family != nullptr;
   if (r->has_family) FcFamilyKeyInit(&r->family, (const char *)pattern->family);
@@ -68,33 +71,61 @@ void skip(const FcMatchTrace *trace, FcMatchPassKind kind, FcPassSkip why) {
   if (trace && trace->pass_skipped) trace->pass_skipped(trace->context, kind, why);
 }
 
-// Walks the whole catalogue; the first entry with the highest score wins,
-// and a perfect score ends the walk.  With a trace the walk goes on, to
-// show every candidate; no later entry can change the winner.
-template <typename Filter>
-FcFontEntry *run_pass(const Filter &accepts, const FcMatchPassInfo &info,
-                      const FcMatchTrace *trace) {
-  if (trace && trace->pass_begin) trace->pass_begin(trace->context, info);
-  FcFontEntry *winner = nullptr;
-  int best = -1, ties = 0;
-  uint32_t position = 0;
-  for (FcFontEntry *e = FcState().head; e; e = e->next, position++) {
-    if (!accepts(e->keys)) continue;
-    const bool weight_ok = passes(e->keys.style_flags, info.weight);
-    const bool slant_ok = passes(e->keys.style_flags, info.slant);
+// How the faces of one pass fare.  Faces are ranked family by family;
+// the winner is the first face in catalogue order with the top score.
+struct Ranking {
+  const FcMatchIndex &index;
+  const FcMatchPassInfo &info;
+  const FcMatchTrace *trace;
+  uint32_t winner;  // catalogue position
+  int best;
+  int ties;
+};
+
+void rank_family(Ranking *r, const FcIndexedFamily &family) {
+  const uint32_t *members = r->index.members + family.first;
+  // A perfect winner can only be beaten by an earlier face.
+  if (!r->trace && r->best == 3 && members[0] > r->winner) return;
+  for (uint32_t i = 0; i < family.count; i++) {
+    const uint32_t position = members[i];
+    const uint32_t flags = r->index.styles[position];
+    const bool weight_ok = passes(flags, r->info.weight);
+    const bool slant_ok = passes(flags, r->info.slant);
     const int score = 2 * weight_ok + slant_ok;
-    if (trace && trace->candidate)
-      trace->candidate(trace->context, FcMatchCandidate{e, position, weight_ok, slant_ok, score});
-    if (score == best) ties++;
-    if (score > best) {
-      best = score;
-      winner = e;
-      ties = 1;
+    if (r->trace && r->trace->candidate)
+      r->trace->candidate(r->trace->context, FcMatchCandidate{r->index.entries[position], position,
+                                                              weight_ok, slant_ok, score});
+    if (score > r->best) {
+      r->best = score;
+      r->winner = position;
+      r->ties = 1;
+    } else if (score == r->best) {
+      r->ties++;
+      if (position < r->winner) r->winner = position;
     }
-    if (score == 3 && !trace) break;
+    // The family's later faces come later in the catalogue: none can win.
+    if (score == 3 && !r->trace) return;
   }
-  if (trace && trace->pass_end) trace->pass_end(trace->context, info, winner, best, ties);
+}
+
+// Ranks the faces of every family `each_family` hands to its visitor.
+template <typename Families>
+FcFontEntry *run_pass(const FcMatchIndex &index, const FcMatchPassInfo &info,
+                      const FcMatchTrace *trace, const Families &each_family) {
+  if (trace && trace->pass_begin) trace->pass_begin(trace->context, info);
+  Ranking r{index, info, trace, 0, -1, 0};
+  each_family([&](const FcIndexedFamily &family) { rank_family(&r, family); });
+  FcFontEntry *winner = r.best >= 0 ? index.entries[r.winner] : nullptr;
+  if (trace && trace->pass_end) trace->pass_end(trace->context, info, winner, r.best, r.ties);
   return winner;
+}
+
+// The family equal to `key`, for run_pass.
+auto family_named(const FcMatchIndex &index, const FcFamilyKey &key) {
+  return [&index, &key](auto visit) {
+    const int32_t found = FcMatchIndexFind(index, key);
+    if (found >= 0) visit(index.families[found]);
+  };
 }
 
 constexpr FcUpperName kNoName = {"", 0};
@@ -133,9 +164,9 @@ FcFontEntry *exact_pass(const Request &r, const FcMatchTrace *trace) {
     skip(trace, kPassExactFamily, kSkipNoFamily);
     return nullptr;
   }
-  return run_pass([&](const FcMatchKeys &k) { return FcFamilyEquals(k, r.family); },
+  return run_pass(*r.index,
                   pass_info(kPassExactFamily, (const char *)r.pattern->family, r.exact_tests),
-                  trace);
+                  trace, family_named(*r.index, r.family));
 }
 
 FcFontEntry *alias_pass(const Request &r, const FcAliasRow *row, const FcMatchTrace *trace) {
@@ -144,8 +175,14 @@ FcFontEntry *alias_pass(const Request &r, const FcAliasRow *row, const FcMatchTr
     return nullptr;
   }
   FcMatchPassInfo info = pass_info(kPassAlias, row->spelling, r.bold_tests);
+  FcFamilyKey alias, second;
+  FcFamilyKeyInit(&alias, row->alias.text);
+  FcFamilyKeyInit(&second, row->second.text);
   if (row->second.length) info.second = row->second.text;
-  return run_pass([&](const FcMatchKeys &k) { return FcIsAliasFace(k, *row); }, info, trace);
+  return run_pass(*r.index, info, trace, [&](auto visit) {
+    family_named(*r.index, alias)(visit);
+    if (row->second.length) family_named(*r.index, second)(visit);
+  });
 }
 
 FcFontEntry *substring_pass(const Request &r, const FcMatchTrace *trace) {
@@ -153,8 +190,15 @@ FcFontEntry *substring_pass(const Request &r, const FcMatchTrace *trace) {
     skip(trace, kPassSubstring, kSkipNoFamily);
     return nullptr;
   }
-  return run_pass([&](const FcMatchKeys &k) { return FcFamilyContains(k, r.family); },
-                  pass_info(kPassSubstring, (const char *)r.pattern->family, r.bold_tests), trace);
+  const FcMatchIndex &index = *r.index;
+  const uint64_t pairs = FcPairMask(r.family.upper, r.family.length);
+  return run_pass(index, pass_info(kPassSubstring, (const char *)r.pattern->family, r.bold_tests),
+                  trace, [&](auto visit) {
+                    if (!r.family.usable) return;
+                    for (uint32_t f = 0; f < index.family_count; f++)
+                      if (FcIndexedFamilyContains(index.families[f], r.family, pairs))
+                        visit(index.families[f]);
+                  });
 }
 
 // The standard family the rules looked for: the alias when it is one,
@@ -179,16 +223,15 @@ FcFontEntry *stand_in_pass(const Request &r, const FcAliasRow *row, const FcMatc
     FcFamilyKeyInit(&key, stand_ins->families[i]);
     FcMatchPassInfo info = pass_info(kPassStandIn, stand_ins->families[i], r.bold_tests);
     info.standard = stand_ins->standard;
-    FcFontEntry *e =
-        run_pass([&](const FcMatchKeys &k) { return FcFamilyEquals(k, key); }, info, trace);
-    if (e) return e;
+    if (FcFontEntry *e = run_pass(*r.index, info, trace, family_named(*r.index, key))) return e;
   }
   return nullptr;
 }
 
-FcFontEntry *run_passes(const FcPattern *pattern, const FcMatchTrace *trace) {
+FcFontEntry *run_passes(const FcMatchIndex *index, const FcPattern *pattern,
+                        const FcMatchTrace *trace) {
   Request r;
-  prepare(&r, pattern);
+  prepare(&r, index, pattern);
   const FcAliasRow *row = choose_alias(r);
   if (FcFontEntry *e = exact_pass(r, trace)) return e;
   if (FcFontEntry *e = alias_pass(r, row, trace)) return e;
@@ -242,11 +285,14 @@ const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows) {
 FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace) {
   if (!pattern) return nullptr;
   FcPattern *found = nullptr;
+  const FcMatchIndex *index = nullptr;
   if (!FcLibraryStarted()) {
     refuse(trace, kRefusedNotLoaded);
   } else if (pattern->outline == FcFalse) {
     refuse(trace, kRefusedNotOutline);
-  } else if (FcFontEntry *entry = run_passes(pattern, trace)) {
+  } else if (!(index = FcCurrentMatchIndex())) {
+    refuse(trace, kRefusedNoMemory);
+  } else if (FcFontEntry *entry = run_passes(index, pattern, trace)) {
     found = build_result(pattern, entry);
   }
   if (result) *result = found ? FcResultMatch : FcResultNoMatch;

@@ -44,6 +44,7 @@ enum FcMatchPassKind : int {
 enum FcMatchRefusal : int {
   kRefusedNotOutline,  // the request's "outline" is false
   kRefusedNotLoaded,   // the catalogue could not be loaded
+  kRefusedNoMemory,    // no memory for the catalogue's match index
 };
 
 // Why a pass was not run.

@@ -7,6 +7,7 @@
 #include "base/alloc.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
+#include "catalogue/match_index.hh"
 
 namespace vmtest {
 namespace {
@@ -41,10 +42,12 @@ FixtureCatalogue::FixtureCatalogue(const std::vector<FaceRow> &rows) {
   state.head = entries_.empty() ? nullptr : entries_.front();
   state.tail = previous;
   state.config = config_;
+  if (!FcMatchIndexRefresh()) abort();
 }
 
 FixtureCatalogue::~FixtureCatalogue() {
   FcLibraryState &state = FcState();
+  FcMatchIndexForget();
   // FcFini may have released everything already, and a later load may
   // have installed a catalogue of its own.
   const bool ours =

@@ -24,7 +24,9 @@ struct FaceRow {
 // index 0.  While the object lives the library holds a configuration
 // token, so listing does not try to load the real catalogue.  The previous
 // catalogue and token are put back afterwards; entries already released
-// by the library (FcFini) are not released again.
+// by the library (FcFini) are not released again.  The catalogue's match
+// index is built at once; a test that changes an entry afterwards calls
+// FcMatchIndexRefresh.
 //
 // Ownership: the object owns its entries until the library releases them.
 class FixtureCatalogue {

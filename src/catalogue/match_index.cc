@@ -1,0 +1,145 @@
+#include "catalogue/match_index.hh"
+
+#include <string.h>
+
+#include "base/alloc.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
+
+namespace {
+
+FcMatchIndex *current;  // zero-initialised: no constructor runs at load
+
+uint32_t family_hash(const char *folded, uint32_t length) {
+  uint32_t hash = 2166136261u;
+  for (uint32_t i = 0; i < length; i++) hash = (hash ^ (unsigned char)folded[i]) * 16777619u;
+  return hash;
+}
+
+bool same_family(const FcIndexedFamily &family, const char *folded, uint32_t length) {
+  return family.length == length && memcmp(family.keys->family_upper, folded, length) == 0;
+}
+
+// The slot that holds the family spelt `folded`, or the empty slot where
+// it belongs.
+uint32_t find_slot(const FcMatchIndex &index, const char *folded, uint32_t length) {
+  uint32_t slot = family_hash(folded, length) & index.slot_mask;
+  while (index.slots[slot] && !same_family(index.families[index.slots[slot] - 1], folded, length))
+    slot = (slot + 1) & index.slot_mask;
+  return slot;
+}
+
+uint32_t slot_count_for(uint32_t entries) {
+  uint32_t slots = 16;
+  while (slots < 2 * entries) slots *= 2;
+  return slots;
+}
+
+// Carves the arrays out of one block sized for `count` entries, with room
+// for as many families as entries.  `family_of` is scratch for the build.
+FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, uint32_t **family_of) {
+  const size_t size = sizeof(FcMatchIndex) + count * sizeof(FcFontEntry *) +
+                      count * sizeof(FcIndexedFamily) +
+                      (3 * (size_t)count + slot_count) * sizeof(uint32_t) + count;
+  unsigned char *block = (unsigned char *)FcAlloc(size);
+  if (!block) return nullptr;
+  FcMatchIndex *index = (FcMatchIndex *)block;
+  unsigned char *next = block + sizeof(FcMatchIndex);
+  index->entries = (FcFontEntry **)next;
+  next += count * sizeof(FcFontEntry *);
+  index->families = (FcIndexedFamily *)next;
+  next += count * sizeof(FcIndexedFamily);
+  index->members = (uint32_t *)next;
+  next += count * sizeof(uint32_t);
+  *family_of = (uint32_t *)next;
+  next += count * sizeof(uint32_t);
+  index->slots = (uint32_t *)next;
+  memset(index->slots, 0, slot_count * sizeof(uint32_t));
+  next += slot_count * sizeof(uint32_t);
+  index->styles = next;
+  index->slot_mask = slot_count - 1;
+  index->count = count;
+  index->family_count = 0;
+  return index;
+}
+
+// Files the entry at `position` under its family, adding the family when
+// it is new.
+void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry, uint32_t *family_of) {
+  const FcMatchKeys &keys = entry->keys;
+  index->entries[position] = entry;
+  index->styles[position] = (uint8_t)keys.style_flags;
+  const uint32_t slot = find_slot(*index, keys.family_upper, keys.family_length);
+  if (!index->slots[slot]) {
+    FcIndexedFamily &family = index->families[index->family_count];
+    family.letters = keys.family_letters;
+    family.pairs = FcPairMask(keys.family_upper, keys.family_length);
+    family.length = keys.family_length;
+    family.count = 0;
+    family.keys = &keys;
+    index->slots[slot] = ++index->family_count;
+  }
+  family_of[position] = index->slots[slot] - 1;
+  index->families[family_of[position]].count++;
+}
+
+// Lays the faces of each family side by side, in catalogue order.
+void group_members(FcMatchIndex *index, const uint32_t *family_of) {
+  uint32_t first = 0;
+  for (uint32_t f = 0; f < index->family_count; f++) {
+    index->families[f].first = first;
+    first += index->families[f].count;
+    index->families[f].count = 0;
+  }
+  for (uint32_t position = 0; position < index->count; position++) {
+    FcIndexedFamily &family = index->families[family_of[position]];
+    index->members[family.first + family.count++] = position;
+  }
+}
+
+FcMatchIndex *build(FcFontEntry *head) {
+  uint32_t count = 0;
+  for (FcFontEntry *e = head; e; e = e->next) count++;
+  uint32_t *family_of = nullptr;
+  FcMatchIndex *index = allocate(count, slot_count_for(count), &family_of);
+  if (!index) return nullptr;
+  index->head = head;
+  uint32_t position = 0;
+  for (FcFontEntry *e = head; e; e = e->next) add_entry(index, position++, e, family_of);
+  group_members(index, family_of);
+  return index;
+}
+
+static_assert(kStyleWeightWords <= 0xff && kStyleSlantWords <= 0xff,
+              "style flags fit the index's byte per entry");
+
+}  // namespace
+
+uint64_t FcPairMask(const char *folded, uint32_t length) {
+  uint64_t mask = 0;
+  for (uint32_t i = 1; i < length; i++)
+    mask |= FcPairBit((unsigned char)folded[i - 1], (unsigned char)folded[i]);
+  return mask;
+}
+
+const FcMatchIndex *FcCurrentMatchIndex() {
+  if (current && current->head == FcState().head) return current;
+  return FcMatchIndexRefresh() ? current : nullptr;
+}
+
+bool FcMatchIndexRefresh() {
+  FcMatchIndexForget();
+  current = build(FcState().head);
+  return current != nullptr;
+}
+
+void FcMatchIndexForget() {
+  FcFree(current);
+  current = nullptr;
+}
+
+int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key) {
+  if (!key.usable) return -1;
+  const uint32_t slot = find_slot(index, key.upper, key.length);
+  return index.slots[slot] ? (int32_t)index.slots[slot] - 1 : -1;
+}

@@ -1,0 +1,76 @@
+// A compact index of the catalogue for matching: the entries in catalogue
+// order with their style flags side by side, the distinct families with
+// their faces grouped together (in catalogue order within each family), a
+// hash table from family to its group, and per family the masks that let
+// a substring search skip most families without looking at their names.
+// A request for a family then costs time in proportion to that family's
+// faces, and a substring request one pass over the distinct families.
+//
+// Ownership: one index at a time, for the catalogue in force, built at the
+// end of a load (or on first use) and released with FcMatchIndexForget,
+// which whatever replaces or releases the catalogue must call.  The index
+// points into the entries and must not outlive them.  Not synchronised.
+#ifndef VORMASK_MATCH_INDEX_HH
+#define VORMASK_MATCH_INDEX_HH
+
+#include <stdint.h>
+
+#include "catalogue/match_keys.hh"
+
+struct FcFontEntry;
+
+struct FcIndexedFamily {
+  uint64_t letters;         // FcLetterBit of each byte of the folded family
+  uint64_t pairs;           // FcPairBit of each pair of adjacent bytes
+  uint32_t length;          // bytes of the folded family
+  uint32_t first;           // its first face in FcMatchIndex::members
+  uint32_t count;           // its faces
+  const FcMatchKeys *keys;  // the match keys of its first face
+};
+
+struct FcMatchIndex {
+  const FcFontEntry *head;  // the catalogue it describes
+  uint32_t count;           // entries
+  uint32_t family_count;
+  FcFontEntry **entries;      // by catalogue position
+  uint8_t *styles;            // kStyle… flags by catalogue position
+  uint32_t *members;          // catalogue positions, grouped by family
+  FcIndexedFamily *families;  // in the order of their first face
+  uint32_t *slots;            // family number + 1, or 0 for an empty slot
+  uint32_t slot_mask;         // slots - 1 (a power of two minus one)
+};
+
+// Internal: a bit for the pair of bytes (a, b); a needle whose pair mask
+// has a bit the haystack's lacks cannot occur in it.
+inline uint64_t FcPairBit(unsigned char a, unsigned char b) {
+  return 1ull << ((a * 7u + b * 13u) & 63u);
+}
+
+// Internal: the pair mask of the `length` bytes of `folded`.
+uint64_t FcPairMask(const char *folded, uint32_t length);
+
+// Internal: the index of the catalogue in force, built now when there is
+// none; null when memory runs out.
+const FcMatchIndex *FcCurrentMatchIndex();
+
+// Internal: builds the index of the catalogue in force, replacing any
+// earlier one; false when memory runs out (matching then builds it later).
+bool FcMatchIndexRefresh();
+
+// Internal: releases the index; the next match builds a new one.
+void FcMatchIndexForget();
+
+// Internal: the number of the family equal to `key` (ignoring ASCII
+// case), or -1.
+int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key);
+
+// Internal: the family contains `key` (ignoring ASCII case); `key_pairs`
+// is FcPairMask of the key.
+inline bool FcIndexedFamilyContains(const FcIndexedFamily &family, const FcFamilyKey &key,
+                                    uint64_t key_pairs) {
+  if (key.length > family.length || (key.letters & ~family.letters) || (key_pairs & ~family.pairs))
+    return false;
+  return FcFamilyContains(*family.keys, key);
+}
+
+#endif
