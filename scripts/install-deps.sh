@@ -16,7 +16,8 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev ;;
+    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev \
+             libjansson-dev libpng-dev ;;
     # The client tests run poppler, libgd and pango programs on these fonts.
     test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \
             poppler-utils libgd-dev libpangoft2-1.0-0 \

@@ -2,7 +2,8 @@
 # `cmake --install` gives a complete tree that names no path of the build
 # and still works after it moves: the example client builds against it
 # with CMake (shared and static) and with pkg-config, and finds generated
-# fonts that the installed tool registered in a private profile.
+# fonts that the installed tool registered in a private profile; the
+# installed `vormask exec` finds the installed compat directory.
 #   installed_tree.sh LIB SOURCE_DIR BINARY_DIR
 set -euo pipefail
 src=$2 bin=$3
@@ -72,9 +73,9 @@ target_link_libraries(find_font PRIVATE vormask::vormask_static)
 EOF
 cmake -S "$work/static" -B "$work/static/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/static.log" 2>&1 &&
   cmake --build "$work/static/build" >>"$work/static.log" 2>&1 || { cat "$work/static.log"; fail "static CMake build failed"; }
-if readelf -d "$work/static/build/find_font" 2>/dev/null | grep -q 'NEEDED.*libvormask'; then
-  fail "the static build still needs libvormask.so"
-fi
+needed=$(readelf -d "$work/static/build/find_font" 2>/dev/null | grep NEEDED || true)
+if grep -q libvormask <<<"$needed"; then fail "the static build still needs libvormask.so"; fi
+if grep -q 'libstdc++' <<<"$needed"; then fail "the static library brings in the C++ runtime"; fi
 [ $status -eq 0 ] || exit $status
 
 # Run on generated fonts, registered by the installed tool in a private profile.
@@ -93,6 +94,11 @@ done
 loaded=$(LD_LIBRARY_PATH=$libdir LD_TRACE_LOADED_OBJECTS=1 "$work/make/find_font")
 grep -qF "$libdir/libvormask.so.1" <<<"$loaded" || fail "the client did not load $libdir/libvormask.so.1"
 if grep -q libfontconfig <<<"$loaded"; then fail "the client loaded libfontconfig"; fi
+# `vormask exec` finds the installed compat directory from the moved tree.
+if [ -d "$bin/compat" ]; then
+  path=$("$prefix/bin/vormask" exec -- printenv LD_LIBRARY_PATH) || fail "vormask exec failed"
+  [ "${path%%:*}" = "$libdir/vormask/compat" ] || fail "vormask exec put $path first on LD_LIBRARY_PATH"
+fi
 status_miss=0
 LD_LIBRARY_PATH=$libdir "$work/make/find_font" "No Such Family" >/dev/null || status_miss=$?
 [ $status_miss -eq 1 ] || fail "a family that matches nothing exits with $status_miss, not 1"
