@@ -35,8 +35,10 @@ struct Reading {
 Reading Read(const FcPattern *p) {
   Reading r;
   memset(&r, 0, sizeof r);
-  for (int i = 0; i < 6; i++) r.integer_results[i] = FcPatternGetInteger(p, kIntegers[i], 0, &r.integers[i]);
-  for (int i = 0; i < 2; i++) r.double_results[i] = FcPatternGetDouble(p, kDoubles[i], 0, &r.doubles[i]);
+  for (int i = 0; i < 6; i++)
+    r.integer_results[i] = FcPatternGetInteger(p, kIntegers[i], 0, &r.integers[i]);
+  for (int i = 0; i < 2; i++)
+    r.double_results[i] = FcPatternGetDouble(p, kDoubles[i], 0, &r.doubles[i]);
   for (int i = 0; i < 4; i++) {
     FcChar8 *s = nullptr;
     r.string_results[i] = FcPatternGetString(p, kStrings[i], 0, &s);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the font name parser's libFuzzer target with clang in a build
-# directory of its own and runs it for a bounded time.
+# Builds the libFuzzer targets with clang in a build directory of its own
+# and runs each for a bounded time.
 #
-#   scripts/fuzz.sh SECONDS [BUILD_DIR]
+#   scripts/fuzz.sh SECONDS [BUILD_DIR [TARGET...]]
 #
+# TARGET is one of the targets below (default: all of them, one after the
+# other, SECONDS each).
 # Exit status: 0 when the run ends without a finding, non-zero when the
 # target crashed, leaked or failed a check (the input is left in
 # BUILD_DIR/fuzz-artifacts), 2 on bad usage, 77 when clang or its
@@ -12,12 +14,14 @@
 # committed one.
 set -euo pipefail
 
+all_targets=(name_parse charset_parse lang_set_parse cache_record font_bytes store_bytes)
+
 usage() {
-  echo "usage: $0 SECONDS [BUILD_DIR]" >&2
+  echo "usage: $0 SECONDS [BUILD_DIR [TARGET...]]; targets: ${all_targets[*]}" >&2
   exit 2
 }
 
-[[ $# -ge 1 && $# -le 2 ]] || usage
+[[ $# -ge 1 ]] || usage
 seconds=$1
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || {
   echo "$0: SECONDS must be a positive whole number, not '$seconds'" >&2
@@ -26,6 +30,14 @@ seconds=$1
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-${TMPDIR:-/tmp}/vormask-fuzz-build}
+targets=("${@:3}")
+[[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
+for target in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $target "* ]] || {
+    echo "$0: no fuzz target '$target'; targets: ${all_targets[*]}" >&2
+    exit 2
+  }
+done
 cc=${CLANG:-clang}
 cxx=${CLANGXX:-clang++}
 if ! command -v "$cxx" >/dev/null || ! command -v "$cc" >/dev/null; then
@@ -47,17 +59,23 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORMASK_FUZZ=ON -DVORMASK_SANITIZE=ON -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target name_parse_fuzzer -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
 
-mkdir "$work/corpus"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
 # The first corpus directory receives the new inputs.  libFuzzer's own
 # failure status is 77, which callers would read as "skipped".
-"$build/fuzz/name_parse_fuzzer" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -error_exitcode=1 -timeout_exitcode=1 \
-  -dict="$root/fuzz/name_parse.dict" \
-  -artifact_prefix="$artifacts/" \
-  "$work/corpus" "$root/fuzz/corpus/name_parse"
+for target in "${targets[@]}"; do
+  corpora=("$root/fuzz/corpus/$target")
+  [[ $target != font_bytes ]] || corpora+=("$root/tests/fonts/bad")
+  options=()
+  [[ ! -f $root/fuzz/$target.dict ]] || options+=(-dict="$root/fuzz/$target.dict")
+  mkdir "$work/$target"
+  echo "fuzzing $target for $seconds s"
+  "$build/fuzz/${target}_fuzzer" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
+    "${options[@]}" -artifact_prefix="$artifacts/$target-" \
+    "$work/$target" "${corpora[@]}"
+done

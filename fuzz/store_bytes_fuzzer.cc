@@ -1,0 +1,59 @@
+// Fuzz target for the store opened on arbitrary bytes: the input becomes
+// the cache profile file of a load with the system's own services, and is
+// then opened, listed and read directly.  Nothing may crash, hang or leak.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/cache_profile.hh"
+#include "fuzz_files.hh"
+#include "platform/platform.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+const std::string &Setup() {
+  static const std::string cache = [] {
+    setenv("HOME", vmfuzz::WorkDir().c_str(), 1);
+    setenv("TEMP", vmfuzz::WorkDir().c_str(), 1);
+    setenv("USER_INI", vmfuzz::WorkPath("user.ini").c_str(), 1);
+    return vmfuzz::WorkPath("fccache.ini");
+  }();
+  return cache;
+}
+
+void ReadDirectly(const std::string &path) {
+  const FcPlatformOps *ops = FcPlatform();
+  FcProfile store = ops->open_profile(path.c_str());
+  if (store == kProfileNone) return;
+  size_t need = ops->key_list_size(store, kCacheApplication);
+  if (need > 0 && need < (1u << 24)) {
+    std::vector<char> keys(need + 1);
+    ops->query_string(store, kCacheApplication, nullptr, "", keys.data(), keys.size());
+    keys.back() = 0;
+    for (const char *k = keys.data(); *k && k < keys.data() + need; k += strlen(k) + 1) {
+      size_t size = 0;
+      ops->query_data(store, kCacheApplication, k, nullptr, &size);
+      unsigned char value[1024];
+      size = sizeof value;
+      ops->query_data(store, kCacheApplication, k, value, &size);
+    }
+  }
+  ops->close_profile(store);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string &cache = Setup();
+  unlink((cache + "-journal").c_str());
+  unlink((cache + "-wal").c_str());
+  vmfuzz::WriteBytes(cache, data, size);
+  vmfuzz::Check(FcInit() == 1);
+  FcFini();
+  vmfuzz::WriteBytes(cache, data, size);
+  ReadDirectly(cache);
+  return 0;
+}
