@@ -1,0 +1,182 @@
+// Every read, write, sync, lock and file-size query of the stores fails in
+// turn, through a load and through registration edits.  Each run must end
+// no worse than a cache miss, leave every store passing integrity_check,
+// never hang, and change the registration only as the edit reported.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/user_profile.hh"
+#include "registration/registration.hh"
+#include "support/catalogue_faces.hh"
+#include "support/faulty_vfs.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+using vmtest::CataloguedFace;
+using vmtest::Face;
+using vmtest::IoOp;
+
+constexpr long kMaxRuns = 2000;  // far above any operation count here
+
+std::vector<std::string> Registration(const std::string &path) {
+  vmtest::SqliteProbe probe(path);
+  return probe.Column(
+      "SELECT key || '=' || CAST(data AS TEXT) FROM profile WHERE application = 'PM_Fonts' "
+      "ORDER BY rowid");
+}
+
+std::string Integrity(const std::string &path) {
+  if (access(path.c_str(), F_OK) != 0) return "ok";
+  vmtest::SqliteProbe probe(path);
+  std::vector<std::string> rows = probe.Column("PRAGMA integrity_check");
+  return rows.size() == 1 ? rows[0] : "not one row";
+}
+
+class StoreIoFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<FcRegistrationAdd> items;
+    for (const char *name : {"Alpha", "Beta", "Gamma"}) {
+      paths_.push_back(home_.path(std::string(name) + ".ttf"));
+      ASSERT_TRUE(vmtest::WriteFont(paths_.back(), Face(name)));
+    }
+    paths_.push_back(home_.path("pair.ttc"));
+    ASSERT_TRUE(vmtest::WriteFile(paths_.back(),
+                                  vmtest::BuildCollection({Face("Pair"), Face("Pair", "Bold")})));
+    for (const std::string &p : paths_) items.push_back({"", p.c_str(), {}, kAddRefused});
+    ASSERT_EQ(FcRegistrationAddBatch(items.data(), items.size()), kRegistrationRead);
+    ASSERT_EQ(FcInit(), 1);
+    expected_ = vmtest::CatalogueFaces();
+    FcFini();
+    ASSERT_EQ(expected_.size(), 5u);
+    registration_ = Registration(home_.user_ini());
+    profile_bytes_ = vmtest::ReadFile(home_.user_ini());
+    warm_cache_ = vmtest::ReadFile(cache());
+  }
+  void TearDown() override { FcUserProfileRelease(); }
+
+  std::string cache() const { return home_.path("fccache.ini"); }
+
+  // Puts the files back as SetUp left them (the cache cold or warm).
+  void Restore(bool warm) {
+    unlink((cache() + "-journal").c_str());
+    unlink((home_.user_ini() + "-journal").c_str());
+    if (warm)
+      ASSERT_TRUE(vmtest::WriteFile(cache(), warm_cache_));
+    else
+      unlink(cache().c_str());
+    ASSERT_TRUE(vmtest::WriteFile(home_.user_ini(), profile_bytes_));
+    FcUserProfileRelease();
+  }
+
+  void CheckStores() {
+    EXPECT_EQ(Integrity(home_.user_ini()), "ok");
+    EXPECT_EQ(Integrity(cache()), "ok");
+  }
+
+  vmtest::ScopedHome home_;
+  vmtest::FaultyVfs vfs_;
+  std::vector<std::string> paths_;
+  std::vector<CataloguedFace> expected_;
+  std::vector<std::string> registration_;
+  std::string profile_bytes_, warm_cache_;
+};
+
+// A failing load at worst misses the cache (the faces come from the fonts)
+// or, when the registration itself cannot be read, catalogues nothing.
+TEST_F(StoreIoFaults, EveryFailureDuringALoadEndsInACacheMissAtWorst) {
+  long injected = 0;
+  for (bool warm : {false, true}) {
+    for (IoOp op : vmtest::kIoOps) {
+      for (long n = 1; n < kMaxRuns; n++) {
+        SCOPED_TRACE(std::string(warm ? "warm " : "cold ") + vmtest::IoOpName(op) + " " +
+                     std::to_string(n));
+        Restore(warm);
+        vfs_.FailAt(op, n);
+        alarm(30);  // a hang fails the run instead of stalling it
+        EXPECT_EQ(FcInit(), 1);
+        std::vector<CataloguedFace> faces = vmtest::CatalogueFaces();
+        FcFini();
+        alarm(0);
+        bool hit = vfs_.Injected();
+        vfs_.FailAt(op, 0);
+        EXPECT_TRUE(faces == expected_ || faces.empty());
+        CheckStores();
+        EXPECT_EQ(Registration(home_.user_ini()), registration_);
+        // The next load is whole again.
+        FcUserProfileRelease();
+        ASSERT_EQ(FcInit(), 1);
+        EXPECT_EQ(vmtest::CatalogueFaces(), expected_);
+        FcFini();
+        if (!hit) break;
+        injected++;
+      }
+    }
+  }
+  RecordProperty("faults_injected", (int)injected);
+  EXPECT_GT(injected, 0);
+}
+
+// Edits either happen as reported or not at all.
+TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
+  std::vector<std::string> added = {home_.path("new1.ttf"), home_.path("new2.ttf")};
+  long injected = 0;
+  for (bool adding : {true, false}) {
+    for (IoOp op : vmtest::kIoOps) {
+      for (long n = 1; n < kMaxRuns; n++) {
+        SCOPED_TRACE(std::string(adding ? "add " : "remove ") + vmtest::IoOpName(op) + " " +
+                     std::to_string(n));
+        Restore(false);
+        std::vector<std::string> expected = registration_;
+        vfs_.FailAt(op, n);
+        alarm(30);
+        FcRegistrationStatus status;
+        std::vector<std::string> changed;
+        if (adding) {
+          std::vector<FcRegistrationAdd> items;
+          for (const std::string &p : added) items.push_back({"New", p.c_str(), {}, kAddRefused});
+          status = FcRegistrationAddBatch(items.data(), items.size());
+          for (const FcRegistrationAdd &i : items)
+            if (status == kRegistrationRead && i.outcome == kAddAdded)
+              changed.push_back(std::string(i.key) + "=" + i.path);
+        } else {
+          FcRegistrationRemove items[] = {{kRemovePath, paths_[1].c_str(), 0}};
+          FcRegistrationList removed;
+          status = FcRegistrationRemoveBatch(items, 1, &removed);
+          for (size_t i = 0; i < removed.count; i++)
+            changed.push_back(std::string(removed.fonts[i].key) + "=" + removed.fonts[i].value);
+          FcRegistrationListFree(&removed);
+        }
+        alarm(0);
+        bool hit = vfs_.Injected();
+        vfs_.FailAt(op, 0);
+        if (status == kRegistrationRead) {
+          EXPECT_EQ(changed.size(), adding ? 2u : 1u);
+          for (const std::string &c : changed) {
+            if (adding) {
+              expected.push_back(c);
+            } else {
+              expected.erase(std::remove(expected.begin(), expected.end(), c), expected.end());
+            }
+          }
+        }
+        CheckStores();
+        EXPECT_EQ(Registration(home_.user_ini()), expected) << "status " << status;
+        if (!hit) break;
+        injected++;
+      }
+    }
+  }
+  RecordProperty("faults_injected", (int)injected);
+  EXPECT_GT(injected, 0);
+}
+
+}  // namespace
