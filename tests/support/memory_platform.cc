@@ -47,6 +47,7 @@ struct MemoryPlatformOps {
     MemoryPlatform &p = P();
     p.last_error_ = 0;
     const std::string *name = NameOf(profile);
+    if (!buffer || size == 0 || !app) return 0;
     if (!key) return List(name, app, buffer, size);
     std::string value = fallback ? fallback : "";
     if (name) {
@@ -55,8 +56,8 @@ struct MemoryPlatformOps {
         for (const auto &row : store->rows)
           if (row.app == app && row.key == key) value = row.data;
     }
-    if (size == 0) return 0;
-    size_t n = std::min(value.size(), size - 1);
+    // A string value ends at its first NUL, as the system reads it.
+    size_t n = std::min(strnlen(value.c_str(), value.size()), size - 1);
     memcpy(buffer, value.data(), n);
     buffer[n] = 0;
     return n + 1;
@@ -99,8 +100,10 @@ struct MemoryPlatformOps {
                        size_t *size) {
     MemoryPlatform &p = P();
     p.data_queries++;
+    p.last_error_ = 0;
+    if (!size) return 0;
     const std::string *name = NameOf(profile);
-    if (!name || !p.Has(*name, app, key)) {
+    if (!name || !app || !key || !p.Has(*name, app, key)) {
       *size = 0;
       return 0;
     }

@@ -1,0 +1,193 @@
+// The contract of the profile services, run against the system's own
+// services and against the in-memory stand-in the other tests use, so the
+// stand-in can never accept what the system refuses or deliver what it
+// would not.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hh"
+#include "platform/user_profile.hh"
+#include "support/hermetic.hh"
+#include "support/memory_platform.hh"
+
+namespace {
+
+constexpr char kApp[] = "Application";
+
+enum class Services { kSystem, kMemory };
+
+// One store opened through the services under test.
+class PlatformContract : public testing::TestWithParam<Services> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Services::kMemory) memory_ = std::make_unique<vmtest::MemoryPlatform>();
+    ops_ = FcPlatform();
+    store_ = ops_->open_profile(home_.path("store.ini").c_str());
+    ASSERT_GT(store_, 0);
+  }
+  void TearDown() override {
+    ops_->close_profile(store_);
+    memory_.reset();
+    FcUserProfileRelease();
+  }
+
+  bool Put(FcProfile p, const char *app, const char *key, const std::string &value) {
+    return ops_->write_data(p, app, key, value.data(), value.size()) == 1;
+  }
+  // The listing of `app` into `size` bytes, as written.
+  std::string List(FcProfile p, const char *app, size_t size) {
+    std::string buffer(size, '\x7f');
+    size_t written = ops_->query_string(p, app, nullptr, nullptr, &buffer[0], size);
+    return buffer.substr(0, written);
+  }
+
+  vmtest::ScopedHome home_;
+  std::unique_ptr<vmtest::MemoryPlatform> memory_;
+  const FcPlatformOps *ops_ = nullptr;
+  FcProfile store_ = kProfileNone;
+};
+
+struct DataCase {
+  const char *name;
+  const char *key;
+  size_t capacity;  // the buffer's size; SIZE_MAX: a size query (null buffer)
+  int result;
+  size_t size;      // delivered, or the value's size for a size query
+};
+
+// The stored value is 6 bytes with a NUL inside.
+TEST_P(PlatformContract, DataQueriesDeliverWholeValuesOrNothing) {
+  const std::string value("ab\0cd!", 6);
+  ASSERT_TRUE(Put(store_, kApp, "k", value));
+  const DataCase cases[] = {
+      {"larger buffer", "k", 10, 1, 6},
+      {"exact buffer", "k", 6, 1, 6},
+      {"one byte short: never a cut value", "k", 5, 0, 0},
+      {"size query", "k", SIZE_MAX, 1, 6},
+      {"absent key", "nope", 10, 0, 0},
+      {"absent key, size query", "nope", SIZE_MAX, 0, 0},
+  };
+  for (const DataCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    char buffer[16] = {};
+    bool query = c.capacity == SIZE_MAX;
+    size_t size = query ? 0 : c.capacity;
+    EXPECT_EQ(ops_->query_data(store_, kApp, c.key, query ? nullptr : buffer, &size), c.result);
+    EXPECT_EQ(size, c.size);
+    if (c.result == 1 && !query) {
+      EXPECT_EQ(std::string(buffer, size), value);
+    }
+  }
+  size_t ignored = 0;
+  EXPECT_EQ(ops_->query_data(store_, kApp, "k", nullptr, nullptr), 0);
+  EXPECT_EQ(ops_->query_data(store_, nullptr, "k", nullptr, &ignored), 0);
+}
+
+struct StringCase {
+  const char *name;
+  const char *key;
+  const char *fallback;
+  size_t size;
+  std::string text;
+  size_t written;
+};
+
+TEST_P(PlatformContract, StringQueriesCutAndTerminate) {
+  ASSERT_TRUE(Put(store_, kApp, "k", "hello"));
+  ASSERT_TRUE(Put(store_, kApp, "nul", std::string("ab\0cd", 5)));
+  const StringCase cases[] = {
+      {"fits", "k", "-", 16, "hello", 6},
+      {"cut to size - 1", "k", "-", 3, "he", 3},
+      {"ends at the value's NUL", "nul", "-", 16, "ab", 3},
+      {"absent: the fallback", "nope", "fallback", 16, "fallback", 9},
+      {"absent, no fallback: empty", "nope", nullptr, 16, "", 1},
+  };
+  for (const StringCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    char buffer[16];
+    memset(buffer, 0x7f, sizeof buffer);
+    EXPECT_EQ(ops_->query_string(store_, kApp, c.key, c.fallback, buffer, c.size), c.written);
+    EXPECT_EQ(std::string(buffer), c.text);
+  }
+  char buffer[4] = {'x', 'x', 'x', 0};
+  EXPECT_EQ(ops_->query_string(store_, kApp, "k", "-", buffer, 0), 0u);
+  EXPECT_STREQ(buffer, "xxx");
+}
+
+TEST_P(PlatformContract, WritesRefuseWhatCouldNotBeReadBack) {
+  const struct {
+    const char *name;
+    const char *app;
+    const char *key;
+    const void *data;
+    size_t size;
+  } refused[] = {
+      {"empty application", "", "k", "v", 1},
+      {"null application", nullptr, "k", "v", 1},
+      {"empty key", kApp, "", "v", 1},
+      {"null key", kApp, nullptr, "v", 1},
+      {"no data with a size", kApp, "k", nullptr, 3},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ops_->write_data(store_, c.app, c.key, c.data, c.size), 0);
+  }
+  EXPECT_EQ(List(store_, kApp, 64), std::string("\0", 1));
+  EXPECT_EQ(ops_->write_data(store_ + 7, kApp, "k", "v", 1), 0) << "a handle not open";
+  // An empty value is a value; deleting makes the key absent.
+  ASSERT_TRUE(Put(store_, kApp, "empty", ""));
+  size_t size = 4;
+  char buffer[4];
+  EXPECT_EQ(ops_->query_data(store_, kApp, "empty", buffer, &size), 1);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(ops_->write_data(store_, kApp, "empty", nullptr, 0), 1);
+  size = 4;
+  EXPECT_EQ(ops_->query_data(store_, kApp, "empty", buffer, &size), 0);
+}
+
+TEST_P(PlatformContract, ListingsHoldWholeKeysInOrderAndReportACut) {
+  for (const char *k : {"beta", "alpha", "gamma"}) ASSERT_TRUE(Put(store_, kApp, k, k));
+  ASSERT_TRUE(Put(store_, kApp, "beta", "rewritten keeps its place"));
+  EXPECT_EQ(ops_->key_list_size(store_, kApp), 5u + 6u + 6u + 1u);
+  const struct {
+    size_t size;
+    std::string listing;
+    uint32_t error;
+  } cases[] = {
+      {18, std::string("beta\0alpha\0gamma\0\0", 18), 0},
+      {17, std::string("beta\0alpha\0\0", 12), kErrorBufferTooSmall},
+      {6, std::string("beta\0\0", 6), kErrorBufferTooSmall},
+      {1, std::string("\0", 1), kErrorBufferTooSmall},
+      {0, std::string(), 0},  // nothing written at all
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(List(store_, kApp, c.size), c.listing);
+    EXPECT_EQ(ops_->last_error(), c.error);
+  }
+  EXPECT_EQ(List(store_, "absent application", 8), std::string("\0", 1));
+  EXPECT_EQ(ops_->last_error(), 0u);
+  EXPECT_EQ(ops_->key_list_size(store_, "absent application"), 1u);
+}
+
+TEST_P(PlatformContract, TheUserProfileReadsBackItsWrites) {
+  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
+  EXPECT_EQ(List(kUserProfile, "PM_Fonts", 16), std::string("Font\0\0", 6));
+  char value[16];
+  EXPECT_EQ(ops_->query_string(kUserProfile, "PM_Fonts", "Font", "", value, sizeof value), 7u);
+  EXPECT_STREQ(value, "/f.ttf");
+  EXPECT_EQ(ops_->write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), 1);
+  EXPECT_EQ(List(kUserProfile, "PM_Fonts", 16), std::string("\0", 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, PlatformContract,
+                         testing::Values(Services::kSystem, Services::kMemory),
+                         [](const testing::TestParamInfo<Services> &info) {
+                           return info.param == Services::kSystem ? "System" : "Memory";
+                         });
+
+}  // namespace
