@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,33 @@ class StoreIoFaults : public testing::Test {
     FcUserProfileRelease();
   }
 
-  void CheckStores() {
-    EXPECT_EQ(Integrity(home_.user_ini()), "ok");
-    EXPECT_EQ(Integrity(cache()), "ok");
+  // For each kind of operation, runs a step with its n-th operation of
+  // that kind failing, for n = 1, 2, ... until a run sees no failure.
+  // `prepare` readies the files and returns the step; the step returns
+  // the check, which runs with no failure armed, after the stores are
+  // checked.  Returns the faults injected.
+  using Check = std::function<void()>;
+  using Step = std::function<Check()>;
+  long ForEachIoFailure(const std::string &label, const std::function<Step()> &prepare) {
+    long injected = 0;
+    for (IoOp op : vmtest::kIoOps) {
+      for (long n = 1; n < kMaxRuns; n++) {
+        SCOPED_TRACE(label + ", " + vmtest::IoOpName(op) + " " + std::to_string(n) + " failing");
+        Step step = prepare();
+        vfs_.FailAt(op, n);
+        alarm(30);  // a hang fails the run instead of stalling it
+        Check check = step();
+        alarm(0);
+        bool hit = vfs_.Injected();
+        vfs_.FailAt(op, 0);
+        EXPECT_EQ(Integrity(home_.user_ini()), "ok");
+        EXPECT_EQ(Integrity(cache()), "ok");
+        check();
+        if (!hit) break;
+        injected++;
+      }
+    }
+    return injected;
   }
 
   vmtest::ScopedHome home_;
@@ -95,31 +120,23 @@ class StoreIoFaults : public testing::Test {
 TEST_F(StoreIoFaults, EveryFailureDuringALoadEndsInACacheMissAtWorst) {
   long injected = 0;
   for (bool warm : {false, true}) {
-    for (IoOp op : vmtest::kIoOps) {
-      for (long n = 1; n < kMaxRuns; n++) {
-        SCOPED_TRACE(std::string(warm ? "warm " : "cold ") + vmtest::IoOpName(op) + " " +
-                     std::to_string(n));
-        Restore(warm);
-        vfs_.FailAt(op, n);
-        alarm(30);  // a hang fails the run instead of stalling it
+    injected += ForEachIoFailure(warm ? "warm load" : "cold load", [&] {
+      Restore(warm);
+      return [this] {
         EXPECT_EQ(FcInit(), 1);
         std::vector<CataloguedFace> faces = vmtest::CatalogueFaces();
         FcFini();
-        alarm(0);
-        bool hit = vfs_.Injected();
-        vfs_.FailAt(op, 0);
-        EXPECT_TRUE(faces == expected_ || faces.empty());
-        CheckStores();
-        EXPECT_EQ(Registration(home_.user_ini()), registration_);
-        // The next load is whole again.
-        FcUserProfileRelease();
-        ASSERT_EQ(FcInit(), 1);
-        EXPECT_EQ(vmtest::CatalogueFaces(), expected_);
-        FcFini();
-        if (!hit) break;
-        injected++;
-      }
-    }
+        return [this, faces] {
+          EXPECT_TRUE(faces == expected_ || faces.empty());
+          EXPECT_EQ(Registration(home_.user_ini()), registration_);
+          // The next load is whole again.
+          FcUserProfileRelease();
+          ASSERT_EQ(FcInit(), 1);
+          EXPECT_EQ(vmtest::CatalogueFaces(), expected_);
+          FcFini();
+        };
+      };
+    });
   }
   RecordProperty("faults_injected", (int)injected);
   EXPECT_GT(injected, 0);
@@ -130,14 +147,9 @@ TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
   std::vector<std::string> added = {home_.path("new1.ttf"), home_.path("new2.ttf")};
   long injected = 0;
   for (bool adding : {true, false}) {
-    for (IoOp op : vmtest::kIoOps) {
-      for (long n = 1; n < kMaxRuns; n++) {
-        SCOPED_TRACE(std::string(adding ? "add " : "remove ") + vmtest::IoOpName(op) + " " +
-                     std::to_string(n));
-        Restore(false);
-        std::vector<std::string> expected = registration_;
-        vfs_.FailAt(op, n);
-        alarm(30);
+    injected += ForEachIoFailure(adding ? "add" : "remove", [&] {
+      Restore(false);
+      return [this, adding, &added] {
         FcRegistrationStatus status;
         std::vector<std::string> changed;
         if (adding) {
@@ -155,25 +167,21 @@ TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
             changed.push_back(std::string(removed.fonts[i].key) + "=" + removed.fonts[i].value);
           FcRegistrationListFree(&removed);
         }
-        alarm(0);
-        bool hit = vfs_.Injected();
-        vfs_.FailAt(op, 0);
-        if (status == kRegistrationRead) {
-          EXPECT_EQ(changed.size(), adding ? 2u : 1u);
-          for (const std::string &c : changed) {
-            if (adding) {
-              expected.push_back(c);
-            } else {
-              expected.erase(std::remove(expected.begin(), expected.end(), c), expected.end());
+        return [this, adding, status, changed] {
+          std::vector<std::string> expected = registration_;
+          if (status == kRegistrationRead) {
+            EXPECT_EQ(changed.size(), adding ? 2u : 1u);
+            for (const std::string &c : changed) {
+              if (adding)
+                expected.push_back(c);
+              else
+                expected.erase(std::remove(expected.begin(), expected.end(), c), expected.end());
             }
           }
-        }
-        CheckStores();
-        EXPECT_EQ(Registration(home_.user_ini()), expected) << "status " << status;
-        if (!hit) break;
-        injected++;
-      }
-    }
+          EXPECT_EQ(Registration(home_.user_ini()), expected) << "status " << status;
+        };
+      };
+    });
   }
   RecordProperty("faults_injected", (int)injected);
   EXPECT_GT(injected, 0);
