@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# The main job: build vormask, register some of the machine's fonts in a
-# demo profile (never the user's own), and ask the tool real questions.
+# The main job: build vormask, register the machine's fonts in a demo
+# profile under the build tree (never the user's own), and ask the tool
+# the questions a user of font tools asks.
 #   scripts/demo.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
-bash scripts/install-deps.sh build fonts-dejavu-core fonts-liberation2 fonts-urw-base35
-cmake -S . -B "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target vormask_tool >/dev/null
+case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
-demo=$PWD/$dir/demo-profile
+caption() { printf '\n== %s\n' "$*"; }
+# Runs a quiet step; its output is shown only when it fails.
+quietly() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+  fi
+}
+
+caption "Installing what the build and the demo need (Debian packages)"
+quietly bash scripts/install-deps.sh build fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+caption "Building the library and the vormask tool in ${1:-build}/"
+quietly cmake -S . -B "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF
+quietly cmake --build "$dir" -j"$(nproc)" --target vormask_tool
+
+demo=$dir/demo-profile
 rm -rf "$demo"
 mkdir -p "$demo"
+# The registration, the cache profile and any temporary file stay in the
+# demo profile's directory.
 export HOME=$demo TEMP=$demo USER_INI=$demo/user.ini
 unset XDG_CONFIG_HOME
-vormask=$PWD/$dir/vormask
+vormask=$dir/vormask
 
 run() {
   local shown=""
   for a in "$@"; do
-    case $a in *" "*) shown+=" \"$a\"" ;; *) shown+=" $a" ;; esac
+    case $a in *[\ \"]*) shown+=" '$a'" ;; *) shown+=" $a" ;; esac
   done
-  printf '\n$ vormask%s\n' "$shown"
+  printf '$ vormask%s\n' "$shown"
   local status=0
   "$vormask" "$@" || status=$?
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
@@ -33,14 +51,31 @@ for d in /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2 
   [ -d "$d" ] && fonts+=("$d")
 done
 
+caption "Versions"
 run --version
-run fonts add "${fonts[@]}"
-run catalog
-run match "DejaVu Sans:bold"
-run match "Liberation Serif:italic"
-run match "Nimbus Mono PS:bold:slant=100"
-run match "serif:bold"
-run match "DejaVu Sans Mono-12"
+caption "Registering the machine's fonts (rows: added KEY PATH; then the counts)"
+run fonts add "${fonts[@]}" >"$log"
+head -n 4 "$log"
+echo "..."
+tail -n 1 "$log"
+caption "Which face does a program asking for \"DejaVu Sans:bold\" get, and why?"
+run match --explain "DejaVu Sans:bold"
+caption "Helvetica is not installed: what stands in for it?"
+run match "Helvetica:italic"
+caption "A name that nothing fits"
 run match "No Such Family"
+caption "The faces listed for \"Liberation\" (FILE, INDEX, FAMILY, STYLE)"
 run list "Liberation"
-run sort "DejaVu Serif:weight=200"
+caption "The sorted candidates for \"Nimbus Roman:bold\""
+run sort "Nimbus Roman:bold"
+caption "How a font name is read"
+run parse "Liberation Sans-12:bold:slant=100"
+caption "A font file described without registering it"
+run query --char U+20AC /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+caption "A specimen sheet"
+run specimen -o "$demo/specimen.png" "DejaVu Sans" "DejaVu Serif:bold" "Liberation Mono" \
+  "Nimbus Sans:italic" "Helvetica:bold" "Courier"
+
+caption "Query the demo profile yourself"
+printf 'HOME=%q TEMP=%q USER_INI=%q %q match "DejaVu Serif:italic"\n' \
+  "$demo" "$demo" "$demo/user.ini" "$vormask"

@@ -16,6 +16,7 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
+    # The tool writes JSON with jansson and specimen sheets with libpng.
     build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev \
              libjansson-dev libpng-dev ;;
     # The client tests run poppler, libgd and pango programs on these fonts.
