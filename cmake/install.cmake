@@ -23,6 +23,8 @@ install(FILES include/vormask/fontconfig.h ${PROJECT_BINARY_DIR}/include/vormask
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vormask COMPONENT development)
 if(TARGET vormask_tool)
   install(TARGETS vormask_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+  install(FILES tools/vormask.bash RENAME vormask COMPONENT tool
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 
 # Manual pages: the tool's goes with the tool, the library's with the header.
