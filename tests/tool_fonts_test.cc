@@ -176,6 +176,29 @@ TEST_F(ToolFonts, ConcurrentAddsLoseNothing) {
   EXPECT_EQ(listed, reported);
 }
 
+// An add interrupted at any moment leaves a log that tells exactly what
+// was registered: the rows are written after the commit, and interrupts
+// wait until the last one is out.
+TEST_F(ToolFonts, AnInterruptedAddLogsExactlyWhatItRegistered) {
+  for (int i = 0; i < 30; i++) Font("many/F" + std::to_string(i) + ".ttf", "F" + std::to_string(i));
+  std::string logs = home.path("logs");
+  ASSERT_EQ(mkdir(logs.c_str(), 0700), 0);
+  for (int delay_us : {0, 2000, 5000, 10000, 20000, 40000}) {
+    SCOPED_TRACE(delay_us);
+    RunTool({"fonts", "remove", "fonts"});
+    int pid = vmtest::StartTool({"fonts", "add", "fonts/many"}, logs);
+    usleep((useconds_t)delay_us);
+    kill(pid, SIGINT);
+    ToolResult r = vmtest::WaitTool(pid, logs);
+    std::set<std::string> logged, listed;
+    for (const std::string &line : Lines(r.out))
+      if (line.compare(0, 6, "added\t") == 0) logged.insert(line.substr(6));
+    for (const std::string &line : Lines(List())) listed.insert(line);
+    EXPECT_EQ(logged, listed);
+    EXPECT_TRUE(logged.empty() || Contains(r.out, "added 30,")) << r.out;
+  }
+}
+
 TEST_F(ToolFonts, RemoveByKeyPathOrDirectoryAndRefuseWhatMatchesNothing) {
   std::string one = Font("One.ttf", "One"), two = Font("sub/Two.ttf", "Two", "Bold"),
               three = Font("sub/deeper/Three.ttf", "Three"), four = Font("Four.ttf", "Four");

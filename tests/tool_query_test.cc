@@ -90,6 +90,7 @@ TEST_F(ToolQuery, JsonDocumentsParseWithStableKeys) {
       {{"list", "--json"}, "faces", 3},
       {{"sort", "--json", "Other Serif"}, "faces", 1},
       {{"catalog", "--json"}, "faces", 3},
+      {{"--json", "list", "Query"}, "faces", 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0]);

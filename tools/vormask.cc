@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,7 +37,8 @@ void print_help(FILE *out) {
         "       vormask COMMAND --help | vormask --help | vormask --version\n\ncommands:\n",
         out);
   print_commands(out, "");
-  fputs("\nQuery commands take --json: one JSON document instead of text rows.\n"
+  fputs("\nQuery commands take --json, after the command or before it: one JSON\n"
+        "document instead of text rows.\n"
         "The font registration is the user profile: $USER_INI, else\n"
         "$XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.\n\n"
         "exit codes:\n"
@@ -100,6 +102,14 @@ int main(int argc, char **argv) {
   // Each row reaches a pipe or file when it is written, so a log of an
   // interrupted run holds every row it printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // "vormask --json COMMAND ..." is "vormask COMMAND --json ...".
+  std::vector<char *> words(argv, argv + argc);
+  bool json = argc > 1 && strcmp(argv[1], "--json") == 0;
+  if (json) {
+    words.erase(words.begin() + 1);
+    argc--;
+    argv = words.data();
+  }
   if (argc < 2) {
     print_help(stderr);
     return kExitUsage;
@@ -110,10 +120,13 @@ int main(int argc, char **argv) {
     return kExitOk;
   }
   if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) return print_version();
-  int words = 0;
-  if (const ToolCommand *command = find_command(argc, argv, &words)) {
+  int taken = 0;
+  if (const ToolCommand *command = find_command(argc, argv, &taken)) {
+    std::vector<char *> rest(argv + 1 + taken, argv + argc);
+    static char json_option[] = "--json";
+    if (json) rest.insert(rest.begin(), json_option);
     ToolArgs args;
-    int status = args.Parse(*command, argc - 1 - words, argv + 1 + words);
+    int status = args.Parse(*command, (int)rest.size(), rest.data());
     return status >= 0 ? status : command->run(args);
   }
   std::string members = group_members(first);
