@@ -28,18 +28,13 @@ if(TARGET vormask_tool)
 endif()
 
 # Manual pages: the tool's goes with the tool, the library's with the header.
+install(FILES man/vormask.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 install(FILES man/vormask.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
-if(EXISTS ${PROJECT_SOURCE_DIR}/man/vormask.1)
-  install(FILES man/vormask.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-endif()
 
 # The documentation the manual points to.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  COMPONENT development FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
-if(EXISTS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-  install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
-endif()
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.png" PATTERN "*.pdf")
 
 # pkg-config: the prefix is found from the .pc file's own place.
 file(RELATIVE_PATH pc_prefix_from_pcfiledir /prefix/${pkgconfig_dir} /prefix)

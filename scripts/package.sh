@@ -34,6 +34,7 @@ version=$(vormask --version)
 echo "$version"
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -qF "$project_version" <<<"$version" || { echo "vormask --version does not name $project_version"; exit 1; }
+man -w 1 vormask >/dev/null
 man -w 3 vormask >/dev/null
 
 # The example client against the installed package, both ways.

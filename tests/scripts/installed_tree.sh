@@ -31,10 +31,10 @@ expected=(
   "$prefix/include/vormask/fontconfig.h" "$prefix/include/vormask/vormask_version.h"
   "$prefix/bin/vormask" "$libdir/pkgconfig/vormask.pc"
   "$libdir/cmake/vormask/vormaskConfig.cmake" "$libdir/cmake/vormask/vormaskConfigVersion.cmake"
-  "$libdir/cmake/vormask/vormaskTargets.cmake" "$prefix/share/man/man3/vormask.3"
-  "$prefix/share/doc/vormask/README.md")
-[ -f "$src/man/vormask.1" ] && expected+=("$prefix/share/man/man1/vormask.1")
-[ -d "$bin/compat" ] && expected+=("$libdir/vormask/compat")
+  "$libdir/cmake/vormask/vormaskTargets.cmake" "$libdir/vormask/compat/libfontconfig.so.1"
+  "$prefix/share/man/man1/vormask.1" "$prefix/share/man/man3/vormask.3"
+  "$prefix/share/bash-completion/completions/vormask"
+  "$prefix/share/doc/vormask/README.md" "$prefix/share/doc/vormask/CHANGELOG.md")
 for path in "${expected[@]}"; do
   [ -e "$path" ] || fail "not installed: ${path#"$prefix"/}"
 done
@@ -95,10 +95,8 @@ loaded=$(LD_LIBRARY_PATH=$libdir LD_TRACE_LOADED_OBJECTS=1 "$work/make/find_font
 grep -qF "$libdir/libvormask.so.1" <<<"$loaded" || fail "the client did not load $libdir/libvormask.so.1"
 if grep -q libfontconfig <<<"$loaded"; then fail "the client loaded libfontconfig"; fi
 # `vormask exec` finds the installed compat directory from the moved tree.
-if [ -d "$bin/compat" ]; then
-  path=$("$prefix/bin/vormask" exec -- printenv LD_LIBRARY_PATH) || fail "vormask exec failed"
-  [ "${path%%:*}" = "$libdir/vormask/compat" ] || fail "vormask exec put $path first on LD_LIBRARY_PATH"
-fi
+path=$("$prefix/bin/vormask" exec -- printenv LD_LIBRARY_PATH) || fail "vormask exec failed"
+[ "${path%%:*}" = "$libdir/vormask/compat" ] || fail "vormask exec put $path first on LD_LIBRARY_PATH"
 status_miss=0
 LD_LIBRARY_PATH=$libdir "$work/make/find_font" "No Such Family" >/dev/null || status_miss=$?
 [ $status_miss -eq 1 ] || fail "a family that matches nothing exits with $status_miss, not 1"
