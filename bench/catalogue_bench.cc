@@ -179,7 +179,7 @@ void Load(benchmark::State &state) {
 
 size_t CatalogueSize() {
   size_t n = 0;
-  for (const FcFontEntry *e = FcState().head; e; e = e->next) n++;
+  for (const FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next) n++;
   return n;
 }
 
@@ -334,16 +334,17 @@ void Purge(benchmark::State &state, const Corpus &corpus, const char *label) {
   if (!Prepare(state, corpus, true)) return;
   FcInit();
   FcKeyList list = {nullptr, 0};
+  FcCacheProfile cache = {kProfileNone, false};
   Measure(
       state, label,
       [&] {
-        FcCacheProfileOpen();
+        cache = FcCacheProfileOpen();
         list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
       },
-      [&] { FcCachePurge(&list, FcState().head); },
+      [&] { FcCachePurge(&cache, &list, FcCatalogueFirst(FcState().catalogue)); },
       [&] {
         FcFree(list.buffer);
-        FcCacheProfileClose();
+        FcCacheProfileClose(&cache);
       });
   FcFini();
 }

@@ -79,7 +79,7 @@ void BM_Floor(benchmark::State &state) {
   (void)fonts;
   for (auto _ : state) {
     int equal = 0;
-    for (FcFontEntry *e = FcState().head; e; e = e->next)
+    for (FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next)
       equal += strcasecmp(e->family, family.c_str()) == 0;
     benchmark::DoNotOptimize(equal);
   }

@@ -1,6 +1,5 @@
-// The 108-byte status block of a font file, little-endian.  The core
+// The 96-byte status block of a font file, little-endian.  The core
 // compares only the two change values; the other fields are carried along.
-// Bytes 96..107 stay zero: the catalogue keeps data of its own there.
 #ifndef VORMASK_FILE_STATUS_HH
 #define VORMASK_FILE_STATUS_HH
 
@@ -24,8 +23,9 @@ enum : size_t {
   kStatusChange64 = 64,      // 64: st_mtim in nanoseconds
   kStatusChangedAt = 72,     // 64: st_ctim in nanoseconds
   kStatusAccessedAt = 80,    // 64: st_atim in nanoseconds
-  kStatusReservedFrom = 96,  // 96..107: zero, for the catalogue
+  kStatusEnd = 88,           // 88..95: zero
 };
+static_assert(kStatusEnd + 8 == kFileStatusSize, "the block ends with 8 zero bytes");
 
 // Internal: the 32-bit change value of a status.  A rename brings another
 // inode, and any write moves st_ctim.

@@ -24,8 +24,8 @@ enum : uint32_t {
   kErrorStoreForeign = 4367,
 };
 
-// Fresh status of a file, as the 108-byte block of a catalogue entry.
-enum : size_t { kFileStatusSize = 108 };
+// Fresh status of a file (layout in file_status.hh).
+enum : size_t { kFileStatusSize = 96 };
 
 struct FcPlatformOps {
   // Opens (creating when absent, but not its directories) the store file
@@ -65,6 +65,10 @@ struct FcPlatformOps {
   int (*file_status)(const char *path, unsigned char status[kFileStatusSize]);
   // The current time in seconds.
   time_t (*now)(void);
+  // Releases what the services keep between calls for the process (the
+  // user profile's in-memory copy and its open descriptor); later calls
+  // read afresh.
+  void (*release)(void);
 };
 
 // Internal: the services in force (the system's unless a test set others).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/alloc.hh"
+#include "platform/file_status.hh"
 #include "registration/key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -76,11 +77,10 @@ TEST_P(ProfileLocation, OpensTheFirstCandidateThatWorks) {
   for (const auto &name : c.refused) platform.refused.insert(name);
   ScopedEnv h("HOME", c.home);
   ScopedEnv t("TEMP", c.temp);
-  FcCacheProfileOpen();
+  FcCacheProfile cache = FcCacheProfileOpen();
   EXPECT_EQ(platform.opened, c.expect_opened);
-  EXPECT_EQ(FcCacheProfileHandle() == kUserProfile, c.expect_user_profile);
-  FcCacheProfileClose();
-  EXPECT_EQ(FcCacheProfileHandle(), kUserProfile);
+  EXPECT_EQ(cache.handle == kUserProfile, c.expect_user_profile);
+  FcCacheProfileClose(&cache);
   EXPECT_EQ(platform.closed.size(), c.expect_user_profile ? 0u : 1u);
 }
 
@@ -117,11 +117,11 @@ TEST(ProfileLocation, LongestHomeThatFitsIsUsed) {
   // 259 characters in all: the longest name the 260-byte buffer holds.
   std::string dir = "/" + std::string(259 - 1 - strlen("/fccache.ini"), 'h');
   ScopedEnv h("HOME", dir.c_str());
-  FcCacheProfileOpen();
+  FcCacheProfile cache = FcCacheProfileOpen();
   ASSERT_EQ(platform.opened.size(), 1u);
   EXPECT_EQ(platform.opened[0], dir + "/fccache.ini");
   EXPECT_EQ(platform.opened[0].size(), 259u);
-  FcCacheProfileClose();
+  FcCacheProfileClose(&cache);
 }
 
 // A fresh profile with the given cache keys, opened through the library.
@@ -129,10 +129,10 @@ class CacheStore : public testing::Test {
  protected:
   void SetUp() override {
     setenv("HOME", home_.dir().c_str(), 1);
-    FcCacheProfileOpen();
+    cache_ = FcCacheProfileOpen();
     store_ = platform_.opened.at(0);
   }
-  void TearDown() override { FcCacheProfileClose(); }
+  void TearDown() override { FcCacheProfileClose(&cache_); }
 
   void PutKeys(const std::vector<std::string> &keys) {
     for (const auto &k : keys) platform_.Put(store_, kApp, k, "x");
@@ -140,6 +140,7 @@ class CacheStore : public testing::Test {
 
   vmtest::ScopedHome home_;
   MemoryPlatform platform_;
+  FcCacheProfile cache_ = {kProfileNone, false};
   std::string store_;
 };
 
@@ -164,7 +165,7 @@ TEST_F(CacheStore, ListingGrowsOnceToTheReportedSize) {
   std::vector<std::string> keys = ManyKeys(400);
   PutKeys(keys);
   size_t size = 0;
-  EXPECT_EQ(ListAll(FcCacheProfileHandle(), kApp, &size), keys);
+  EXPECT_EQ(ListAll(cache_.handle, kApp, &size), keys);
   EXPECT_EQ(size % kKeyListStep, 0u);
   EXPECT_EQ(platform_.listing_sizes.size(), 2u);
 }
@@ -174,7 +175,7 @@ TEST_F(CacheStore, ListingGrowsInStepsWhenTheStoreReportsNoSize) {
   PutKeys(keys);
   platform_.report_list_size = false;
   size_t size = 0;
-  EXPECT_EQ(ListAll(FcCacheProfileHandle(), kApp, &size), keys);
+  EXPECT_EQ(ListAll(cache_.handle, kApp, &size), keys);
   for (size_t i = 0; i < platform_.listing_sizes.size(); i++)
     EXPECT_EQ(platform_.listing_sizes[i], kKeyListStep * (i + 1));
 }
@@ -185,7 +186,7 @@ TEST_F(CacheStore, ListingThatCannotGrowKeepsWhatFitted) {
   size_t size = 0;
   long live = FcAllocLive();
   FcAllocFailAt(2);  // the first buffer is made, growing it fails
-  std::vector<std::string> listed = ListAll(FcCacheProfileHandle(), kApp, &size);
+  std::vector<std::string> listed = ListAll(cache_.handle, kApp, &size);
   FcAllocFailAt(0);
   EXPECT_EQ(FcAllocLive(), live);
   EXPECT_EQ(size, kKeyListStep);
@@ -196,7 +197,7 @@ TEST_F(CacheStore, ListingThatCannotGrowKeepsWhatFitted) {
 
 TEST_F(CacheStore, EmptyApplicationListsNothing) {
   size_t size = 0;
-  EXPECT_TRUE(ListAll(FcCacheProfileHandle(), "No such application", &size).empty());
+  EXPECT_TRUE(ListAll(cache_.handle, "No such application", &size).empty());
 }
 
 TEST(KeyListWalk, StopsAtKeysThatDoNotEndInsideTheBuffer) {
@@ -213,8 +214,8 @@ FcFontEntry Record(const std::string &path, int32_t index, uint32_t tag32 = 7, u
   FcFontEntry e;
   memset(&e, 0, sizeof e);
   snprintf(e.path, sizeof e.path, "%s", path.c_str());
-  memcpy(e.status + kStatusChangeTag32, &tag32, 4);
-  memcpy(e.status + kStatusChangeTag64, &tag64, 8);
+  memcpy(e.status + kStatusChange32, &tag32, 4);
+  memcpy(e.status + kStatusChange64, &tag64, 8);
   strcpy(e.family, "Family");
   strcpy(e.style, "Style");
   e.index = index;
@@ -249,7 +250,7 @@ TEST_F(CacheStore, LookupAcceptsOnlyWholeRecordsOfTheSameFace) {
     if (!c.stored.empty()) platform_.Put(store_, kApp, key, c.stored);
     FcFontEntry block;
     memset(&block, 0xAA, sizeof block);
-    EXPECT_EQ(FcCacheLookup(path.c_str(), 1, &block), c.accepted);
+    EXPECT_EQ(FcCacheLookup(&cache_, path.c_str(), 1, &block), c.accepted);
     if (c.accepted) {
       EXPECT_EQ(Bytes(block), bytes);
     }
@@ -266,43 +267,15 @@ TEST_F(CacheStore, LookupTerminatesStoredNames) {
   FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
   platform_.Put(store_, kApp, key, Bytes(stored));
   FcFontEntry block;
-  ASSERT_TRUE(FcCacheLookup(path.c_str(), 0, &block));
+  ASSERT_TRUE(FcCacheLookup(&cache_, path.c_str(), 0, &block));
   EXPECT_EQ(strlen(block.family), 127u);
   EXPECT_EQ(strlen(block.style), 127u);
   EXPECT_EQ(block.stored_next, 0u);
 }
 
-TEST(StatusComparison, ReadsOnlyTheTwoChangeValues) {
-  FcFontEntry stored = Record("a", 0, 0x11223344, 0x0102030405060708ull);
-  struct Case {
-    size_t offset;  // byte of the fresh status that differs
-    bool equal;
-  } cases[] = {{0, true},   {47, true},  {48, false}, {51, false}, {52, true}, {63, true},
-               {64, false}, {71, false}, {72, true},  {96, true},  {107, true}};
-  for (const Case &c : cases) {
-    unsigned char fresh[kEntryStatusSize];
-    memcpy(fresh, stored.status, sizeof fresh);
-    fresh[c.offset] ^= 0xFF;
-    EXPECT_EQ(FcCacheStatusEqual(fresh, &stored), c.equal) << "byte " << c.offset;
-  }
-}
-
-TEST(FaceCountBlock, RoundTripsAndNeedsItsMarker) {
-  unsigned char status[kEntryStatusSize] = {};
-  long count = 0;
-  EXPECT_FALSE(FcStatusFaceCount(status, &count));
-  FcStatusSetFaceCount(status, 3);
-  ASSERT_TRUE(FcStatusFaceCount(status, &count));
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(std::string((const char *)status + 96, 4), "VMfc");
-  for (size_t i = 0; i < 96; i++) EXPECT_EQ(status[i], 0) << i;
-  FcStatusSetFaceCount(status, 0);
-  EXPECT_FALSE(FcStatusFaceCount(status, &count));
-}
-
 TEST_F(CacheStore, StoreWritesExactly632Bytes) {
   FcFontEntry e = Record("/f.ttf", 4);
-  FcCacheStore("/f.ttf", 4, &e);
+  FcCacheStore(&cache_, "/f.ttf", 4, &e);
   EXPECT_EQ(platform_.Get(store_, kApp, "/f.ttf\\0004"), Bytes(e));
 }
 
@@ -340,7 +313,7 @@ TEST_P(Purge, DeletesUnclaimedKeysInListingOrder) {
   long live = FcAllocLive();
   FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
   if (without_index) FcAllocFailAt(1);
-  FcCachePurge(&list, records.empty() ? nullptr : &records[0]);
+  FcCachePurge(&cache_, &list, records.empty() ? nullptr : &records[0]);
   FcAllocFailAt(0);
   FcFree(list.buffer);
   EXPECT_EQ(FcAllocLive(), live);
@@ -366,7 +339,7 @@ TEST_F(CacheStore, PurgeOfALargeListingKeepsEveryClaimedKey) {
   for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
   records.back().next = nullptr;
   FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  FcCachePurge(&list, &records[0]);
+  FcCachePurge(&cache_, &list, &records[0]);
   FcFree(list.buffer);
   std::vector<std::string> odd;
   for (int i = 1; i < 3000; i += 2) odd.push_back(keys[i]);

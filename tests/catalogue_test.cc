@@ -1,15 +1,20 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/alloc.hh"
 #include "catalogue/cache_profile.hh"
 #include "catalogue/font_file.hh"
+#include "catalogue/freetype_library.hh"
 #include "catalogue/library_state.hh"
 #include "platform/platform.hh"
 #include "support/alloc_failure.hh"
@@ -26,6 +31,16 @@ using vmtest::CatalogueFaces;
 using vmtest::Face;
 using vmtest::FaceSpec;
 using vmtest::MemoryPlatform;
+
+// The allocations that starting FreeType makes, which come first in a load.
+long FreeTypeStartAllocations() {
+  FcAllocFailAt(0);
+  FT_Library library;
+  if (FcFreeTypeStart(&library) != 0) return 0;
+  long calls = FcAllocCalls();
+  FcFreeTypeStop(library);
+  return calls;
+}
 
 // A private home with the in-memory platform; every test ends finalised.
 class Catalogue : public testing::Test {
@@ -79,8 +94,8 @@ TEST_F(Catalogue, FilesInRegistrationOrderAndFacesInIndexOrder) {
   EXPECT_EQ(Load(), expected);
   EXPECT_EQ(CacheKeys(), (std::vector<std::string>{single + "\\0000", ttc + "\\0000",
                                                    ttc + "\\0001", ttc + "\\0002"}));
-  EXPECT_EQ(FcState().tail->next, nullptr);
-  EXPECT_EQ(strcmp(FcState().tail->path, single.c_str()), 0);
+  EXPECT_EQ(FcState().catalogue->tail->next, nullptr);
+  EXPECT_EQ(strcmp(FcState().catalogue->tail->path, single.c_str()), 0);
 }
 
 // A registered value, the file the test writes (relative to the home
@@ -187,6 +202,31 @@ TEST_F(Catalogue, EmptyRegistrationPurgesEveryCacheKey) {
   EXPECT_TRUE(platform_.Has(cache_, "Other application", "kept"));
 }
 
+// A registration that cannot be read says nothing about which cache keys
+// are stale: the load succeeds with an empty catalogue, purges nothing and
+// keeps the load time, so the next load reloads and finds its cache whole.
+TEST_F(Catalogue, UnreadableRegistrationLeavesTheCacheAlone) {
+  std::string path = Font("kept.ttf", Face("Kept"));
+  platform_.Register("kept", path);
+  ASSERT_EQ(Load().size(), 1u);
+  FcFini();
+  for (uint32_t error : {kErrorStoreBusy, kErrorStoreUnreadable, kErrorStoreForeign}) {
+    SCOPED_TRACE(error);
+    platform_.listing_errors[MemoryPlatform::kUser] = error;
+    platform_.clock += 100;
+    time_t before = FcState().load_time;
+    EXPECT_TRUE(Load().empty());
+    EXPECT_EQ(CacheKeys(), std::vector<std::string>{path + "\\0000"});
+    EXPECT_EQ(FcState().load_time, before);
+    FcFini();
+    platform_.listing_errors.clear();
+    long opens = FcFreeTypeOpenCalls();
+    EXPECT_EQ(Load().size(), 1u);
+    EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+    FcFini();
+  }
+}
+
 TEST_F(Catalogue, CaseDifferingKeySurvivesThePurge) {
   std::string path = Font("case.ttf", Face("Case"));
   platform_.Register("case", path);
@@ -253,6 +293,26 @@ TEST_F(Catalogue, ChangedStatusRefillsTheRecord) {
   std::string refilled = Stored(path, 0);
   ASSERT_EQ(refilled.size(), 632u);
   EXPECT_STREQ(refilled.c_str() + 368, "Before");
+}
+
+// A file rewritten within the timestamp tick of the load that cached it
+// shows the same status afterwards.  Its record was filled while the file
+// was not older than the load, so the next load opens the file again; the
+// record that load fills stands from then on.
+TEST_F(Catalogue, RecordOfAFileChangedInTheTickOfItsLoadIsCheckedAgain) {
+  std::string path = Font("racy.ttf", Face("Before"));
+  platform_.Register("r", path);
+  platform_.status_fixed[path] = {7, (uint64_t)platform_.clock * 1000000000u};
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Before", "Regular"}}));
+  FcFini();
+  ASSERT_TRUE(vmtest::WriteFont(path, Face("Latter")));  // same size, same status
+  platform_.clock += 1;
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Latter", "Regular"}}));
+  FcFini();
+  long opens = FcFreeTypeOpenCalls();
+  platform_.clock += 1;
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
 }
 
 TEST_F(Catalogue, ShortStoredValueIsRefusedAndRefilled) {
@@ -401,9 +461,10 @@ TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
   platform_.Register("f", Font("f.ttf", Face("Earlier")));
   ASSERT_EQ(FcInit(), 1);
   FcConfig *token = FcConfigGetCurrent();
-  FcFontEntry *earlier = FcState().head;
+  FcCatalogue *earlier = FcState().catalogue;
+  FcCatalogueReference(earlier);
   FT_Library earlier_freetype = FcState().freetype;
-  FcAllocFailAt(1);
+  FcAllocFailAt(FreeTypeStartAllocations() + 1);
   EXPECT_EQ(FcInit(), 0);
   FcAllocFailAt(0);
   EXPECT_EQ(FcConfigGetCurrent(), token);
@@ -411,10 +472,10 @@ TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
   EXPECT_NE(FcState().freetype, nullptr);
   EXPECT_NE(FcState().freetype, earlier_freetype);
   EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
-  EXPECT_STREQ(earlier->family, "Earlier");
-  // The earlier catalogue and instance are the caller's to drop now.
-  FcFree(earlier);
-  FT_Done_FreeType(earlier_freetype);
+  // The library dropped its reference; ours keeps the entries as they were.
+  EXPECT_EQ(earlier->ref, 1);
+  EXPECT_STREQ(earlier->head->family, "Earlier");
+  FcCatalogueRelease(earlier);
 }
 
 // Without memory for the new token the reload still runs, and ends with no
@@ -436,12 +497,12 @@ TEST_F(Catalogue, FreeTypeStartFailureChangesNothing) {
   platform_.Register("f", path);
   ASSERT_EQ(FcInit(), 1);
   FcConfig *token = FcConfigGetCurrent();
-  FcFontEntry *head = FcState().head;
+  FcFontEntry *head = FcState().catalogue->head;
   size_t opens = platform_.opened.size();
   FcFreeTypeInitFailForTest(true);
   EXPECT_EQ(FcInit(), 0);
   EXPECT_EQ(FcConfigGetCurrent(), token);
-  EXPECT_EQ(FcState().head, head);
+  EXPECT_EQ(FcState().catalogue->head, head);
   EXPECT_STREQ(head->family, "Kept");
   EXPECT_EQ(platform_.opened.size(), opens);
   EXPECT_EQ(FcInitReinitialize(), 0);
@@ -449,21 +510,96 @@ TEST_F(Catalogue, FreeTypeStartFailureChangesNothing) {
   EXPECT_NE(FcConfigGetCurrent(), nullptr);
 }
 
-TEST_F(Catalogue, SecondInitBuildsAfreshAndKeepsEarlierRecords) {
+// The second load replaces the first one's catalogue, FreeType instance
+// and token, releasing each once nothing holds it.
+TEST_F(Catalogue, SecondInitBuildsAfreshAndLeaksNothing) {
   std::string path = Font("twice.ttf", Face("Twice"));
   platform_.Register("t", path);
+  long live = FcAllocLive();
   ASSERT_EQ(FcInit(), 1);
-  FcFontEntry *first_head = FcState().head;
-  FT_Library first_freetype = FcState().freetype;
-  void *first_token = FcState().config;
+  FcCatalogue *first = FcState().catalogue;
+  FcConfig *first_token = FcConfigGetCurrent();
   ASSERT_EQ(FcInit(), 1);
-  EXPECT_NE(FcState().head, first_head);
-  EXPECT_STREQ(first_head->family, "Twice");
+  EXPECT_NE(FcState().catalogue, first);
+  EXPECT_NE(FcConfigGetCurrent(), first_token);
   EXPECT_EQ(CatalogueFaces().size(), 1u);
-  // The earlier catalogue, instance and token are the caller's to drop now.
-  FcFree(first_head);
-  FT_Done_FreeType(first_freetype);
-  FcFree(first_token);
+  FcFini();
+  EXPECT_EQ(FcAllocLive(), live);
+}
+
+// What a pattern linked to a catalogue entry reads.
+struct LinkedRead {
+  std::string file, family, style;
+  int index;
+  bool operator==(const LinkedRead &o) const {
+    return file == o.file && family == o.family && style == o.style && index == o.index;
+  }
+};
+
+LinkedRead ReadLinked(const FcPattern *p) {
+  FcChar8 *file = nullptr, *family = nullptr, *style = nullptr;
+  int index = -1;
+  EXPECT_EQ(FcPatternGetString(p, FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_EQ(FcPatternGetString(p, FC_FAMILY, 0, &family), FcResultMatch);
+  EXPECT_EQ(FcPatternGetString(p, FC_STYLE, 0, &style), FcResultMatch);
+  EXPECT_EQ(FcPatternGetInteger(p, FC_INDEX, 0, &index), FcResultMatch);
+  return {file ? (const char *)file : "", family ? (const char *)family : "",
+          style ? (const char *)style : "", index};
+}
+
+// Patterns from matching, listing and sorting, and a duplicate, keep their
+// catalogue alive across whatever drops the library's: each still reads
+// what it read before, and writing "index" through one still reaches every
+// pattern linked to the same entry.  Nothing is left once they are gone.
+TEST_F(Catalogue, LinkedPatternsOutliveTheCatalogueTheyCameFrom) {
+  std::string ttc = Collection("held.ttc", {Face("Held"), Face("Held", "Bold")});
+  platform_.Register("held", ttc);
+  struct Drop {
+    const char *name;
+    void (*run)(MemoryPlatform &);
+  } drops[] = {
+      {"FcFini", [](MemoryPlatform &) { FcFini(); }},
+      {"FcInitReinitialize", [](MemoryPlatform &) { EXPECT_EQ(FcInitReinitialize(), 1); }},
+      {"stale FcInitBringUptoDate",
+       [](MemoryPlatform &p) {
+         p.clock += 31;
+         EXPECT_EQ(FcInitBringUptoDate(), 1);
+       }},
+      {"second FcInit", [](MemoryPlatform &) { EXPECT_EQ(FcInit(), 1); }},
+  };
+  for (const Drop &drop : drops) {
+    SCOPED_TRACE(drop.name);
+    long live = FcAllocLive();
+    ASSERT_EQ(FcInit(), 1);
+    FcPattern *request = FcPatternCreate();
+    FcPatternAddString(request, FC_FAMILY, (const FcChar8 *)"Held");
+    FcPatternAddInteger(request, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPattern *matched = FcFontMatch(nullptr, request, nullptr);
+    FcFontSet *listed = FcFontList(nullptr, request, nullptr);
+    FcFontSet *sorted = FcFontSort(nullptr, request, FcFalse, nullptr, nullptr);
+    FcPatternDestroy(request);
+    ASSERT_NE(matched, nullptr);
+    ASSERT_TRUE(listed && listed->nfont == 2);
+    ASSERT_TRUE(sorted && sorted->nfont == 1);
+    FcPattern *duplicate = FcPatternDuplicate(listed->fonts[1]);
+    const LinkedRead bold = {ttc, "Held", "Bold", 1};
+    const LinkedRead regular = {ttc, "Held", "Regular", 0};
+    drop.run(platform_);
+    EXPECT_EQ(ReadLinked(matched), bold);
+    EXPECT_EQ(ReadLinked(listed->fonts[0]), regular);
+    EXPECT_EQ(ReadLinked(listed->fonts[1]), bold);
+    EXPECT_EQ(ReadLinked(sorted->fonts[0]), bold);
+    FcFontSetDestroy(listed);
+    EXPECT_EQ(ReadLinked(duplicate), bold);
+    EXPECT_EQ(FcPatternAddInteger(duplicate, FC_INDEX, 9), 1);
+    EXPECT_EQ(ReadLinked(matched).index, 9);
+    EXPECT_EQ(ReadLinked(sorted->fonts[0]).index, 9);
+    FcPatternDestroy(matched);
+    FcFontSetDestroy(sorted);
+    FcPatternDestroy(duplicate);
+    FcFini();
+    EXPECT_EQ(FcAllocLive(), live);
+  }
 }
 
 TEST_F(Catalogue, WithoutAnyProfileFileTheCacheLivesInTheUserProfile) {
@@ -503,9 +639,24 @@ TEST_F(Catalogue, AfterOneLockedCacheWriteTheLoadWritesNoMore) {
   EXPECT_EQ(platform_.Keys(MemoryPlatform::kUser, kCacheApplication).size(), 3u);
 }
 
-// Every allocation of a cold load with a registration that outgrows the
-// first listing buffer fails in turn: nothing leaks, the catalogue keeps
-// its order, and the next load is whole.
+// What a load that ran out of memory left behind.
+struct LoadOutcome {
+  const char *name;
+  FcBool result;
+  bool freetype;  // an instance is started
+  bool all_faces;
+  bool token;
+  bool purged;  // the purge ran and the load time moved
+  bool operator<(const LoadOutcome &o) const {
+    return std::tie(result, freetype, all_faces, token, purged) <
+           std::tie(o.result, o.freetype, o.all_faces, o.token, o.purged);
+  }
+};
+
+// Every allocation of a load fails in turn, FreeType's own included, with
+// a registration that outgrows the first listing buffer and one file
+// changed since the load before.  Nothing leaks, the catalogue keeps its
+// order, the next load is whole, and each documented outcome is reached.
 TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
   std::vector<CataloguedFace> expected;
   for (int i = 0; i < 24; i++) {
@@ -514,83 +665,80 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
     platform_.Register("A registration key that is long enough " + std::to_string(i), path);
     expected.push_back({path, 0, family, "Regular"});
   }
+  std::string ttc = Collection("two.ttc", {Face("Two"), Face("Two", "Bold")});
+  platform_.Register("two", ttc);
+  expected.push_back({ttc, 0, "Two", "Regular"});
+  expected.push_back({ttc, 1, "Two", "Bold"});
+  const LoadOutcome documented[] = {
+      {"FreeType cannot start", 0, false, false, false, false},
+      {"no first listing buffer: FreeType stays started", 0, true, false, false, false},
+      {"no entry or face: the rest of that file is left out", 1, true, false, true, true},
+      {"registration cut short: nothing purged, load time kept", 1, true, false, true, false},
+      {"no purge listing: nothing purged, load time kept", 1, true, true, true, false},
+      {"no token", 1, true, true, false, true},
+      {"no failure", 1, true, true, true, true},
+  };
+  std::set<LoadOutcome> seen;
   long run = 0;
-  FcBool result = FcFalse;
+  time_t before = 0;
+  FcBool result = 0;
   vmtest::ForEachAllocFailure(
-      [&] { platform_.Erase(cache_, kCacheApplication, expected[++run % 24].path + "\\0000"); },
+      [&] {
+        platform_.Erase(cache_, kCacheApplication, expected[++run % expected.size()].path + "\\0000");
+        platform_.Put(cache_, kCacheApplication, "stale\\0000", "x");
+        platform_.clock += 100;
+        before = FcState().load_time;
+      },
       [&] { result = FcInit(); },
       [&](long n, bool) {
         SCOPED_TRACE(n);
         std::vector<CataloguedFace> faces = CatalogueFaces();
-        EXPECT_EQ(result, n == 1 ? 0 : 1);
         // The faces catalogued are the expected ones, in their order.
         for (size_t i = 0, j = 0; i < faces.size(); i++, j++) {
           while (j < expected.size() && !(expected[j] == faces[i])) j++;
           EXPECT_LT(j, expected.size()) << faces[i];
         }
+        // A cache listing that could not grow purges only what it holds.
+        bool purged = FcState().load_time == platform_.clock;
+        if (!purged) {
+          EXPECT_EQ(FcState().load_time, before);
+          EXPECT_TRUE(platform_.Has(cache_, kCacheApplication, "stale\\0000"));
+        }
         EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
+        LoadOutcome outcome = {"", result, FcState().freetype != nullptr, faces == expected,
+                               FcConfigGetCurrent() != nullptr, purged};
+        EXPECT_TRUE(std::any_of(std::begin(documented), std::end(documented),
+                                [&](const LoadOutcome &d) { return !(d < outcome) && !(outcome < d); }))
+            << "result " << result << " freetype " << outcome.freetype << " faces " << faces.size()
+            << " token " << outcome.token << " purged " << purged;
+        seen.insert(outcome);
         FcFini();
+        // A record that could not be made is a miss next time, never a loss.
         EXPECT_EQ(Load(), expected);
         FcFini();
+        EXPECT_EQ(CacheKeys().size(), expected.size());
       });
-}
-
-// Allocations of a load with a single font and a two-face collection:
-// key list, registered fonts, three records, purge list, purge index, match
-// index, token.
-struct AllocCase {
-  const char *name;
-  long fail_at;
-  FcBool result;
-  size_t faces;
-  bool token;
-  bool purged;
-};
-
-TEST_F(Catalogue, AllocationFailuresLeaveTheDocumentedState) {
-  std::string single = Font("single.ttf", Face("Single"));
-  std::string ttc = Collection("two.ttc", {Face("Two"), Face("Two", "Bold")});
-  platform_.Register("single", single);
-  platform_.Register("two", ttc);
-  Load();
-  FcFini();
-  const AllocCase cases[] = {
-      {"first key list buffer", 1, 0, 0, false, false},
-      {"registered fonts", 2, 1, 0, true, true},
-      {"first record", 3, 1, 2, true, true},
-      {"second file's first record", 4, 1, 1, true, true},
-      {"second file's second record", 5, 1, 2, true, true},
-      {"purge list", 6, 1, 3, true, false},
-      {"purge index", 7, 1, 3, true, true},
-      {"match index", 8, 1, 3, true, true},
-      {"token", 9, 1, 3, false, true},
-      {"none", 10, 1, 3, true, true},
-  };
-  for (const AllocCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    platform_.Put(cache_, kCacheApplication, "stale\\0000", "x");
-    platform_.clock += 100;
-    time_t before = FcState().load_time;
-    long live = FcAllocLive();
-    FcAllocFailAt(c.fail_at);
-    EXPECT_EQ(FcInit(), c.result);
-    FcAllocFailAt(0);
-    EXPECT_EQ(CatalogueFaces().size(), c.faces);
-    EXPECT_EQ(FcConfigGetCurrent() != nullptr, c.token);
-    EXPECT_EQ(platform_.Has(cache_, kCacheApplication, "stale\\0000"), !c.purged);
-    EXPECT_EQ(FcState().load_time, c.purged ? platform_.clock : before);
-    EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
-    EXPECT_NE(FcState().freetype, nullptr);
-    FcFini();
-    EXPECT_EQ(FcAllocLive(), live);
-    // A record that could not be made is a miss next time, never a loss.
-    Load();
-    FcFini();
-    EXPECT_EQ(CacheKeys().size(), 3u);
-  }
+  for (const LoadOutcome &d : documented) EXPECT_EQ(seen.count(d), 1u) << d.name;
 }
 
 }  // namespace
+
+// The descriptors of this process open on `path`.
+std::vector<std::string> OpenDescriptorsNaming(const std::string &path) {
+  std::vector<std::string> found;
+  DIR *dir = opendir("/proc/self/fd");
+  if (!dir) return found;
+  while (struct dirent *d = readdir(dir)) {
+    char target[4096];
+    std::string link = std::string("/proc/self/fd/") + d->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (path == target) found.push_back(d->d_name);
+  }
+  closedir(dir);
+  return found;
+}
 
 // The same paths through the system's own services: the SQLite store,
 // the user profile named by USER_INI and the real file status.
@@ -631,6 +779,10 @@ TEST_F(CatalogueOnDisk, ColdThenWarmThenChanged) {
   ASSERT_TRUE(vmtest::WriteFont(single, Face("Disk Single")));
   ASSERT_TRUE(vmtest::WriteFile(
       ttc, vmtest::BuildCollection({Face("Disk Two"), Face("Disk Two", "Bold")})));
+  // Written long before the load, so that the first load's records stand.
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, single.c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, ttc.c_str(), old, 0), 0);
   Register("single", single);
   Register("two", ttc);
   std::vector<CataloguedFace> expected = {{single, 0, "Disk Single", "Regular"},
@@ -656,6 +808,21 @@ TEST_F(CatalogueOnDisk, ColdThenWarmThenChanged) {
   Unregister("single");
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{ttc, 0, "Disk Two", "Light"}}));
   EXPECT_EQ(CacheKeys(cache), std::vector<std::string>{ttc + "\\0000"});
+}
+
+// After FcFini the library holds no memory and no descriptor of the user
+// profile (the platform keeps a copy and the file open between loads).
+TEST_F(CatalogueOnDisk, FiniReleasesEverythingTheProcessKept) {
+  std::string path = home_.path("f.ttf");
+  ASSERT_TRUE(vmtest::WriteFont(path, Face("Kept")));
+  Register("f", path);
+  FcFini();
+  long live = FcAllocLive();
+  EXPECT_EQ(Load().size(), 1u);
+  EXPECT_FALSE(OpenDescriptorsNaming(home_.user_ini()).empty());
+  FcFini();
+  EXPECT_EQ(FcAllocLive(), live);
+  EXPECT_EQ(OpenDescriptorsNaming(home_.user_ini()), std::vector<std::string>{});
 }
 
 TEST_F(CatalogueOnDisk, CacheFollowsTempWhenHomeIsTooLong) {

@@ -575,7 +575,7 @@ TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
   memset(e->family, 'a', sizeof e->family);
   memset(e->style, 'b', sizeof e->style);
   memcpy(e->style + sizeof e->style - 4, "BOLD", 4);
-  FcMatchKeysInit(e);
+  FcMatchKeysInit(&e->keys, e->family, e->style);
   ASSERT_TRUE(FcMatchIndexRefresh());
   EXPECT_EQ(e->keys.family_length, kMatchKeyFamilySize - 1);
   EXPECT_EQ(e->keys.family_upper[kMatchKeyFamilySize - 1], 0);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
+#include "platform/file_status.hh"
 #include "platform/platform.hh"
 #include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
@@ -659,7 +660,8 @@ TEST(FileStatus, ChangeValuesMoveOnRewriteInPlaceAndOnReplaceByRename) {
   Status original = StatusOf(font);
   EXPECT_EQ(original.tag64(), 1000000000ull * 1000000000ull + 5);
   EXPECT_EQ(Le(original.block + 32, 8), 14u) << "size";
-  for (int i = 96; i < 108; i++) EXPECT_EQ(original.block[i], 0) << "byte " << i;
+  for (size_t i = kStatusEnd; i < kFileStatusSize; i++)
+    EXPECT_EQ(original.block[i], 0) << "byte " << i;
   Status again = StatusOf(font);
   EXPECT_EQ(memcmp(original.block, again.block, 80), 0) << "stable while unchanged";
 

@@ -11,14 +11,6 @@ static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte p
 
 namespace {
 
-FcProfile cache_profile;  // 0 until the first open, kUserProfile when closed
-// A write waited out the store's lock bound: the rest of this load's
-// writes are dropped, so that no load waits more than one bound.
-bool writes_dropped;
-
-// "VMfc": marks the face-count bytes as written by this library.
-constexpr unsigned char kFaceCountMarker[4] = {0x56, 0x4D, 0x66, 0x63};
-
 // The profile name in `dir`, or false when it does not fit the buffer.
 bool compose_profile_name(char name[kCacheNameSize], const char *dir) {
   size_t length = strlen(dir);
@@ -57,15 +49,15 @@ uint32_t folded_hash(const char *s) {
   return (uint32_t)h;
 }
 
-void write_value(const char *key, const void *data, size_t size) {
-  if (writes_dropped) return;
+void write_value(FcCacheProfile *cache, const char *key, const void *data, size_t size) {
+  if (cache->writes_dropped) return;
   const FcPlatformOps *ops = FcPlatform();
-  if (!ops->write_data(cache_profile, kCacheApplication, key, data, size) &&
+  if (!ops->write_data(cache->handle, kCacheApplication, key, data, size) &&
       ops->last_error() == kErrorStoreBusy)
-    writes_dropped = true;
+    cache->writes_dropped = true;
 }
 
-void delete_key(const char *key) { write_value(key, nullptr, 0); }
+void delete_key(FcCacheProfile *cache, const char *key) { write_value(cache, key, nullptr, 0); }
 
 // The listed keys hashed by their folded text.  Slots hold ordinal + 1;
 // equal keys sit along one probe run in listing order, so the first live
@@ -115,7 +107,7 @@ void index_strike(KeyIndex *index, const FcKeyList *list, const char *key) {
 
 // Without memory for the index: strike each claimed key by moving the
 // rest of the buffer down over it, which gives the same deletions.
-void purge_in_place(FcKeyList *list, const FcFontEntry *head) {
+void purge_in_place(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *head) {
   char key[kCacheKeySize];
   for (const FcFontEntry *entry = head; entry; entry = entry->next) {
     FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
@@ -129,25 +121,21 @@ void purge_in_place(FcKeyList *list, const FcFontEntry *head) {
     }
   }
   size_t offset = 0;
-  while (const char *listed = FcKeyListNext(list, &offset)) delete_key(listed);
+  while (const char *listed = FcKeyListNext(list, &offset)) delete_key(cache, listed);
 }
 
 }  // namespace
 
-void FcCacheProfileOpen() {
-  writes_dropped = false;
-  cache_profile = open_in("HOME");
-  if (cache_profile == kProfileNone) cache_profile = open_in("TEMP");
-  if (cache_profile == kProfileNone) cache_profile = FcPlatform()->open_profile(kCacheFileName);
-  if (cache_profile == kProfileNone) cache_profile = kUserProfile;
+FcCacheProfile FcCacheProfileOpen() {
+  FcProfile handle = open_in("HOME");
+  if (handle == kProfileNone) handle = open_in("TEMP");
+  if (handle == kProfileNone) handle = FcPlatform()->open_profile(kCacheFileName);
+  return {handle == kProfileNone ? kUserProfile : handle, false};
 }
 
-void FcCacheProfileClose() {
-  if (cache_profile != kUserProfile) FcPlatform()->close_profile(cache_profile);
-  cache_profile = kUserProfile;
+void FcCacheProfileClose(const FcCacheProfile *cache) {
+  if (cache->handle != kUserProfile) FcPlatform()->close_profile(cache->handle);
 }
-
-FcProfile FcCacheProfileHandle() { return cache_profile; }
 
 // The same text as snprintf(dest, size, "%s\\%04ld", path, index), written
 // directly: every lookup and every purged record formats a key.
@@ -169,40 +157,30 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   dest[at] = 0;
 }
 
-bool FcCacheLookup(const char *path, int32_t index, FcFontEntry *block) {
+bool FcCacheLookup(const FcCacheProfile *cache, const char *path, int32_t index, FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
   memset(block, 0, kEntryStoredSize);
   // One byte of room more than a record tells a longer value from a record;
   // that byte lands in the block's in-memory part, which is reset below.
   size_t size = kEntryStoredSize + 1;
-  if (!FcPlatform()->query_data(cache_profile, kCacheApplication, key, block, &size)) return false;
-  if (size != kEntryStoredSize) return false;
-  if (block->index != index || strncmp(block->path, path, kEntryPathSize) != 0) return false;
-  // A stored value is outside input: its strings must end inside their fields.
-  block->family[kEntryNameSize - 1] = 0;
-  block->style[kEntryNameSize - 1] = 0;
-  block->stored_next = 0;
+  if (!FcPlatform()->query_data(cache->handle, kCacheApplication, key, block, &size)) return false;
   block->next = nullptr;
-  return true;
+  return size == kEntryStoredSize && FcFontEntryAccept(block, path, index);
 }
 
-bool FcCacheStatusEqual(const unsigned char fresh[kEntryStatusSize], const FcFontEntry *stored) {
-  return memcmp(fresh + kStatusChangeTag32, stored->status + kStatusChangeTag32, 4) == 0 &&
-         memcmp(fresh + kStatusChangeTag64, stored->status + kStatusChangeTag64, 8) == 0;
-}
-
-void FcCacheStore(const char *path, int32_t index, const FcFontEntry *block) {
+void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
+                  const FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
-  write_value(key, block, kEntryStoredSize);
+  write_value(cache, key, block, kEntryStoredSize);
 }
 
-void FcCachePurge(FcKeyList *list, const FcFontEntry *head) {
-  FcKeyListFill(list, cache_profile, kCacheApplication);
+void FcCachePurge(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *head) {
+  FcKeyListFill(list, cache->handle, kCacheApplication);
   KeyIndex index;
   if (!index_build(&index, list)) {
-    purge_in_place(list, head);
+    purge_in_place(cache, list, head);
     return;
   }
   char key[kCacheKeySize];
@@ -211,23 +189,6 @@ void FcCachePurge(FcKeyList *list, const FcFontEntry *head) {
     index_strike(&index, list, key);
   }
   for (uint32_t ordinal = 0; ordinal < index.count; ordinal++)
-    if (!index.struck[ordinal]) delete_key(list->buffer + index.offsets[ordinal]);
+    if (!index.struck[ordinal]) delete_key(cache, list->buffer + index.offsets[ordinal]);
   FcFree(index.slots);
-}
-
-void FcStatusSetFaceCount(unsigned char status[kEntryStatusSize], long count) {
-  int32_t stored = (int32_t)count;
-  memcpy(status + kStatusFaceCountAt, kFaceCountMarker, sizeof kFaceCountMarker);
-  memcpy(status + kStatusFaceCountAt + 4, &stored, sizeof stored);
-  memset(status + kStatusFaceCountAt + 8, 0, 4);
-}
-
-bool FcStatusFaceCount(const unsigned char status[kEntryStatusSize], long *count) {
-  if (memcmp(status + kStatusFaceCountAt, kFaceCountMarker, sizeof kFaceCountMarker) != 0)
-    return false;
-  int32_t stored;
-  memcpy(&stored, status + kStatusFaceCountAt + 4, sizeof stored);
-  if (stored < 1) return false;
-  *count = stored;
-  return true;
 }

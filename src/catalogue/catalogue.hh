@@ -1,20 +1,52 @@
-// The font catalogue: every face of every registered font file, one
-// FcFontEntry each, built by FcInit (state in library_state.hh).
+// The font catalogue of one load: every face of every registered font
+// file, one FcFontEntry each, in registration order and within a file in
+// face order.
+//
+// Ownership: reference-counted.  The library holds one reference to the
+// catalogue in force (library_state.hh); every pattern linked to one of
+// its entries holds another, so a catalogue that a reload or FcFini
+// replaced lives on, unchanged, until its last pattern is destroyed.
+// Entries sit in the catalogue's arena: they are never moved, removed or
+// re-ordered while it lives, and the only change ever made to one is the
+// face index that FcPatternAddInteger writes through a linked pattern.
+// The catalogue owns no FreeType instance: entries hold names and status
+// only, and no face opened during a load outlives the call that opened it.
+// Counts are plain integers: not synchronised.
 #ifndef VORMASK_CATALOGUE_HH
 #define VORMASK_CATALOGUE_HH
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "catalogue/font_entry.hh"
-#include "vormask/fontconfig.h"
 
-// Internal: catalogues every face of the regular file at `path` (a 260-byte
-// buffer whose final ".OFM" is rewritten to ".PFB" in place).
-void FcScanFontFile(char *path);
-// Internal: fills the first 632 bytes of `block` from the freshly opened
-// face and the file's `status`, and stores them in the cache profile.  0
-// when the face cannot be opened or no family name is found.
-FcBool FcFontEntryFill(FcFontEntry *block, const char *path, int32_t index,
-                       const unsigned char *status);
+struct FcCatalogueChunk;
+
+struct FcCatalogue {
+  int ref;
+  uint32_t count;
+  FcFontEntry *head;  // first entry along the next links; null when empty
+  FcFontEntry *tail;
+  FcCatalogueChunk *chunks;  // the arena, newest chunk first
+  size_t expected;           // entries the arena was first sized for
+};
+
+// Internal: an empty catalogue whose arena is sized for `expected`
+// entries (one per registration: most files hold one face); it grows in
+// further chunks beyond that.  Reference count 1; null without memory.
+FcCatalogue *FcCatalogueCreate(size_t expected);
+// Internal: one more reference; null is ignored.
+void FcCatalogueReference(FcCatalogue *catalogue);
+// Internal: drops one reference, releasing the arena with the last; null
+// is ignored.
+void FcCatalogueRelease(FcCatalogue *catalogue);
+// Internal: appends a copy of the stored part of `record`, with its match
+// keys derived; the new entry, or null when the arena cannot grow.
+FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record);
+
+// Internal: the first entry of `catalogue`, null when it is null or empty.
+inline FcFontEntry *FcCatalogueFirst(const FcCatalogue *catalogue) {
+  return catalogue ? catalogue->head : nullptr;
+}
 
 #endif

@@ -1,27 +1,38 @@
-// One catalogued face.  The first 632 bytes are the record exactly as the
-// cache profile stores it (little-endian, no gaps); the catalogue link and
-// the data derived for matching follow it in memory only.
+// One catalogued face, and the rules of its record.  The first 632 bytes
+// are the record exactly as the cache profile stores it (little-endian, no
+// gaps): path, status block, family, style, face index and a link slot
+// that is stored as zero.  The status block is the platform's 96-byte file
+// status followed by 12 bytes of the record's own (the face-count tail).
+// The data derived for matching follows in memory only.
 //
-// Ownership: the catalogue owns every entry; an entry keeps its address
-// until FcFini or a reload releases the whole catalogue.  Patterns borrow.
+// Ownership: entries live in their catalogue's arena (catalogue.hh) and
+// keep their addresses while it lives; a pattern linked to an entry holds
+// a reference to its catalogue.  Not synchronised.
 #ifndef VORMASK_FONT_ENTRY_HH
 #define VORMASK_FONT_ENTRY_HH
 
 #include <stddef.h>
 #include <stdint.h>
+#include <time.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "catalogue/match_keys.hh"
+#include "platform/platform.hh"
 
 enum : size_t {
   kEntryPathSize = 260,
   kEntryStatusSize = 108,
   kEntryNameSize = 128,
   kEntryStoredSize = 632,
-  // Inside the status block: the two values that tell whether a file
-  // changed since its record was filled.
-  kStatusChangeTag32 = 48,
-  kStatusChangeTag64 = 64,
+  // The face-count tail of the status block: a marker, the count of faces
+  // in the file (face 0's record only) and flags.
+  kEntryTailAt = kFileStatusSize,
 };
+
+static_assert(kEntryTailAt + 12 == kEntryStatusSize, "the tail fills the status block");
+static_assert(size_t{kEntryNameSize} <= size_t{kMatchKeyFamilySize}, "match keys hold a whole family");
 
 struct FcFontEntry {
   char path[kEntryPathSize];
@@ -41,5 +52,29 @@ static_assert(offsetof(FcFontEntry, style) == 496, "style offset");
 static_assert(offsetof(FcFontEntry, index) == 624, "face index offset");
 static_assert(offsetof(FcFontEntry, next) >= kEntryStoredSize,
               "in-memory fields follow the stored record");
+
+// Internal: fills the stored part of `block` from an open face and the
+// file's fresh `status`: family from the name table, else FreeType's;
+// style FreeType's, else "Regular"; face 0 also records the file's face
+// count.  A file whose modification time is not older than `load_started`
+// may still change within the same timestamp tick: its record is marked so
+// that the next load checks it again.  False when no family name is found.
+bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int32_t index,
+                         const unsigned char status[kFileStatusSize], time_t load_started);
+
+// Internal: whether the stored record read into `block` is one for face
+// `index` of `path` (keys cut at 127 characters can name two faces).  A
+// stored value is outside input, so an accepted one has its names ended
+// inside their fields and its link slot cleared.
+bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index);
+
+// Internal: whether an accepted record still describes the file, given the
+// file's fresh status: the platform's two change values are equal, and
+// the record was not marked as filled within the file's last tick.
+bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]);
+
+// Internal: the face count that a file's face 0 record carries; false when
+// it carries none.
+bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count);
 
 #endif

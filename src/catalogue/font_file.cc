@@ -9,7 +9,6 @@
 
 namespace {
 
-bool init_fails;                                      // test seam
 long open_calls;                                      // test seam: counts every open
 void (*moment_hook)(const char *, FcFontFileMoment);  // test seam
 
@@ -55,11 +54,6 @@ int open_regular(const char *path, struct stat *status) {
 
 }  // namespace
 
-FT_Error FcFreeTypeStart(FT_Library *library) {
-  if (init_fails) return FT_Err_Out_Of_Memory;
-  return FT_Init_FreeType(library);
-}
-
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count) {
   FT_Face face;
   FT_Error error = FcFreeTypeOpenFace(library, path, -1, &face);
@@ -95,7 +89,6 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
   return error;
 }
 
-void FcFreeTypeInitFailForTest(bool fail) { init_fails = fail; }
 
 long FcFreeTypeOpenCalls() { return open_calls; }
 

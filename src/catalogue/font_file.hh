@@ -1,7 +1,6 @@
-// FreeType as the library uses it: starting the library, counting and
-// opening the faces of a font file.  Files are opened here, never by
-// FreeType from a path: the descriptor is checked to be a regular file and
-// read with pread, so a FIFO or device swapped in for a font cannot block
+// FreeType as the library uses it: counting and opening the faces of a
+// font file.  Files are opened here, never by FreeType from a path: the
+// descriptor is checked to be a regular file and read with pread, so a FIFO or device swapped in for a font cannot block
 // the caller, and a file that shrinks while open gives read errors instead
 // of the SIGBUS a memory map would raise.
 #ifndef VORMASK_FONT_FILE_HH
@@ -10,20 +9,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-// Internal: FT_Init_FreeType, unless a test made start-up fail.
-FT_Error FcFreeTypeStart(FT_Library *library);
 // Internal: the number of faces in the file (opened with face index -1).
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
 // Internal: opens one face of the file (index -1: only to count faces).
 // The face owns the descriptor; FT_Done_Face closes it.
 FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face);
 
-// Test seams: make FcFreeTypeStart fail; the count of file and face opens
-// made through this module since the process started; a hook called just
-// before a file is opened and again once its face is open, so that a test
+// Test seams: the count of file and face opens made through this module
+// since the process started; a hook called just before a file is opened and again once its face is open, so that a test
 // can swap or truncate the file at those moments (null: none).
 enum class FcFontFileMoment { kBeforeOpen, kFaceOpen };
-void FcFreeTypeInitFailForTest(bool fail);
 long FcFreeTypeOpenCalls();
 void FcFontFileHookForTest(void (*hook)(const char *path, FcFontFileMoment moment));
 

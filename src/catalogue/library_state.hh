@@ -1,7 +1,7 @@
-// Process-wide state of the library: the FreeType instance, the font
-// catalogue, the load time and the configuration token.  All of it is
-// zero when the library is loaded; nothing here is synchronised, so calls
-// into the library must not overlap.
+// Process-wide state of the library: the FreeType instance, the catalogue
+// in force, the load time and the configuration token.  All of it is zero
+// when the library is loaded; nothing here is synchronised, so calls into
+// the library must not overlap.
 #ifndef VORMASK_LIBRARY_STATE_HH
 #define VORMASK_LIBRARY_STATE_HH
 
@@ -10,14 +10,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "catalogue/font_entry.hh"
+#include "catalogue/catalogue.hh"
 
 struct FcLibraryState {
-  FT_Library freetype;    // null when FreeType is not started
-  FcFontEntry *head;      // first catalogue entry, null when empty
-  FcFontEntry *tail;      // last entry, after which a load appends
-  time_t load_time;       // end of the last complete load; 0 before
-  void *config;           // the configuration token (1-byte block) or null
+  FT_Library freetype;     // null when FreeType is not started
+  FcCatalogue *catalogue;  // the library's reference; null when empty
+  time_t load_time;        // end of the last complete load; 0 before
+  void *config;            // the configuration token (1-byte block) or null
 };
 
 // Internal: the one instance.

@@ -123,13 +123,13 @@ uint64_t FcPairMask(const char *folded, uint32_t length) {
 }
 
 const FcMatchIndex *FcCurrentMatchIndex() {
-  if (current && current->head == FcState().head) return current;
+  if (current && current->head == FcCatalogueFirst(FcState().catalogue)) return current;
   return FcMatchIndexRefresh() ? current : nullptr;
 }
 
 bool FcMatchIndexRefresh() {
   FcMatchIndexForget();
-  current = build(FcState().head);
+  current = build(FcCatalogueFirst(FcState().catalogue));
   return current != nullptr;
 }
 

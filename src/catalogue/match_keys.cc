@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "catalogue/font_entry.hh"
 #include "base/strings.hh"
 
 namespace {
@@ -35,9 +34,9 @@ uint32_t fold(const char *text, size_t limit, char *out, uint64_t *letters) {
 }  // namespace
 
 uint32_t FcStyleFlags(const char *style, size_t limit) {
-  char upper[kEntryNameSize];
+  char upper[kMatchKeyFamilySize];
   uint64_t letters;
-  if (limit > kEntryNameSize - 1) limit = kEntryNameSize - 1;
+  if (limit > kMatchKeyFamilySize - 1) limit = kMatchKeyFamilySize - 1;
   fold(style, limit, upper, &letters);
   uint32_t flags = 0;
   for (const StyleWord &w : kStyleWords)
@@ -51,11 +50,10 @@ const char *FcStyleKeywordName(uint32_t bit) {
   return nullptr;
 }
 
-void FcMatchKeysInit(FcFontEntry *entry) {
-  FcMatchKeys &keys = entry->keys;
-  keys.family_length =
-      fold(entry->family, kMatchKeyFamilySize - 1, keys.family_upper, &keys.family_letters);
-  keys.style_flags = FcStyleFlags(entry->style, kEntryNameSize - 1);
+void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style) {
+  keys->family_length =
+      fold(family, kMatchKeyFamilySize - 1, keys->family_upper, &keys->family_letters);
+  keys->style_flags = FcStyleFlags(style, kMatchKeyFamilySize - 1);
 }
 
 void FcFamilyKeyInit(FcFamilyKey *key, const char *name) {

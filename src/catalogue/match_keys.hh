@@ -5,15 +5,14 @@
 // none of this reads.
 //
 // Ownership: embedded in each FcFontEntry and owned with it; a request key
-// is a plain value on the caller's stack.  Not synchronised.
+// is a plain value on the caller's stack.  Not synchronised.  Computed from
+// strings alone, so this module knows nothing of the entry record.
 #ifndef VORMASK_MATCH_KEYS_HH
 #define VORMASK_MATCH_KEYS_HH
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-
-struct FcFontEntry;
 
 enum : size_t {
   // Upper-cased family bytes kept per entry, terminating zero included.
@@ -53,9 +52,10 @@ struct FcFamilyKey {
   char upper[kMatchKeyFamilySize];
 };
 
-// Internal: fill entry->keys from entry->family and entry->style.  Names
-// without a terminating zero inside their field are cut to fit.
-void FcMatchKeysInit(FcFontEntry *entry);
+// Internal: fills `keys` from a family and a style name (not null), each
+// read up to kMatchKeyFamilySize - 1 bytes, so that names in 128-byte
+// fields without a terminating zero are cut to fit.
+void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style);
 
 // Internal: prepare `name` (not null) for comparisons with entry keys.
 void FcFamilyKeyInit(FcFamilyKey *key, const char *name);

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
-#include "catalogue/font_entry.hh"
+#include "catalogue/catalogue.hh"
 #include "base/strings.hh"
 
 namespace {
@@ -107,7 +107,15 @@ void FcPatternDestroy(FcPattern *p) {
   FcFree(p->style);
   FcFree(p->lang);
   FcPatternReleaseLangSet(p);
+  FcCatalogueRelease(p->catalogue);
   FcFree(p);
+}
+
+void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry) {
+  FcCatalogueReference(catalogue);
+  FcCatalogueRelease(p->catalogue);
+  p->catalogue = catalogue;
+  p->entry = entry;
 }
 
 FcPattern *FcPatternDuplicate(const FcPattern *p) {
@@ -119,6 +127,7 @@ FcPattern *FcPatternDuplicate(const FcPattern *p) {
   dup->style = FcStrCopy(p->style);
   dup->lang = FcStrCopy(p->lang);
   dup->lang_set = FcPatternCopyLangSet(p);
+  FcCatalogueReference(dup->catalogue);
   dup->ref = 1;
   return dup;
 }

@@ -1,8 +1,9 @@
 // The pattern record: one fixed field per supported object.
 //
 // Ownership: family, style and lang strings and the language set belong
-// to the pattern; the FreeType face and the entry link are borrowed (the
-// entry is valid only while the catalogue it points into exists).  The
+// to the pattern; the FreeType face is borrowed.  A linked entry is kept
+// valid by the reference to its catalogue that the pattern holds (each
+// duplicate holds its own), so it outlives FcFini and reloads.  The
 // reference count is a plain integer: patterns are not thread-safe.
 #ifndef VORMASK_PATTERN_HH
 #define VORMASK_PATTERN_HH
@@ -12,6 +13,7 @@
 
 #include "vormask/fontconfig.h"
 
+struct FcCatalogue;
 struct FcFontEntry;
 
 struct _FcPattern {
@@ -36,7 +38,12 @@ struct _FcPattern {
   FcChar8 *lang;
   FcFontEntry *entry;
   FcLangSet *lang_set;
+  FcCatalogue *catalogue;  // holds `entry`: one reference, or null
 };
+
+// Internal: links p to `entry` of `catalogue`, taking a reference to the
+// catalogue and dropping the one of an earlier link.
+void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry);
 
 // Internal: the "lang" value of FcPatternAddString; value is not null.
 // Stores a copy of value and a language set built from it; always 1.

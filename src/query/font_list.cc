@@ -36,7 +36,7 @@ bool is_alias_face(const FcMatchKeys &keys, const ListAliases &aliases) {
 bool add_linked(FcFontSet *set, FcFontEntry *entry) {
   FcPattern *pattern = FcPatternCreate();
   if (!pattern) return false;
-  pattern->entry = entry;
+  FcPatternLinkEntry(pattern, FcState().catalogue, entry);
   if (FcFontSetAdd(set, pattern)) return true;
   FcPatternDestroy(pattern);
   return false;
@@ -96,7 +96,7 @@ void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *tra
   if (!has_family && list_everything(set, trace)) return;
   const ListAliases aliases = list_aliases(request, has_family ? &family : nullptr);
   bool listed_alias_face = false;
-  for (FcFontEntry *e = FcState().head; e; e = e->next) {
+  for (FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next) {
     if (!has_family || FcFamilyContains(e->keys, family)) {
       if (!add_linked(set, e)) return;
       tell(trace, e, kListedByFamily, nullptr);

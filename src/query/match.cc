@@ -261,7 +261,7 @@ FcPattern *build_result(const FcPattern *request, FcFontEntry *entry) {
                                             : FC_SLANT_ROMAN;
   result->spacing = request->spacing;
   result->pixel_size = request->pixel_size;
-  result->entry = entry;
+  FcPatternLinkEntry(result, FcState().catalogue, entry);
   return result;
 }
 

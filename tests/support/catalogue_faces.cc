@@ -11,7 +11,7 @@ std::ostream &operator<<(std::ostream &out, const CataloguedFace &face) {
 
 std::vector<CataloguedFace> CatalogueFaces() {
   std::vector<CataloguedFace> faces;
-  for (const FcFontEntry *e = FcState().head; e; e = e->next)
+  for (const FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next)
     faces.push_back({e->path, e->index, e->family, e->style});
   return faces;
 }

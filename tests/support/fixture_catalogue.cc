@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
-#include "catalogue/font_entry.hh"
+#include "catalogue/catalogue.hh"
 #include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"
 
@@ -22,43 +22,41 @@ void copy_name(char *field, const std::string &text) {
 
 FixtureCatalogue::FixtureCatalogue(const std::vector<FaceRow> &rows) {
   FcLibraryState &state = FcState();
-  saved_head_ = state.head;
-  saved_tail_ = state.tail;
+  saved_catalogue_ = state.catalogue;
   saved_config_ = state.config;
-  FcFontEntry *previous = nullptr;
+  catalogue_ = FcCatalogueCreate(rows.size());
+  if (!catalogue_) abort();
   for (size_t i = 0; i < rows.size(); i++) {
-    FcFontEntry *e = (FcFontEntry *)FcAllocZero(1, sizeof(FcFontEntry));
+    FcFontEntry record;
+    memset(&record, 0, sizeof record);
+    snprintf(record.path, sizeof record.path, "/fixture/%zu.ttf", i);
+    copy_name(record.family, rows[i].family);
+    copy_name(record.style, rows[i].style);
+    FcFontEntry *e = FcCatalogueAppend(catalogue_, &record);
     if (!e) abort();
-    snprintf(e->path, sizeof e->path, "/fixture/%zu.ttf", i);
-    copy_name(e->family, rows[i].family);
-    copy_name(e->style, rows[i].style);
-    FcMatchKeysInit(e);
-    if (previous) previous->next = e;
-    previous = e;
     entries_.push_back(e);
   }
   config_ = FcAlloc(1);
   if (!config_) abort();
-  state.head = entries_.empty() ? nullptr : entries_.front();
-  state.tail = previous;
+  FcCatalogueReference(catalogue_);
+  FcMatchIndexForget();
+  state.catalogue = catalogue_;
   state.config = config_;
   if (!FcMatchIndexRefresh()) abort();
 }
 
 FixtureCatalogue::~FixtureCatalogue() {
   FcLibraryState &state = FcState();
-  FcMatchIndexForget();
-  // FcFini may have released everything already, and a later load may
-  // have installed a catalogue of its own.
-  const bool ours =
-      state.config == config_ && state.head == (entries_.empty() ? nullptr : entries_.front());
-  if (ours) {
-    for (FcFontEntry *e : entries_) FcFree(e);
+  // FcFini may have dropped ours already, and a later load may have
+  // installed a catalogue of its own.
+  if (state.config == config_ && state.catalogue == catalogue_) {
+    FcMatchIndexForget();
+    FcCatalogueRelease(catalogue_);
     FcFree(config_);
+    state.catalogue = saved_catalogue_;
+    state.config = saved_config_;
   }
-  state.head = saved_head_;
-  state.tail = saved_tail_;
-  state.config = saved_config_;
+  FcCatalogueRelease(catalogue_);
 }
 
 int FixtureCatalogue::RowOf(const FcFontEntry *entry) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+struct FcCatalogue;
 struct FcFontEntry;
 
 namespace vmtest {
@@ -19,16 +20,17 @@ struct FaceRow {
   std::string style;
 };
 
-// Entries come from the library's allocator, in row order, each with its
-// match keys derived; entry i has the path "/fixture/<i>.ttf" and face
-// index 0.  While the object lives the library holds a configuration
+// Entries are appended to a catalogue of their own, in row order, each
+// with its match keys derived; entry i has the path "/fixture/<i>.ttf" and
+// face index 0.  While the object lives the library holds a configuration
 // token, so listing does not try to load the real catalogue.  The previous
-// catalogue and token are put back afterwards; entries already released
-// by the library (FcFini) are not released again.  The catalogue's match
-// index is built at once; a test that changes an entry afterwards calls
+// catalogue and token are put back afterwards, unless the library dropped
+// the fixture's (FcFini or a load).  The catalogue's match index is built
+// at once; a test that changes an entry afterwards calls
 // FcMatchIndexRefresh.
 //
-// Ownership: the object owns its entries until the library releases them.
+// Ownership: the object holds one reference to its catalogue and lends the
+// library another.
 class FixtureCatalogue {
  public:
   explicit FixtureCatalogue(const std::vector<FaceRow> &rows);
@@ -45,8 +47,8 @@ class FixtureCatalogue {
 
  private:
   std::vector<FcFontEntry *> entries_;
-  FcFontEntry *saved_head_;
-  FcFontEntry *saved_tail_;
+  FcCatalogue *catalogue_;
+  FcCatalogue *saved_catalogue_;
   void *saved_config_;
   void *config_;
 };

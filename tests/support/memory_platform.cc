@@ -143,6 +143,7 @@ struct MemoryPlatformOps {
   static uint32_t LastError() { return P().last_error_; }
   static uint32_t BootDrive() { return P().boot_drive; }
   static time_t Now() { return P().clock; }
+  static void Release() { P().releases++; }
 
   // Real status of the file: nanosecond mtime, and a mix of inode, size
   // and change time, at the two places that the library compares.
@@ -157,6 +158,11 @@ struct MemoryPlatformOps {
                    (uint32_t)st.st_ctim.tv_nsec ^ (uint32_t)st.st_ctim.tv_sec;
     auto bump = p.status_bump.find(path);
     if (bump != p.status_bump.end()) mix += bump->second;
+    auto fixed = p.status_fixed.find(path);
+    if (fixed != p.status_fixed.end()) {
+      mix = fixed->second.first;
+      mtime = fixed->second.second;
+    }
     uint32_t mode = st.st_mode;
     memcpy(status + kStatusMode, &mode, 4);
     memcpy(status + 48, &mix, 4);
@@ -170,7 +176,7 @@ constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::Open,        MemoryPlatformOps::Close,     MemoryPlatformOps::QueryString,
     MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
-    MemoryPlatformOps::Now};
+    MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
 }  // namespace
 
 MemoryPlatform::MemoryPlatform() {

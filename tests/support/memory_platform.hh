@@ -45,6 +45,7 @@ class MemoryPlatform {
   long data_queries = 0;
   long data_writes = 0;
   long status_queries = 0;
+  long releases = 0;  // calls of release
 
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
@@ -59,8 +60,14 @@ class MemoryPlatform {
   bool report_list_size = true;                 // false: key_list_size reports 0
   std::set<std::string> status_fails;           // paths whose status query fails
   std::map<std::string, uint32_t> status_bump;  // added to the 32-bit change value
+  // Change values a path reports whatever happens to the file (32-bit
+  // value, modification time in nanoseconds), as on a file system whose
+  // timestamps are too coarse to show a rewrite.
+  std::map<std::string, std::pair<uint32_t, uint64_t>> status_fixed;
   uint32_t boot_drive = 3;
-  time_t clock = 1000000;
+  // An hour ahead of the real clock, so that files the test writes are
+  // older than its loads, as on a machine where nothing changes meanwhile.
+  time_t clock = time(nullptr) + 3600;
 
  private:
   struct Row {

@@ -1,0 +1,24 @@
+// The library's FreeType instances.  Every block FreeType allocates comes
+// from the library's allocator (base/alloc.hh), so that allocation-failure
+// tests reach face opening too.
+//
+// Ownership: whoever starts an instance stops it with FcFreeTypeStop; the
+// library state holds the one in force (library_state.hh).  Not
+// synchronised.
+#ifndef VORMASK_FREETYPE_LIBRARY_HH
+#define VORMASK_FREETYPE_LIBRARY_HH
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// Internal: a new instance with FreeType's default modules and properties.
+// Fails when a test made start-up fail or when any module could not be
+// added for lack of memory (FreeType itself skips such a module silently).
+FT_Error FcFreeTypeStart(FT_Library *library);
+// Internal: stops an instance started by FcFreeTypeStart; null is ignored.
+void FcFreeTypeStop(FT_Library library);
+
+// Test seam: make FcFreeTypeStart fail.
+void FcFreeTypeInitFailForTest(bool fail);
+
+#endif

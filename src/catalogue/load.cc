@@ -1,0 +1,224 @@
+// The load: FcInit and the calls that start, reload and stop the library.
+// A load builds a new catalogue aside, in a load context that it passes
+// down, and installs the catalogue and its FreeType instance in the
+// library state only when it ends.
+#include <string.h>
+
+#include "base/alloc.hh"
+#include "base/strings.hh"
+#include "catalogue/cache_profile.hh"
+#include "catalogue/catalogue.hh"
+#include "catalogue/font_file.hh"
+#include "catalogue/freetype_library.hh"
+#include "catalogue/library_state.hh"
+#include "catalogue/match_index.hh"
+#include "platform/file_status.hh"
+#include "platform/platform.hh"
+#include "registration/key_listing.hh"
+#include "registration/registration.hh"
+#include "vormask/fontconfig.h"
+
+static_assert(size_t{kEntryPathSize} == kRegistrationPathSize, "a registered path fits the record");
+
+namespace {
+
+constexpr double kUpToDateSeconds = 30.0;
+
+// What one load works with, passed down the load.  The load owns all of
+// it until it ends; then the FreeType instance and the catalogue pass to
+// the library state.
+struct LoadContext {
+  FT_Library freetype;     // this load's own instance
+  FcCacheProfile cache;    // the cache profile, open while the load runs
+  time_t started;          // when the load began, for records of fresh files
+  FcCatalogue *catalogue;  // the catalogue being built
+};
+
+// A final ".OFM" (any case) names the metrics of a Type 1 font whose
+// outlines are in the ".PFB" beside it; the F keeps its case.
+void rewrite_metrics_name(char *path) {
+  size_t length = strlen(path);
+  if (length < 4) return;
+  char *end = path + length - 4;
+  if (end[0] != '.' || FcAsciiLower(end[1]) != 'o' || FcAsciiLower(end[2]) != 'f' ||
+      FcAsciiLower(end[3]) != 'm')
+    return;
+  end[1] = 'P';
+  end[3] = 'B';
+}
+
+// Whether the stored record of the face is valid for the file as it is.
+bool take_cached(const LoadContext &load, const char *path, int32_t index,
+                 const unsigned char *fresh, FcFontEntry *block) {
+  return FcCacheLookup(&load.cache, path, index, block) && FcFontEntryCurrent(block, fresh);
+}
+
+// Fills the block from face `index` opened anew and stores it; false when
+// the face cannot be opened or has no family name.
+bool fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t index,
+                const unsigned char *status) {
+  FT_Face face;
+  if (FcFreeTypeOpenFace(load.freetype, path, index, &face) != 0) return false;
+  bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
+  FT_Done_Face(face);
+  if (filled) FcCacheStore(&load.cache, path, index, block);
+  return filled;
+}
+
+// Face 0 of a file and the file's face count.  An unchanged file's face 0
+// record carries the count; a face 0 that is filled anew is opened once
+// for its record and its count.  Only when neither gives the count is the
+// file opened to count its faces.  False: the file yields nothing.
+// *stored: the count is the record's, not FreeType's.
+bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
+                FcFontEntry *block, bool *catalogued, long *count, bool *stored) {
+  *catalogued = false;
+  *stored = false;
+  if (take_cached(load, path, 0, fresh, block)) {
+    *catalogued = true;
+    *stored = FcFontEntryFaceCount(block, count);
+    if (*stored) return true;
+    return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
+  }
+  FT_Face face;
+  if (FcFreeTypeOpenFace(load.freetype, path, 0, &face) != 0)
+    return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
+  *count = face->num_faces;
+  *catalogued = FcFontEntryFromFace(block, face, path, 0, fresh, load.started);
+  FT_Done_Face(face);
+  if (*catalogued) FcCacheStore(&load.cache, path, 0, block);
+  return true;
+}
+
+// Catalogues every face of the regular file at `path` (a 260-byte buffer
+// whose final ".OFM" is rewritten to ".PFB" in place).  The file's status
+// is taken once, before anything is read from it: it is what every face
+// of the file is compared with and filled from.  A file whose status
+// cannot be read yields no face; without memory for an entry the rest of
+// the file is skipped.
+void scan_font_file(LoadContext &load, char *path) {
+  rewrite_metrics_name(path);
+  unsigned char fresh[kFileStatusSize];
+  if (FcPlatform()->file_status(path, fresh) != 0 || !FcStatusIsRegular(fresh)) return;
+  FcFontEntry block;
+  bool catalogued;
+  bool unconfirmed;
+  long count = 0;
+  if (!first_face(load, path, fresh, &block, &catalogued, &count, &unconfirmed)) return;
+  if (catalogued && !FcCatalogueAppend(load.catalogue, &block)) return;
+  for (long i = 1; i < count && i <= INT32_MAX; i++) {
+    if (!take_cached(load, path, (int32_t)i, fresh, &block) &&
+        !fill_entry(load, &block, path, (int32_t)i, fresh)) {
+      // A stored count is outside input: before trying further faces that
+      // may not exist, take the file's own count.
+      if (unconfirmed) FcFreeTypeCountFaces(load.freetype, path, &count);
+      unconfirmed = false;
+      continue;
+    }
+    if (!FcCatalogueAppend(load.catalogue, &block)) return;
+  }
+}
+
+// Strikes the catalogue's keys from the cache and closes it.  Only a load
+// that read the whole registration knows which keys are stale: after any
+// other, and without memory for the listing, nothing is purged and the
+// load time stays, so that the next FcInitBringUptoDate loads again.
+void purge_and_close(LoadContext &load, FcRegistrationStatus registration) {
+  FcKeyList list = {nullptr, kKeyListStep};
+  if (registration == kRegistrationRead) list.buffer = (char *)FcAlloc(kKeyListStep);
+  if (!list.buffer) {
+    FcCacheProfileClose(&load.cache);
+    return;
+  }
+  FcCachePurge(&load.cache, &list, FcCatalogueFirst(load.catalogue));
+  FcFree(list.buffer);
+  FcCacheProfileClose(&load.cache);
+  FcState().load_time = FcPlatform()->now();
+}
+
+// Ends a load: its FreeType instance and catalogue (null: empty) replace
+// the library's, whose references are dropped.
+void install(LoadContext *load) {
+  FcLibraryState &state = FcState();
+  FcMatchIndexForget();
+  FcFreeTypeStop(state.freetype);
+  state.freetype = load->freetype;
+  FcCatalogueRelease(state.catalogue);
+  state.catalogue = load->catalogue;
+}
+
+// The earlier token goes only after the new one exists, so the two never
+// share an address.
+void replace_token() {
+  FcLibraryState &state = FcState();
+  void *token = FcAlloc(1);
+  FcFree(state.config);
+  state.config = token;
+}
+
+}  // namespace
+
+FcBool FcInit(void) {
+  LoadContext load = {};
+  if (FcFreeTypeStart(&load.freetype) != 0) return 0;
+  load.cache = FcCacheProfileOpen();
+  load.started = FcPlatform()->now();
+  FcRegistrationList fonts;
+  FcRegistrationStatus registration = FcRegistrationRead(&fonts);
+  if (registration != kRegistrationNoMemory) load.catalogue = FcCatalogueCreate(fonts.count);
+  if (!load.catalogue) {
+    // The load fails with FreeType started and the catalogue empty.
+    FcRegistrationListFree(&fonts);
+    FcCacheProfileClose(&load.cache);
+    install(&load);
+    return 0;
+  }
+  // A path that does not fit the record is left out: cutting it could
+  // name another file.
+  for (size_t i = 0; i < fonts.count; i++) {
+    char path[kEntryPathSize];
+    if (!fonts.fonts[i].path[0]) continue;
+    memcpy(path, fonts.fonts[i].path, sizeof path);
+    scan_font_file(load, path);
+  }
+  FcRegistrationListFree(&fonts);
+  purge_and_close(load, registration);
+  install(&load);
+  // Without memory for it now, the first match builds the index.
+  FcMatchIndexRefresh();
+  replace_token();
+  return 1;
+}
+
+void FcFini(void) {
+  FcLibraryState &state = FcState();
+  FcFreeTypeStop(state.freetype);
+  state.freetype = nullptr;
+  FcFree(state.config);
+  state.config = nullptr;
+  FcMatchIndexForget();
+  FcCatalogueRelease(state.catalogue);
+  state.catalogue = nullptr;
+  FcPlatform()->release();
+}
+
+FcBool FcInitReinitialize(void) {
+  FcLibraryState &state = FcState();
+  // Made while the old token exists, so the new one never has its address.
+  void *token = FcAlloc(1);
+  FcFini();
+  FcBool result = FcInit();
+  FcFree(state.config);
+  state.config = token;
+  return result;
+}
+
+FcBool FcInitBringUptoDate(void) {
+  double elapsed = difftime(FcPlatform()->now(), FcState().load_time);
+  if (elapsed <= kUpToDateSeconds) return 1;
+  return FcInitReinitialize();
+}
+
+FcBool FcConfigUptoDate(FcConfig *) { return 1; }
+
+FcConfig *FcConfigGetCurrent(void) { return (FcConfig *)FcState().config; }
