@@ -70,7 +70,13 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
         "fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not provide "
         "(imported by libfc_extra_lib.so)"}},
       // A weak import lets the program start without the function.
-      {Program("fc_weak"), 0, {"FcNameConstant", "weak", "fc_weak can run on vormask"}},
+      {Program("fc_weak"), 0,
+       {"FcNameConstant               MISSING    imported by fc_weak (weak: not needed to start)",
+        "fc_weak can run on vormask"}},
+      // Its RPATH, read before LD_LIBRARY_PATH, holds another fontconfig.
+      {Program("fc_rpath"), 125,
+       {"fc_rpath would load " + RealPath(Program("stub/libfontconfig.so.1")) +
+        " instead of vormask: the RPATH of fc_rpath comes before LD_LIBRARY_PATH"}},
       {Program("fc_versioned"), 125,
        {"fc_versioned needs version FC_STUB_2 of libfontconfig.so.1 (required by fc_versioned), "
         "which vormask does not define"}},
@@ -185,9 +191,12 @@ TEST_F(Exec, RefusesWithoutRunning) {
   EXPECT_EQ(r.err,
             "vormask: fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not "
             "provide (imported by libfc_extra_lib.so)\n");
-  r = RunExec({"--", Program("fc_versioned")});
-  EXPECT_EQ(r.code, 125);
-  EXPECT_TRUE(Contains(r.err, "needs version FC_STUB_2")) << r.err;
+  for (const char *program : {"fc_versioned", "fc_rpath"}) {
+    r = RunExec({"--", Program(program)});
+    EXPECT_EQ(r.code, 125) << program;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, std::string("vormask: ") + program + " ")) << r.err;
+  }
 }
 
 }  // namespace

@@ -58,18 +58,6 @@ Machine machine_of(Elf *elf) {
   return m;
 }
 
-std::vector<std::string> split_path(const std::string &list) {
-  std::vector<std::string> dirs;
-  size_t start = 0;
-  for (;;) {
-    size_t end = list.find(':', start);
-    std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
-    dirs.push_back(dir.empty() ? "." : dir);  // the loader reads an empty entry as "."
-    if (end == std::string::npos) return dirs;
-    start = end + 1;
-  }
-}
-
 std::string replace_all(std::string text, const std::string &from, const std::string &to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -79,7 +67,7 @@ std::string replace_all(std::string text, const std::string &from, const std::st
 // RPATH/RUNPATH entries with $ORIGIN made the object's own directory.
 std::vector<std::string> search_dirs(const std::string &list, const std::string &origin) {
   std::vector<std::string> dirs;
-  for (std::string dir : split_path(list)) {
+  for (std::string dir : SplitSearchPath(list)) {
     dir = replace_all(replace_all(dir, "${ORIGIN}", origin), "$ORIGIN", origin);
     dirs.push_back(dir);
   }
@@ -90,11 +78,6 @@ std::string directory_of(const std::string &path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_name(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string real_path(const std::string &path) {
@@ -211,7 +194,7 @@ class LoaderCache {
 class Walker {
  public:
   Walker(const std::string &library_path, FcImports *imports)
-      : library_path_(split_path(library_path)), imports_(imports) {
+      : library_path_(SplitSearchPath(library_path)), imports_(imports) {
     if (library_path.empty()) library_path_.clear();
   }
 
@@ -228,12 +211,12 @@ class Walker {
     machine_ = machine_of(file.elf());
     std::string path = real_path(program);
     Dynamic dynamic;
-    visit(file.elf(), path, base_name(program), &dynamic);
+    visit(file.elf(), path, FileBaseName(program), &dynamic);
     if (dynamic.runpath.empty())
       for (const std::string &list : dynamic.rpath)
         for (const std::string &dir : search_dirs(list, directory_of(path)))
           program_rpath_.push_back(dir);
-    queue(dynamic, path, base_name(program));
+    queue(dynamic, path, FileBaseName(program));
     while (!pending_.empty()) {
       Pending next = pending_.front();
       pending_.pop_front();
@@ -271,10 +254,24 @@ class Walker {
       base.rpath.insert(base.rpath.end(), program_rpath_.begin(), program_rpath_.end());
     }
     for (const std::string &name : dynamic.needed) {
+      if (name == kFcLibraryName) note_shadowing(base.rpath, object);
       if (name == kFcLibraryName || !seen_names_.insert(name).second) continue;
       Pending next = base;
       next.name = name;
       pending_.push_back(next);
+    }
+  }
+
+  // RPATH comes before LD_LIBRARY_PATH: a fontconfig library in one of its
+  // directories would be loaded instead of ours.  Only its presence is
+  // looked at; the file is never read.
+  void note_shadowing(const std::vector<std::string> &rpath, const std::string &object) {
+    for (const std::string &dir : rpath) {
+      std::string candidate = dir + "/" + kFcLibraryName;
+      if (access(candidate.c_str(), F_OK) == 0) {
+        imports_->shadowed_by[real_path(candidate)].insert(object);
+        return;
+      }
     }
   }
 
@@ -304,8 +301,8 @@ class Walker {
     ElfFile file(path);
     if (!file.elf() || !(machine_of(file.elf()) == machine_)) return false;
     Dynamic dynamic;
-    visit(file.elf(), path, base_name(candidate), &dynamic);
-    queue(dynamic, path, base_name(candidate));
+    visit(file.elf(), path, FileBaseName(candidate), &dynamic);
+    queue(dynamic, path, FileBaseName(candidate));
     return true;
   }
 
@@ -327,6 +324,23 @@ class Walker {
 };
 
 }  // namespace
+
+std::vector<std::string> SplitSearchPath(const std::string &list) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  for (;;) {
+    size_t end = list.find(':', start);
+    std::string dir = list.substr(start, end == std::string::npos ? end : end - start);
+    dirs.push_back(dir.empty() ? "." : dir);
+    if (end == std::string::npos) return dirs;
+    start = end + 1;
+  }
+}
+
+std::string FileBaseName(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool ReadFcImports(const std::string &program, const std::string &library_path,
                    FcImports *imports, std::string *error) {

@@ -22,11 +22,21 @@ struct FcImports {
   // Symbol versions that some object requires of kFcLibraryName, with the
   // objects requiring them.
   std::map<std::string, std::set<std::string>> versions;
+  // Fontconfig libraries that objects would load through their RPATH
+  // before ours, with the objects that would load them.
+  std::map<std::string, std::set<std::string>> shadowed_by;
   // Needed libraries found nowhere, with the objects needing them.
   std::map<std::string, std::set<std::string>> not_found;
   // Every object read, the program first (resolved paths).
   std::vector<std::string> objects;
 };
+
+// A colon-separated search path split into directories; an empty entry is
+// "." as the loader and the shells read it.
+std::vector<std::string> SplitSearchPath(const std::string &list);
+
+// The last component of a path.
+std::string FileBaseName(const std::string &path);
 
 // Reads `program` and, recursively, the libraries it needs, resolved as the
 // loader would with `library_path` (the LD_LIBRARY_PATH the program will run

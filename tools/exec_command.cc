@@ -36,11 +36,6 @@ bool provided(const std::string &name) {
   return false;
 }
 
-std::string base_name(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool is_file(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -57,16 +52,11 @@ bool runs_privileged(const std::string &path) {
 std::string find_command(const std::string &name) {
   if (name.find('/') != std::string::npos) return name;
   const char *path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+  for (const std::string &dir : SplitSearchPath(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
+    std::string candidate = dir + "/" + name;
     if (is_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
   }
+  return "";
 }
 
 // The directory holding our libfontconfig.so.1: beside the tool in the
@@ -120,7 +110,7 @@ std::string program_to_check(const std::string &command, std::string path, std::
     }
     std::string next = interpreter;
     // "#!/usr/bin/env python3": the program that runs is the one env finds.
-    if (base_name(next) == "env" && *argument && *argument != '-') {
+    if (FileBaseName(next) == "env" && *argument && *argument != '-') {
       next = find_command(argument);
       if (next.empty()) {
         ToolError("%s cannot be checked: its interpreter %s is not on PATH", command.c_str(),
@@ -145,7 +135,8 @@ std::string join(const std::set<std::string> &names) {
 struct Verdict {
   std::set<std::string> missing;   // imported, not ours, needed at start
   std::set<std::string> versions;  // versions required of libfontconfig.so.1
-  bool fits() const { return missing.empty() && versions.empty(); }
+  std::set<std::string> shadowed;  // fontconfig libraries found before ours
+  bool fits() const { return missing.empty() && versions.empty() && shadowed.empty(); }
 };
 
 Verdict judge(const FcImports &imports) {
@@ -154,26 +145,32 @@ Verdict judge(const FcImports &imports) {
     if (!provided(entry.first) && !imports.weak_only.count(entry.first))
       verdict.missing.insert(entry.first);
   for (const auto &entry : imports.versions) verdict.versions.insert(entry.first);
+  for (const auto &entry : imports.shadowed_by) verdict.shadowed.insert(entry.first);
   return verdict;
 }
 
-// The reasons a program cannot run on vormask, one line each.
-void print_refusal(FILE *out, const std::string &name, const Verdict &verdict,
-                   const FcImports &imports) {
+// The reasons a program cannot run on vormask, one line each, each line
+// starting with `prefix`.
+void print_refusal(FILE *out, const char *prefix, const std::string &name,
+                   const Verdict &verdict, const FcImports &imports) {
   if (!verdict.missing.empty()) {
     std::set<std::string> through;
     for (const std::string &function : verdict.missing)
       for (const std::string &object : imports.functions.at(function))
         if (object != name) through.insert(object);
-    fprintf(out, "%s needs %s, which vormask does not provide", name.c_str(),
+    fprintf(out, "%s%s needs %s, which vormask does not provide", prefix, name.c_str(),
             join(verdict.missing).c_str());
     if (!through.empty()) fprintf(out, " (imported by %s)", join(through).c_str());
     fputc('\n', out);
   }
   for (const std::string &version : verdict.versions)
-    fprintf(out, "%s needs version %s of %s (required by %s), which vormask does not define\n",
-            name.c_str(), version.c_str(), kFcLibraryName,
+    fprintf(out, "%s%s needs version %s of %s (required by %s), which vormask does not define\n",
+            prefix, name.c_str(), version.c_str(), kFcLibraryName,
             join(imports.versions.at(version)).c_str());
+  for (const std::string &library : verdict.shadowed)
+    fprintf(out, "%s%s would load %s instead of vormask: the RPATH of %s comes before "
+            "LD_LIBRARY_PATH\n",
+            prefix, name.c_str(), library.c_str(), join(imports.shadowed_by.at(library)).c_str());
 }
 
 void print_check(const std::string &name, const std::string &program, const std::string &via,
@@ -181,16 +178,16 @@ void print_check(const std::string &name, const std::string &program, const std:
   printf("%s: %s\n", name.c_str(), program.c_str());
   if (!via.empty()) printf("  (a script: %s; programs it starts are not checked)\n", via.c_str());
   for (const auto &entry : imports.functions) {
-    const char *mark = provided(entry.first)                ? "provided"
-                       : imports.weak_only.count(entry.first) ? "missing, weak: not needed to start"
-                                                            : "MISSING";
-    printf("  %-28s %-10s imported by %s\n", entry.first.c_str(), mark, join(entry.second).c_str());
+    bool ours = provided(entry.first);
+    printf("  %-28s %-10s imported by %s%s\n", entry.first.c_str(), ours ? "provided" : "MISSING",
+           join(entry.second).c_str(),
+           !ours && imports.weak_only.count(entry.first) ? " (weak: not needed to start)" : "");
   }
   for (const auto &entry : imports.not_found)
     printf("  library %s (needed by %s) not found\n", entry.first.c_str(),
            join(entry.second).c_str());
   if (!verdict.fits()) {
-    print_refusal(stdout, name, verdict, imports);
+    print_refusal(stdout, "", name, verdict, imports);
     return;
   }
   if (imports.functions.empty())
@@ -224,7 +221,7 @@ int run_exec(const ToolArgs &args) {
   for (const std::string &word : args.operands()) argv.push_back((char *)word.c_str());
   argv.push_back(nullptr);
   std::string command = argv[0];
-  std::string name = base_name(command);
+  std::string name = FileBaseName(command);
   std::string path = find_command(command);
   if (path.empty() || access(path.c_str(), F_OK) != 0) {
     ToolError("%s: command not found", command.c_str());
@@ -261,8 +258,7 @@ int run_exec(const ToolArgs &args) {
     return verdict.fits() ? kExitOk : kExitRefused;
   }
   if (!verdict.fits()) {
-    fputs("vormask: ", stderr);
-    print_refusal(stderr, name, verdict, imports);
+    print_refusal(stderr, "vormask: ", name, verdict, imports);
     return kExitRefused;
   }
   return run(path, compat_dir, argv.data());
