@@ -9,6 +9,7 @@ struct AllocSeam {
   long fail_at;  // 0: never fail
   long calls;
   long live;
+  long failures;  // refusals, the seam's and the system's
   bool sticky;
 };
 
@@ -21,31 +22,39 @@ bool next_call_fails() {
   return seam.sticky && seam.calls > seam.fail_at;
 }
 
-}  // namespace
+void *refused() {
+  seam.failures++;
+  return nullptr;
+}
 
-void *FcAlloc(size_t size) {
-  if (next_call_fails()) return nullptr;
-  void *block = malloc(size ? size : 1);
-  if (block) seam.live++;
+void *tracked(void *block) {
+  if (!block) return refused();
+  seam.live++;
   return block;
 }
 
+}  // namespace
+
+void *FcAlloc(size_t size) {
+  if (next_call_fails()) return refused();
+  return tracked(malloc(size ? size : 1));
+}
+
 void *FcAllocZero(size_t count, size_t size) {
-  if (size && count > SIZE_MAX / size) return nullptr;
-  if (next_call_fails()) return nullptr;
-  void *block = calloc(count ? count : 1, size ? size : 1);
-  if (block) seam.live++;
-  return block;
+  if (size && count > SIZE_MAX / size) return refused();
+  if (next_call_fails()) return refused();
+  return tracked(calloc(count ? count : 1, size ? size : 1));
 }
 
 void *FcRealloc(void *block, size_t size) {
   if (!block) return FcAlloc(size);
-  if (next_call_fails()) return nullptr;
-  return realloc(block, size ? size : 1);
+  if (next_call_fails()) return refused();
+  void *grown = realloc(block, size ? size : 1);
+  return grown ? grown : refused();
 }
 
 void *FcReallocArray(void *block, size_t count, size_t size) {
-  if (size && count > SIZE_MAX / size) return nullptr;
+  if (size && count > SIZE_MAX / size) return refused();
   return FcRealloc(block, count * size);
 }
 
@@ -64,3 +73,5 @@ void FcAllocFailAt(long n, bool sticky) {
 long FcAllocCalls() { return seam.calls; }
 
 long FcAllocLive() { return seam.live; }
+
+long FcAllocFailures() { return seam.failures; }

@@ -17,6 +17,12 @@ void *FcRealloc(void *block, size_t size);
 void *FcReallocArray(void *block, size_t count, size_t size);
 void FcFree(void *block);
 
+// Internal: allocations refused since the process started (exhaustion or
+// a test's failure).  Work that a refusal may have degraded silently, such
+// as a FreeType face opened without some of its names, compares it before
+// and after.
+long FcAllocFailures();
+
 // Test seam.  After FcAllocFailAt(n), the n-th allocation from now fails
 // (1 for the next one); with `sticky` every later one fails too.  0 turns
 // failures off.  Counters are process-wide.

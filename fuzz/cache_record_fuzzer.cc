@@ -44,7 +44,7 @@ Setup &Once() {
 }
 
 void CheckCatalogue() {
-  for (const FcFontEntry *e = FcState().head; e; e = e->next) {
+  for (const FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next) {
     vmfuzz::Check(strnlen(e->path, kEntryPathSize) < kEntryPathSize);
     vmfuzz::Check(strnlen(e->family, kEntryNameSize) < kEntryNameSize);
     vmfuzz::Check(strnlen(e->style, kEntryNameSize) < kEntryNameSize);
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     unsigned char fresh[kFileStatusSize];
     vmfuzz::Check(FcPlatform()->file_status(setup.font.c_str(), fresh) == 0);
     // The face count the record carries stays the input's.
-    memcpy(&record[offsetof(FcFontEntry, status)], fresh, kStatusReservedFrom);
+    memcpy(&record[offsetof(FcFontEntry, status)], fresh, kFileStatusSize);
   }
   for (const std::string &k : setup.platform.Keys(setup.cache, kCacheApplication))
     setup.platform.Erase(setup.cache, kCacheApplication, k);

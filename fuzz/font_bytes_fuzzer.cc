@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FcPatternDestroy(p);
   }
   long faces = 0;
-  for (const FcFontEntry *e = FcState().head; e; e = e->next, faces++) {
+  for (const FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next, faces++) {
     vmfuzz::Check(strnlen(e->family, kEntryNameSize) < kEntryNameSize);
     vmfuzz::Check(strnlen(e->style, kEntryNameSize) < kEntryNameSize);
     vmfuzz::Check(e->index >= 0);

@@ -118,9 +118,9 @@ std::string Record(const std::string &path, long count, const std::string &famil
                    const std::string &style, int32_t index) {
   std::string r(kEntryStoredSize, '\0');
   memcpy(&r[0], path.data(), std::min(path.size(), (size_t)kEntryPathSize));
-  unsigned char status[kEntryStatusSize] = {};
-  if (count) FcStatusSetFaceCount(status, count);
-  memcpy(&r[offsetof(FcFontEntry, status)], status, sizeof status);
+  FcFontEntry entry = {};
+  if (count) FcFontEntrySetFaceCount(&entry, count);
+  memcpy(&r[offsetof(FcFontEntry, status)], entry.status, sizeof entry.status);
   memcpy(&r[offsetof(FcFontEntry, family)], family.data(),
          std::min(family.size(), (size_t)kEntryNameSize));
   memcpy(&r[offsetof(FcFontEntry, style)], style.data(),

@@ -82,6 +82,8 @@ bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFi
          memcmp(fresh + kStatusChange64, stored->status + kStatusChange64, 8) == 0;
 }
 
+void FcFontEntrySetFaceCount(FcFontEntry *entry, long count) { set_tail(entry->status, count, 0); }
+
 bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count) {
   if (!has_tail(entry->status)) return false;
   int32_t stored = (int32_t)read32(entry->status + kTailCountAt);

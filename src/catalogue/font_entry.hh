@@ -73,6 +73,8 @@ bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index);
 // the record was not marked as filled within the file's last tick.
 bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]);
 
+// Internal: records a face count in the tail, clearing its flags.
+void FcFontEntrySetFaceCount(FcFontEntry *entry, long count);
 // Internal: the face count that a file's face 0 record carries; false when
 // it carries none.
 bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count);

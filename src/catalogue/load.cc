@@ -53,13 +53,24 @@ bool take_cached(const LoadContext &load, const char *path, int32_t index,
   return FcCacheLookup(&load.cache, path, index, block) && FcFontEntryCurrent(block, fresh);
 }
 
+// Fills the block from an open face.  Memory refused meanwhile may have
+// left FreeType's face without some of its names, or the name table
+// unread: such a record would be wrong and stored for good, so the face
+// counts as not catalogued this time.
+bool fill_from_face(const LoadContext &load, FcFontEntry *block, FT_Face face, const char *path,
+                    int32_t index, const unsigned char *status, long refusals) {
+  bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
+  return filled && FcAllocFailures() == refusals;
+}
+
 // Fills the block from face `index` opened anew and stores it; false when
 // the face cannot be opened or has no family name.
 bool fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t index,
                 const unsigned char *status) {
+  long refusals = FcAllocFailures();
   FT_Face face;
   if (FcFreeTypeOpenFace(load.freetype, path, index, &face) != 0) return false;
-  bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
+  bool filled = fill_from_face(load, block, face, path, index, status, refusals);
   FT_Done_Face(face);
   if (filled) FcCacheStore(&load.cache, path, index, block);
   return filled;
@@ -80,11 +91,12 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
     if (*stored) return true;
     return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
   }
+  long refusals = FcAllocFailures();
   FT_Face face;
   if (FcFreeTypeOpenFace(load.freetype, path, 0, &face) != 0)
     return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
   *count = face->num_faces;
-  *catalogued = FcFontEntryFromFace(block, face, path, 0, fresh, load.started);
+  *catalogued = fill_from_face(load, block, face, path, 0, fresh, refusals);
   FT_Done_Face(face);
   if (*catalogued) FcCacheStore(&load.cache, path, 0, block);
   return true;
