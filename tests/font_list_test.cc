@@ -297,21 +297,46 @@ TEST(FontList, FailedAllocationsKeepWhatWasListed) {
   std::vector<FaceRow> rows;
   for (int i = 0; i < 40; i++) rows.push_back({"Family", "Regular"});
   FixtureCatalogue fonts(rows);
-  FcPattern *request = Family("family");
-  FcFontSet *set = nullptr;
-  vmtest::ForEachAllocFailure([&] { set = FcFontList(nullptr, request, nullptr); },
-                              [&](long, bool failed) {
-                                if (set) {
-                                  // A prefix of the catalogue, in order.
-                                  for (int i = 0; i < set->nfont; i++)
-                                    EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
-                                  if (!failed) {
-                                    EXPECT_EQ(set->nfont, 40);
+  // By family, and everything at once.
+  for (const char *family : {"family", (const char *)nullptr}) {
+    FcPattern *request = Family(family);
+    FcFontSet *set = nullptr;
+    vmtest::ForEachAllocFailure([&] { set = FcFontList(nullptr, request, nullptr); },
+                                [&](long, bool failed) {
+                                  if (set) {
+                                    // A prefix of the catalogue, in order.
+                                    for (int i = 0; i < set->nfont; i++)
+                                      EXPECT_EQ(fonts.RowOf(set->fonts[i]->entry), i);
+                                    if (!failed) {
+                                      EXPECT_EQ(set->nfont, 40);
+                                    }
                                   }
-                                }
-                                FcFontSetDestroy(set);
-                              });
-  FcPatternDestroy(request);
+                                  FcFontSetDestroy(set);
+                                });
+    FcPatternDestroy(request);
+  }
+}
+
+// A listing of everything makes its patterns together; each still lives
+// and dies on its own.
+TEST(FontList, ListedPatternsOutliveTheirSetOneByOne) {
+  FixtureCatalogue fonts({{"A", "Regular"}, {"B", "Bold"}, {"C", "Italic"}});
+  const long live = FcAllocLive();
+  FcFontSet *set = FcConfigGetFonts(nullptr, FcSetSystem);
+  ASSERT_EQ(set->nfont, 3);
+  FcPattern *kept = set->fonts[1];
+  FcPatternReference(kept);
+  FcPattern *copy = FcPatternDuplicate(set->fonts[2]);
+  FcPatternAddString(set->fonts[0], FC_FAMILY, (const FcChar8 *)"Changed");
+  FcFontSetDestroy(set);
+  FcChar8 *file = nullptr, *style = nullptr;
+  EXPECT_EQ(FcPatternGetString(kept, FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_STREQ((const char *)file, "/fixture/1.ttf");
+  FcPatternDestroy(kept);
+  EXPECT_EQ(FcPatternGetString(copy, FC_STYLE, 0, &style), FcResultMatch);
+  EXPECT_STREQ((const char *)style, "Italic");
+  FcPatternDestroy(copy);
+  EXPECT_EQ(FcAllocLive(), live);
 }
 
 TEST(ConfigGetFonts, SystemSetListsEveryFace) {

@@ -85,15 +85,41 @@ void replace_string(FcChar8 **field, const FcChar8 *value) {
 
 }  // namespace
 
-FcPattern *FcPatternCreate(void) {
-  FcPattern *p = (FcPattern *)FcAllocZero(1, sizeof(FcPattern));
-  if (!p) return nullptr;
+namespace {
+
+void set_creation_values(FcPattern *p) {
   p->hinting = 1;
   p->antialias = 1;
   p->embedded_bitmap = 1;
   p->outline = 1;
   p->ref = 1;
+}
+
+// The patterns of a block follow its header, suitably aligned.
+constexpr size_t kBlockHeader =
+    (sizeof(FcPatternBlock) + alignof(FcPattern) - 1) / alignof(FcPattern) * alignof(FcPattern);
+
+}  // namespace
+
+FcPattern *FcPatternCreate(void) {
+  FcPattern *p = (FcPattern *)FcAllocZero(1, sizeof(FcPattern));
+  if (!p) return nullptr;
+  set_creation_values(p);
   return p;
+}
+
+FcPattern *FcPatternCreateMany(int count) {
+  if (count <= 0 || (size_t)count > (SIZE_MAX - kBlockHeader) / sizeof(FcPattern)) return nullptr;
+  unsigned char *memory = (unsigned char *)FcAllocZero(1, kBlockHeader + count * sizeof(FcPattern));
+  if (!memory) return nullptr;
+  FcPatternBlock *block = (FcPatternBlock *)memory;
+  block->live = count;
+  FcPattern *patterns = (FcPattern *)(memory + kBlockHeader);
+  for (int i = 0; i < count; i++) {
+    set_creation_values(&patterns[i]);
+    patterns[i].block = block;
+  }
+  return patterns;
 }
 
 void FcPatternReference(FcPattern *p) {
@@ -108,7 +134,11 @@ void FcPatternDestroy(FcPattern *p) {
   FcFree(p->lang);
   FcPatternReleaseLangSet(p);
   FcCatalogueRelease(p->catalogue);
-  FcFree(p);
+  if (!p->block) {
+    FcFree(p);
+    return;
+  }
+  if (--p->block->live == 0) FcFree(p->block);
 }
 
 void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry) {
@@ -129,6 +159,7 @@ FcPattern *FcPatternDuplicate(const FcPattern *p) {
   dup->lang_set = FcPatternCopyLangSet(p);
   FcCatalogueReference(dup->catalogue);
   dup->ref = 1;
+  dup->block = nullptr;
   return dup;
 }
 

@@ -15,6 +15,7 @@
 
 struct FcCatalogue;
 struct FcFontEntry;
+struct FcPatternBlock;
 
 struct _FcPattern {
   FcChar8 *family;
@@ -39,11 +40,23 @@ struct _FcPattern {
   FcFontEntry *entry;
   FcLangSet *lang_set;
   FcCatalogue *catalogue;  // holds `entry`: one reference, or null
+  FcPatternBlock *block;   // the shared block it lives in, or null for its own
 };
 
 // Internal: links p to `entry` of `catalogue`, taking a reference to the
 // catalogue and dropping the one of an earlier link.
 void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry);
+
+// Patterns made together in one allocation (FcPatternCreateMany).  Each
+// is destroyed on its own as usual; the block is freed with the last.
+struct FcPatternBlock {
+  long live;  // patterns of the block not yet released
+};
+
+// Internal: `count` (> 0) patterns as FcPatternCreate makes them, side by
+// side in one block, for listings that hand out many at once; null when
+// memory runs out.
+FcPattern *FcPatternCreateMany(int count);
 
 // Internal: the "lang" value of FcPatternAddString; value is not null.
 // Stores a copy of value and a language set built from it; always 1.

@@ -48,15 +48,17 @@ void tell(const FcMatchTrace *trace, const FcFontEntry *entry, FcListReason why,
 }
 
 // Every face in catalogue order, from the match index's array of entries
-// rather than their links, with room for all of them made at once (as
-// adding them one by one would leave the set).  False when there is no
-// memory for the index.
+// rather than their links, with the patterns made in one block and room
+// for all of them made at once (as adding them one by one would leave the
+// set).  False, with nothing listed, when memory for this runs out.
 bool list_everything(FcFontSet *set, const FcMatchTrace *trace) {
   const FcMatchIndex *index = FcCurrentMatchIndex();
-  if (!index) return false;
-  FcFontSetReserve(set, (int)index->count);
+  if (!index || index->count == 0 || !FcFontSetReserve(set, (int)index->count)) return false;
+  FcPattern *patterns = FcPatternCreateMany((int)index->count);
+  if (!patterns) return false;
   for (uint32_t i = 0; i < index->count; i++) {
-    if (!add_linked(set, index->entries[i])) break;
+    FcPatternLinkEntry(&patterns[i], FcState().catalogue, index->entries[i]);
+    FcFontSetAdd(set, &patterns[i]);
     tell(trace, index->entries[i], kListedByFamily, nullptr);
   }
   return true;
