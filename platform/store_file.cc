@@ -127,13 +127,16 @@ int create_schema(sqlite3 *db) {
 }
 
 // A file whose free pages are more than half of it gives them back.  The
-// commit stands whatever the vacuum does.
+// commit stands whatever the vacuum does, and the vacuum never waits for
+// a lock: that would be a second wait for the same store.
 void vacuum_if_sparse(sqlite3 *db) {
   long long free_pages = 0, pages = 0;
   if (query_int(db, "PRAGMA freelist_count", &free_pages) != SQLITE_OK ||
-      query_int(db, "PRAGMA page_count", &pages) != SQLITE_OK)
+      query_int(db, "PRAGMA page_count", &pages) != SQLITE_OK || free_pages * 2 <= pages)
     return;
-  if (free_pages * 2 > pages) sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
 }
 
 // Ends the transaction: commits when `status` is kStoreOk, else rolls back.

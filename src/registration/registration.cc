@@ -74,8 +74,7 @@ void list_append(FcRegistrationList *list, size_t *used, const char *key, size_t
   at[key_length] = 0;
   font.key = at;
   at += key_length + 1;
-  // The value may have been read into its place already.
-  memmove(at, value, value_length);
+  memcpy(at, value, value_length);
   at[value_length] = 0;
   font.value = at;
   *used += key_length + value_length + 2;
