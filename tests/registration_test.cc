@@ -186,6 +186,19 @@ TEST_F(RegistrationEdit, AddChoosesFreeKeysAndKeepsWhatIsRegistered) {
                                                            {"nameless.ttf", "/f/nameless.ttf"}}));
 }
 
+// Keys taken by others in between are skipped; none is chosen twice.
+TEST_F(RegistrationEdit, SuffixesSkipKeysTakenByOthers) {
+  std::vector<FcRegistrationAdd> taken = {Item("Sans", "/f/a.ttf"), Item("Sans #3", "/f/b.ttf"),
+                                          Item("Sans #5", "/f/c.ttf")};
+  ASSERT_EQ(Add(&taken), kRegistrationRead);
+  std::vector<FcRegistrationAdd> items = {Item("Sans", "/f/1.ttf"), Item("Sans", "/f/2.ttf"),
+                                          Item("Sans", "/f/3.ttf"), Item("Serif", "/f/4.ttf")};
+  ASSERT_EQ(Add(&items), kRegistrationRead);
+  std::vector<std::string> keys;
+  for (const FcRegistrationAdd &i : items) keys.push_back(i.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Sans #2", "Sans #4", "Sans #6", "Serif"}));
+}
+
 TEST_F(RegistrationEdit, LongHintsAreCutOnACharacterBoundaryToMakeRoomForTheSuffix) {
   // 42 three-byte characters: 126 bytes; with " #2" only 124 fit, which
   // would end inside the 42nd character.

@@ -176,34 +176,55 @@ bool index_paths(const FcStoreTable *rows, char drive, FcStoreTable *by_path) {
   return true;
 }
 
+// What an add knows inside its transaction: every row of the
+// registration, the registered paths (to their keys), and per key hint the
+// attempt to start from, so that many fonts with one hint cost linear time.
+struct AddIndex {
+  FcStoreTable rows;
+  FcStoreTable by_path;
+  FcStoreTable next_attempt;
+};
+
+unsigned first_attempt(const AddIndex *index, const char *hint) {
+  const FcStoreEntry *e = FcStoreTableFind(&index->next_attempt, kByKey, hint);
+  unsigned attempt = 1;
+  if (e) memcpy(&attempt, FcStoreEntryData(&index->next_attempt, e), sizeof attempt);
+  return attempt;
+}
+
 // Registers one item inside the open transaction.
-FcStoreStatus add_one(sqlite3 *db, FcStoreTable *rows, FcStoreTable *by_path,
-                      FcRegistrationAdd *item) {
+FcStoreStatus add_one(sqlite3 *db, AddIndex *index, FcRegistrationAdd *item) {
   item->key[0] = 0;
   item->outcome = kAddRefused;
   size_t length = item->path ? strlen(item->path) : 0;
   if (length == 0 || length > kMaxPathLength) return kStoreOk;
-  if (const FcStoreEntry *known = FcStoreTableFind(by_path, kByPath, item->path)) {
-    snprintf(item->key, sizeof item->key, "%s", (const char *)FcStoreEntryData(by_path, known));
+  if (const FcStoreEntry *known = FcStoreTableFind(&index->by_path, kByPath, item->path)) {
+    snprintf(item->key, sizeof item->key, "%s",
+             (const char *)FcStoreEntryData(&index->by_path, known));
     item->outcome = kAddRegistered;
     return kStoreOk;
   }
   const char *hint = item->key_hint && *item->key_hint ? item->key_hint : base_name(item->path);
   // Every row was read inside this transaction, so the first key free in
   // `rows` is free in the file; the insert still refuses to overwrite.
-  for (unsigned attempt = 1; attempt <= rows->entry_count + 2; attempt++) {
-    if (!choose_key(rows, hint, item->key, attempt)) continue;
+  unsigned limit = index->rows.entry_count + 2;
+  for (unsigned attempt = first_attempt(index, hint); attempt <= limit; attempt++) {
+    if (!choose_key(&index->rows, hint, item->key, attempt)) continue;
     bool inserted = false;
     FcStoreStatus status = FcStoreFileInsertNew(db, kRegistrationApplication, item->key,
                                                 item->path, length, &inserted);
     if (status != kStoreOk) return status;
     size_t key_length = strlen(item->key);
-    if (!FcStoreTablePut(rows, kRegistrationApplication, sizeof kRegistrationApplication - 1,
-                         item->key, key_length, item->path, length, false))
+    unsigned next = attempt + 1;
+    if (!FcStoreTablePut(&index->rows, kRegistrationApplication,
+                         sizeof kRegistrationApplication - 1, item->key, key_length, item->path,
+                         length, false) ||
+        !FcStoreTablePut(&index->next_attempt, kByKey, 1, hint, strlen(hint), &next,
+                         sizeof next, false))
       return kStoreFailed;
     if (!inserted) continue;
-    if (!FcStoreTablePut(by_path, kByPath, 1, item->path, length, item->key, key_length + 1,
-                         false))
+    if (!FcStoreTablePut(&index->by_path, kByPath, 1, item->path, length, item->key,
+                         key_length + 1, false))
       return kStoreFailed;
     item->outcome = kAddAdded;
     return kStoreOk;
@@ -375,16 +396,18 @@ FcRegistrationStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t cou
   FcUserProfileTransaction txn;
   FcStoreStatus status = FcUserProfileBegin(&txn, kEditWaitMs);
   if (status != kStoreOk) return status_of_store(status);
-  FcStoreTable rows, by_path;
-  FcStoreTableInit(&rows);
-  FcStoreTableInit(&by_path);
-  status = FcStoreFileReadApplication(txn.db, kRegistrationApplication, &rows);
-  if (status == kStoreOk && !index_paths(&rows, boot_drive_letter(), &by_path))
+  AddIndex index;
+  FcStoreTableInit(&index.rows);
+  FcStoreTableInit(&index.by_path);
+  FcStoreTableInit(&index.next_attempt);
+  status = FcStoreFileReadApplication(txn.db, kRegistrationApplication, &index.rows);
+  if (status == kStoreOk && !index_paths(&index.rows, boot_drive_letter(), &index.by_path))
     status = kStoreFailed;
   for (size_t i = 0; status == kStoreOk && i < count; i++)
-    status = add_one(txn.db, &rows, &by_path, &items[i]);
-  FcStoreTableFree(&rows);
-  FcStoreTableFree(&by_path);
+    status = add_one(txn.db, &index, &items[i]);
+  FcStoreTableFree(&index.rows);
+  FcStoreTableFree(&index.by_path);
+  FcStoreTableFree(&index.next_attempt);
   return status_of_store(FcUserProfileEnd(&txn, status));
 }
 
