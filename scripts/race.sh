@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the race and kill tests for longer than the test suite does:
+#
+#   scripts/race.sh ROUNDS [BUILD_DIR]
+#
+# ROUNDS scales every loop of tests/races_test.cc (the suite runs 3:
+# 30 file-change rounds under 3 loaders, 3 registration rounds, 30 kills
+# of a load and 30 of a registration).  The random seed is printed; set
+# VORMASK_RACE_SEED to replay it.  Exit status: the test program's, 2 on
+# bad usage.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 ROUNDS [BUILD_DIR]" >&2
+  exit 2
+}
+[[ $# -ge 1 && $# -le 2 ]] || usage
+rounds=$1
+[[ $rounds =~ ^[0-9]+$ && $rounds -gt 0 ]] || {
+  echo "$0: ROUNDS must be a positive whole number, not '$rounds'" >&2
+  exit 2
+}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$root/build}
+[[ -x $build/tests/races_test ]] || {
+  echo "$0: no $build/tests/races_test; build the tests first" >&2
+  exit 2
+}
+VORMASK_RACE_ROUNDS=$rounds "$build/tests/races_test"

@@ -1,0 +1,249 @@
+// Loads racing changes to the font files, loads racing registrations by
+// the tool, and loads and registrations killed at random moments.  Each
+// loader runs in a child process that must end normally within a bound.
+// Afterwards both stores pass integrity_check and the next load equals a
+// clean load (one without the cache).
+//
+// Bounded in count and time: VORMASK_RACE_ROUNDS (default 3) scales every
+// loop, VORMASK_RACE_SEED fixes the random kill moments; scripts/race.sh
+// runs longer rounds.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/catalogue_faces.hh"
+#include "support/font_builder.hh"
+#include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
+#include "support/tool_runner.hh"
+#include "vormask/fontconfig.h"
+
+namespace {
+
+using vmtest::CataloguedFace;
+
+int Rounds() {
+  const char *rounds = getenv("VORMASK_RACE_ROUNDS");
+  int n = rounds ? atoi(rounds) : 3;
+  return n > 0 ? n : 3;
+}
+
+std::mt19937 &Random() {
+  static std::mt19937 random([] {
+    const char *seed = getenv("VORMASK_RACE_SEED");
+    unsigned value = seed ? (unsigned)strtoul(seed, nullptr, 10) : (unsigned)time(nullptr);
+    printf("race seed %u (VORMASK_RACE_SEED)\n", value);
+    return value;
+  }());
+  return random;
+}
+
+// A child that loads and releases the catalogue `loads` times, or until
+// killed; alarm() turns a hang into a failure.
+pid_t StartLoader(int loads, unsigned bound_seconds = 60) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  alarm(bound_seconds);
+  for (int i = 0; i < loads; i++) {
+    if (FcInit() != 1) _exit(2);
+    vmtest::CatalogueFaces();
+    FcFini();
+  }
+  _exit(0);
+}
+
+// The exit status, or -1 when the child did not exit normally.
+int Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Families of a length no intermediate rewrite uses, so that a rewrite can
+// never leave a file of the same size as its final form.
+vmtest::FaceSpec FinalFace(int i) {
+  return vmtest::Face("Final Family Number " + std::to_string(100 + i));
+}
+
+class Races : public vmtest::ToolTest {
+ protected:
+  std::string Cache() { return home.path("fccache.ini"); }
+
+  std::vector<CataloguedFace> LoadFaces() {
+    EXPECT_EQ(FcInit(), 1);
+    std::vector<CataloguedFace> faces = vmtest::CatalogueFaces();
+    FcFini();
+    return faces;
+  }
+
+  // Both stores pass integrity_check (a store that does not exist passes).
+  void ExpectIntact(const std::string &when) {
+    for (const std::string &store : {home.user_ini(), Cache()}) {
+      if (access(store.c_str(), F_OK) != 0) continue;
+      vmtest::SqliteProbe probe(store);
+      ASSERT_TRUE(probe.ok()) << when << ": " << store;
+      EXPECT_EQ(probe.Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"})
+          << when << ": " << store;
+    }
+  }
+
+  // The load from the stores as the races left them equals a load that
+  // fills every record anew.
+  void ExpectNextLoadIsClean(const std::string &when) {
+    ExpectIntact(when);
+    std::vector<CataloguedFace> next = LoadFaces();
+    ASSERT_EQ(unlink(Cache().c_str()), 0) << when;
+    EXPECT_EQ(next, LoadFaces()) << when;
+  }
+
+  std::vector<std::string> RegisteredFonts(int count, const std::string &dir = "") {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; i++)
+      paths.push_back(Font(dir + "font" + std::to_string(i) + ".ttf", FinalFace(i)));
+    Register(paths);
+    return paths;
+  }
+};
+
+// One change to a file a loader may be reading; each leaves the file in
+// its final form afterwards.
+void RewriteInPlace(const std::string &path, int i, int round) {
+  ASSERT_TRUE(vmtest::WriteFont(path, vmtest::Face("R" + std::to_string(round))));
+  ASSERT_TRUE(vmtest::WriteFont(path, FinalFace(i)));
+}
+void RenameAwayAndBack(const std::string &path, int, int) {
+  std::string away = path + ".away";
+  ASSERT_EQ(rename(path.c_str(), away.c_str()), 0);
+  ASSERT_EQ(rename(away.c_str(), path.c_str()), 0);
+}
+void DeleteAndRestore(const std::string &path, int i, int) {
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_TRUE(vmtest::WriteFont(path, FinalFace(i)));
+}
+void SwapForFifoAndBack(const std::string &path, int i, int) {
+  std::string fifo = path + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(rename(fifo.c_str(), path.c_str()), 0);
+  std::string restored = path + ".new";
+  ASSERT_TRUE(vmtest::WriteFont(restored, FinalFace(i)));
+  ASSERT_EQ(rename(restored.c_str(), path.c_str()), 0);
+}
+
+TEST_F(Races, LoadersRaceRewritesRenamesDeletesAndFifoSwaps) {
+  const std::vector<std::string> paths = RegisteredFonts(8);
+  const std::vector<CataloguedFace> whole = LoadFaces();
+  ASSERT_EQ(whole.size(), 8u);
+  using Change = void (*)(const std::string &, int, int);
+  const Change changes[] = {RewriteInPlace, RenameAwayAndBack, DeleteAndRestore, SwapForFifoAndBack};
+  std::vector<pid_t> loaders;
+  for (int i = 0; i < 3; i++) loaders.push_back(StartLoader(10 * Rounds()));
+  for (int round = 0; round < 10 * Rounds(); round++)
+    for (size_t i = 0; i < paths.size(); i++) changes[(round + i) % 4](paths[i], (int)i, round);
+  for (pid_t pid : loaders) EXPECT_EQ(Wait(pid), 0) << "a loader failed, hung or was killed";
+  ExpectNextLoadIsClean("after the file changes");
+  EXPECT_EQ(LoadFaces(), whole);
+}
+
+TEST_F(Races, LoadersRaceRegistrars) {
+  RegisteredFonts(4);
+  for (int round = 0; round < Rounds(); round++) {
+    std::vector<std::string> dirs;
+    for (int r = 0; r < 3; r++) {
+      std::string dir = "round" + std::to_string(round) + "-" + std::to_string(r) + "/";
+      for (int i = 0; i < 3; i++)
+        Font(dir + "extra" + std::to_string(i) + ".ttf",
+             vmtest::Face("Extra " + std::to_string(round) + " " + std::to_string(r) + " " +
+                          std::to_string(i)));
+      dirs.push_back(fonts + "/" + dir);
+    }
+    std::vector<pid_t> loaders;
+    for (int i = 0; i < 3; i++) loaders.push_back(StartLoader(5));
+    std::vector<int> registrars;
+    for (const std::string &dir : dirs) registrars.push_back(vmtest::StartTool({"fonts", "add", dir}, home.dir()));
+    for (int pid : registrars) {
+      vmtest::ToolResult r = vmtest::WaitTool(pid, home.dir());
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
+    for (pid_t pid : loaders) EXPECT_EQ(Wait(pid), 0) << "round " << round;
+    ExpectNextLoadIsClean("round " + std::to_string(round));
+    // Nothing a registrar reported is lost.
+    EXPECT_EQ(LoadFaces().size(), 4u + 9u * (round + 1)) << "round " << round;
+  }
+}
+
+// How long one cold load of the registration takes, to spread the kills
+// over it (no bound is placed on it).
+long ColdLoadMicroseconds(const std::string &cache) {
+  unlink(cache.c_str());
+  auto start = std::chrono::steady_clock::now();
+  FcInit();
+  FcFini();
+  auto spent = std::chrono::steady_clock::now() - start;
+  return std::max(1L, (long)std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
+}
+
+TEST_F(Races, LoadsKilledAtRandomMoments) {
+  RegisteredFonts(30);
+  const std::vector<CataloguedFace> whole = LoadFaces();
+  ASSERT_EQ(whole.size(), 30u);
+  long span = ColdLoadMicroseconds(Cache());
+  for (int kill_no = 0; kill_no < 10 * Rounds(); kill_no++) {
+    // Every other kill hits a cold load; the rest hit warm ones.
+    if (kill_no % 2 == 0) unlink(Cache().c_str());
+    pid_t pid = StartLoader(1000);
+    usleep((useconds_t)(Random()() % (2 * span)));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), -1) << "kill " << kill_no << ": " << "the loader ended by itself";
+    ExpectIntact("after kill " + std::to_string(kill_no));
+  }
+  ExpectNextLoadIsClean("after the kills");
+  EXPECT_EQ(LoadFaces(), whole);
+}
+
+TEST_F(Races, RegistrationsKilledAtRandomMoments) {
+  const std::vector<std::string> before = RegisteredFonts(3);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 20; i++)
+    batch.push_back(Font("batch/b" + std::to_string(i) + ".ttf", vmtest::Face("Batch " + std::to_string(i))));
+  auto start = std::chrono::steady_clock::now();
+  vmtest::ToolResult timing = vmtest::RunTool({"fonts", "add", fonts + "/batch"});
+  ASSERT_EQ(timing.code, 0) << timing.err;
+  long span = std::max(1L, (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
+  ASSERT_EQ(vmtest::RunTool({"fonts", "remove", fonts + "/batch"}).code, 0);
+  for (int kill_no = 0; kill_no < 10 * Rounds(); kill_no++) {
+    int pid = vmtest::StartTool({"fonts", "add", fonts + "/batch"}, home.dir());
+    usleep((useconds_t)(Random()() % (2 * span)));
+    kill(pid, SIGKILL);
+    vmtest::WaitTool(pid, home.dir());
+    ExpectIntact("after kill " + std::to_string(kill_no));
+    // The registrations made before are never lost; the batch is in
+    // whole or in part, never damaged.
+    std::vector<CataloguedFace> faces = LoadFaces();
+    for (const std::string &path : before) {
+      bool found = false;
+      for (const CataloguedFace &face : faces) found = found || face.path == path;
+      EXPECT_TRUE(found) << path << " lost after kill " << kill_no;
+    }
+    EXPECT_LE(faces.size(), before.size() + batch.size());
+  }
+  vmtest::ToolResult r = vmtest::RunTool({"fonts", "add", fonts + "/batch"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  ExpectNextLoadIsClean("after the kills");
+  EXPECT_EQ(LoadFaces().size(), before.size() + batch.size());
+}
+
+}  // namespace
