@@ -335,11 +335,14 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
 
 FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table) {
   // Sized from the pages in use, never from the file's length: free pages
-  // left by a large value, or a sparse tail, must not cost memory.
+  // left by a large value, or a sparse tail, must not cost memory.  The
+  // free-page count comes from the file's header as it is; a damaged one
+  // (negative, or above the page count) reserves nothing.
   long long pages = 0, free_pages = 0, page_size = 0;
   if (query_int(db, "PRAGMA page_count", &pages) == SQLITE_OK &&
       query_int(db, "PRAGMA freelist_count", &free_pages) == SQLITE_OK &&
-      query_int(db, "PRAGMA page_size", &page_size) == SQLITE_OK && pages > free_pages &&
+      query_int(db, "PRAGMA page_size", &page_size) == SQLITE_OK && free_pages >= 0 &&
+      pages > free_pages &&
       !FcStoreTableReserve(table, (size_t)((pages - free_pages) * page_size)))
     return kStoreFailed;
   sqlite3_stmt *stmt = nullptr;
