@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "catalogue/catalogue.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "fuzz_files.hh"

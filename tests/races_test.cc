@@ -146,7 +146,8 @@ TEST_F(Races, LoadersRaceRewritesRenamesDeletesAndFifoSwaps) {
   const std::vector<CataloguedFace> whole = LoadFaces();
   ASSERT_EQ(whole.size(), 8u);
   using Change = void (*)(const std::string &, int, int);
-  const Change changes[] = {RewriteInPlace, RenameAwayAndBack, DeleteAndRestore, SwapForFifoAndBack};
+  const Change changes[] = {RewriteInPlace, RenameAwayAndBack, DeleteAndRestore,
+                            SwapForFifoAndBack};
   std::vector<pid_t> loaders;
   for (int i = 0; i < 3; i++) loaders.push_back(StartLoader(10 * Rounds()));
   for (int round = 0; round < 10 * Rounds(); round++)
@@ -171,7 +172,8 @@ TEST_F(Races, LoadersRaceRegistrars) {
     std::vector<pid_t> loaders;
     for (int i = 0; i < 3; i++) loaders.push_back(StartLoader(5));
     std::vector<int> registrars;
-    for (const std::string &dir : dirs) registrars.push_back(vmtest::StartTool({"fonts", "add", dir}, home.dir()));
+    for (const std::string &dir : dirs)
+      registrars.push_back(vmtest::StartTool({"fonts", "add", dir}, home.dir()));
     for (int pid : registrars) {
       vmtest::ToolResult r = vmtest::WaitTool(pid, home.dir());
       EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -205,7 +207,8 @@ TEST_F(Races, LoadsKilledAtRandomMoments) {
     pid_t pid = StartLoader(1000);
     usleep((useconds_t)(Random()() % (2 * span)));
     kill(pid, SIGKILL);
-    EXPECT_EQ(Wait(pid), -1) << "kill " << kill_no << ": " << "the loader ended by itself";
+    EXPECT_EQ(Wait(pid), -1) << "kill " << kill_no << ": "
+                             << "the loader ended by itself";
     ExpectIntact("after kill " + std::to_string(kill_no));
   }
   ExpectNextLoadIsClean("after the kills");
@@ -216,7 +219,8 @@ TEST_F(Races, RegistrationsKilledAtRandomMoments) {
   const std::vector<std::string> before = RegisteredFonts(3);
   std::vector<std::string> batch;
   for (int i = 0; i < 20; i++)
-    batch.push_back(Font("batch/b" + std::to_string(i) + ".ttf", vmtest::Face("Batch " + std::to_string(i))));
+    batch.push_back(
+        Font("batch/b" + std::to_string(i) + ".ttf", vmtest::Face("Batch " + std::to_string(i))));
   auto start = std::chrono::steady_clock::now();
   vmtest::ToolResult timing = vmtest::RunTool({"fonts", "add", fonts + "/batch"});
   ASSERT_EQ(timing.code, 0) << timing.err;
