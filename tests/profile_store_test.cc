@@ -1,4 +1,4 @@
-// The system's profile stores on SQLite and the user profile.
+// The system's profile stores on SQLite.
 #include <fcntl.h>
 #include <string.h>
 #include <signal.h>
@@ -12,60 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
-#include "platform/file_status.hh"
 #include "platform/platform.hh"
 #include "support/alloc_failure.hh"
 #include "support/hermetic.hh"
 #include "support/sqlite_probe.hh"
-#include "platform/user_profile.hh"
+#include "support/system_profiles.hh"
 
 namespace {
 
+using namespace vmtest::profiles;
+
 constexpr const char *kApp = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
-
-const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
-
-// The keys of a listing that ends with `error` (0: read in full).
-std::vector<std::string> Keys(FcProfile profile, const char *app, uint32_t error = 0) {
-  size_t size = Sys().key_list_size(profile, app);
-  std::string buffer(size, '\x7f');
-  Sys().query_string(profile, app, nullptr, nullptr, &buffer[0], size);
-  EXPECT_EQ(Sys().last_error(), error);
-  std::vector<std::string> keys;
-  for (const char *p = buffer.c_str(); *p; p += keys.back().size() + 1) keys.push_back(p);
-  return keys;
-}
-
-bool Put(FcProfile profile, const char *app, const std::string &key, const std::string &value) {
-  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == 1;
-}
-
-// The raw value of a key, or "<absent>".
-std::string Get(FcProfile profile, const char *app, const std::string &key) {
-  char buffer[1024];
-  size_t size = sizeof buffer;
-  if (!Sys().query_data(profile, app, key.c_str(), buffer, &size)) return "<absent>";
-  return std::string(buffer, size);
-}
-
-std::string String(FcProfile profile, const char *app, const char *key, const char *fallback) {
-  char buffer[256];
-  Sys().query_string(profile, app, key, fallback, buffer, sizeof buffer);
-  return buffer;
-}
-
-bool Exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// SQLite's file change counter: every committed transaction adds one.
-unsigned ChangeCounter(const std::string &path) {
-  std::string bytes = vmtest::ReadFile(path);
-  if (bytes.size() < 28) return 0;
-  const unsigned char *p = (const unsigned char *)bytes.data() + 24;
-  return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
-}
 
 class ProfileStore : public ::testing::Test {
  protected:
@@ -196,16 +153,6 @@ TEST_F(ProfileStore, EmptyKeyIsLeftOutOfTheListingAndHidesNothing) {
   EXPECT_FALSE(Exists(home.user_ini()));
 }
 
-// Programs that pass bytes for every column (Python's sqlite3 with bytes
-// objects, or CAST in the shell) store names as BLOBs.  Such a key is the
-// same key: a rewrite updates its row in place and a delete removes it.
-constexpr char kBlobNamedRows[] =
-    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-    "data BLOB NOT NULL, PRIMARY KEY(application, key));"
-    "INSERT INTO profile VALUES(CAST('PM_Fonts' AS BLOB), CAST('Blob' AS BLOB), '/b.ttf');"
-    "INSERT INTO profile VALUES('PM_Fonts', CAST('Gone' AS BLOB), '/g.ttf');"
-    "INSERT INTO profile VALUES('PM_Fonts', 'Text', '/t.ttf');";
-
 TEST_F(ProfileStore, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
   {
     vmtest::SqliteProbe shell(file);
@@ -222,24 +169,6 @@ TEST_F(ProfileStore, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
   EXPECT_EQ(probe.Column("SELECT key || '=' || data FROM profile ORDER BY rowid"),
             (std::vector<std::string>{"Blob=/new.ttf", "Text=/t.ttf"}));
 }
-
-TEST(UserProfile, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
-  vmtest::ScopedHome home;
-  {
-    vmtest::SqliteProbe shell(home.user_ini());
-    ASSERT_TRUE(shell.Exec(kBlobNamedRows)) << shell.error();
-  }
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Gone", "Text"}));
-  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Blob", "/new.ttf"));
-  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Gone", nullptr, 0), 1);
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Text"}));
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Blob", ""), "/new.ttf");
-  vmtest::SqliteProbe probe(home.user_ini());
-  EXPECT_EQ(probe.Column("SELECT key || '=' || data FROM profile ORDER BY rowid"),
-            (std::vector<std::string>{"Blob=/new.ttf", "Text=/t.ttf"}));
-  FcUserProfileRelease();
-}
-
 TEST_F(ProfileStore, EmptyDatabaseBecomesAStore) {
   vmtest::WriteFile(file, "");
   FcProfile p = Sys().open_profile(file.c_str());
@@ -623,237 +552,6 @@ TEST_F(ProfileStore, OpenFailingForLackOfMemoryLeaksNothingAndChangesNothing) {
           Sys().close_profile(p);
         }
         EXPECT_EQ(vmtest::ReadFile(file), before) << n;
-      });
-}
-
-// ---- file status -----------------------------------------------------------
-
-uint64_t Le(const unsigned char *p, int bytes) {
-  uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
-  return v;
-}
-
-struct Status {
-  unsigned char block[kFileStatusSize];
-  uint32_t tag32() const { return (uint32_t)Le(block + 48, 4); }
-  uint64_t tag64() const { return Le(block + 64, 8); }
-};
-
-Status StatusOf(const std::string &path) {
-  Status s;
-  memset(s.block, 0xAA, sizeof s.block);
-  EXPECT_EQ(Sys().file_status(path.c_str(), s.block), 0) << path;
-  return s;
-}
-
-void SetMtime(const std::string &path, time_t seconds, long nanoseconds) {
-  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-TEST(FileStatus, ChangeValuesMoveOnRewriteInPlaceAndOnReplaceByRename) {
-  vmtest::ScopedHome home;
-  std::string font = home.path("font.ttf");
-  ASSERT_TRUE(vmtest::WriteFile(font, "first contents"));
-  SetMtime(font, 1000000000, 5);
-  Status original = StatusOf(font);
-  EXPECT_EQ(original.tag64(), 1000000000ull * 1000000000ull + 5);
-  EXPECT_EQ(Le(original.block + 32, 8), 14u) << "size";
-  for (size_t i = kStatusEnd; i < kFileStatusSize; i++)
-    EXPECT_EQ(original.block[i], 0) << "byte " << i;
-  Status again = StatusOf(font);
-  EXPECT_EQ(memcmp(original.block, again.block, 80), 0) << "stable while unchanged";
-
-  // Same size, rewritten in place, with a distinct modification time.
-  {
-    int fd = open(font.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "FIRST", 5, 0), 5);
-    close(fd);
-  }
-  SetMtime(font, 1000000000, 6);
-  Status rewritten = StatusOf(font);
-  EXPECT_NE(rewritten.tag64(), original.tag64());
-
-  // Replaced by a rename: same size and the very same modification time.
-  std::string fresh = home.path("font.tmp");
-  ASSERT_TRUE(vmtest::WriteFile(fresh, "other contents"));
-  SetMtime(fresh, 1000000000, 6);
-  ASSERT_EQ(rename(fresh.c_str(), font.c_str()), 0);
-  Status replaced = StatusOf(font);
-  EXPECT_EQ(replaced.tag64(), rewritten.tag64());
-  EXPECT_NE(replaced.tag32(), rewritten.tag32());
-}
-
-TEST(FileStatus, MissingFileFailsWithAZeroBlock) {
-  vmtest::ScopedHome home;
-  unsigned char block[kFileStatusSize];
-  memset(block, 0xAA, sizeof block);
-  EXPECT_EQ(Sys().file_status(home.path("missing.ttf").c_str(), block), -1);
-  for (unsigned char b : block) EXPECT_EQ(b, 0);
-  EXPECT_EQ(Sys().boot_drive(), 3u);
-}
-
-// ---- the user profile ------------------------------------------------------
-
-struct LocationCase {
-  const char *name;
-  bool user_ini, xdg, relative_xdg;
-  const char *home_suffix;  // appended to HOME
-  const char *expected;     // relative to the temporary directory
-};
-
-const LocationCase kLocations[] = {
-    {"USER_INI first", true, true, false, "", "named.ini"},
-    {"then XDG_CONFIG_HOME", false, true, false, "", "xdg/vormask/user.ini"},
-    {"then HOME", false, false, false, "", "home/.config/vormask/user.ini"},
-    {"relative XDG_CONFIG_HOME is ignored", false, false, true, "",
-     "home/.config/vormask/user.ini"},
-    {"HOME with a final slash", false, false, false, "/", "home/.config/vormask/user.ini"},
-};
-
-TEST(UserProfile, LocationFollowsTheEnvironmentAndWritesCreateDirectories) {
-  for (const LocationCase &c : kLocations) {
-    SCOPED_TRACE(c.name);
-    vmtest::ScopedHome home;
-    std::string dir = home.dir();
-    vmtest::ScopedEnv ini("USER_INI", c.user_ini ? (dir + "/named.ini").c_str() : nullptr);
-    vmtest::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg            ? (dir + "/xdg").c_str()
-                                             : c.relative_xdg ? "relative/xdg"
-                                                              : nullptr);
-    vmtest::ScopedEnv env_home("HOME", (dir + "/home" + c.home_suffix).c_str());
-    char path[4096];
-    ASSERT_TRUE(FcUserProfilePath(path, sizeof path));
-    EXPECT_EQ(std::string(path), dir + "/" + c.expected);
-    ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
-    EXPECT_TRUE(Exists(dir + "/" + c.expected));
-    EXPECT_FALSE(Exists(dir + "/relative"));
-  }
-  vmtest::ScopedEnv ini("USER_INI", nullptr);
-  vmtest::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-  vmtest::ScopedEnv env_home("HOME", nullptr);
-  char path[4096];
-  EXPECT_FALSE(FcUserProfilePath(path, sizeof path));
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreUnreadable).empty());
-  EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
-}
-
-TEST(UserProfile, MissingProfileListsNothingAndReadsDoNotCreateIt) {
-  vmtest::ScopedHome home;
-  vmtest::ScopedEnv ini("USER_INI", home.path("cfg/user.ini").c_str());
-  EXPECT_EQ(Sys().key_list_size(kUserProfile, "PM_Fonts"), 1u);
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Font", "default"), "default");
-  EXPECT_EQ(Get(kUserProfile, "PM_Fonts", "Font"), "<absent>");
-  EXPECT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), 1);
-  EXPECT_FALSE(Exists(home.path("cfg")));
-}
-
-TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
-  vmtest::ScopedHome home;
-  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "One", "/one.ttf"));
-  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Two", "/two.ttf"));
-  {
-    vmtest::SqliteProbe probe(home.user_ini());
-    EXPECT_EQ(probe.Column("SELECT key FROM profile ORDER BY rowid"),
-              (std::vector<std::string>{"One", "Two"}));
-    ASSERT_TRUE(probe.Exec("UPDATE profile SET data = '/uno.ttf' WHERE key = 'One';"
-                           "INSERT INTO profile VALUES('PM_Fonts', 'Three', '/three.ttf')"));
-  }
-  // A listing reads the changes; the keyed queries after it answer from
-  // what it read.
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two", "Three"}));
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "One", ""), "/uno.ttf");
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Three", ""), "/three.ttf");
-  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Two", nullptr, 0), 1);
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Three"}));
-
-  // A file put in its place by a rename is read at the next listing.
-  std::string replacement = home.path("replacement.ini");
-  {
-    vmtest::SqliteProbe maker(replacement);
-    ASSERT_TRUE(maker.Exec(
-        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT "
-        "NULL, PRIMARY KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', "
-        "'Replaced', '/r.ttf')"));
-  }
-  ASSERT_EQ(rename(replacement.c_str(), home.user_ini().c_str()), 0);
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"Replaced"});
-  EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Replaced", ""), "/r.ttf");
-
-  // Another user profile file is read afresh when USER_INI moves.
-  vmtest::ScopedEnv ini("USER_INI", home.path("other.ini").c_str());
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
-}
-
-// In WAL mode a commit by another process goes to the -wal file and leaves
-// the database file itself as it was until a checkpoint.
-TEST(UserProfile, ChangesInWriteAheadLogModeAreSeenAtTheNextListing) {
-  vmtest::ScopedHome home;
-  vmtest::SqliteProbe other(home.user_ini());
-  ASSERT_TRUE(other.Exec(
-      "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE "
-      "profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, PRIMARY "
-      "KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', 'One', '/one.ttf')"))
-      << other.error();
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"One"});
-  ASSERT_TRUE(other.Exec("INSERT INTO profile VALUES('PM_Fonts', 'Two', '/two.ttf')"));
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two"}));
-  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Three", "/three.ttf"));
-  ASSERT_TRUE(other.Exec("DELETE FROM profile WHERE key = 'One'"));
-  EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Two", "Three"}));
-  FcUserProfileRelease();
-}
-
-TEST(UserProfile, ForeignFileIsNeitherReadNorOverwritten) {
-  vmtest::ScopedHome home;
-  ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\nFont=/f.ttf\n"));
-  const FcStoreTable *view = nullptr;
-  EXPECT_EQ(FcUserProfileLoad(&view), kStoreForeign);
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreForeign).empty());
-  EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/g.ttf"));
-  EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\nFont=/f.ttf\n");
-}
-
-TEST(UserProfile, AllocationFailuresLeakNothingAndNeverHalfRead) {
-  vmtest::ScopedHome home;
-  for (int i = 0; i < 50; i++)
-    ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font " + std::to_string(i), "/f.ttf"));
-  size_t full = Sys().key_list_size(kUserProfile, "PM_Fonts");
-  FcUserProfileRelease();
-  FcStoreStatus status = kStoreOk;
-  size_t listed = 0;
-  vmtest::ForEachAllocFailure(
-      [&] {
-        const FcStoreTable *view = nullptr;
-        status = FcUserProfileLoad(&view);
-        listed = Sys().key_list_size(kUserProfile, "PM_Fonts");
-      },
-      [&](long n, bool) {
-        // Either all 50 keys or, when the read failed, none.
-        EXPECT_TRUE(listed == 1 || listed == full) << n;
-        EXPECT_TRUE(status == kStoreOk || status == kStoreFailed) << n;
-        FcUserProfileRelease();
-      });
-
-  std::string key;
-  bool written = false;
-  int runs = 0;
-  vmtest::ForEachAllocFailure(
-      [&] {
-        key = "Added " + std::to_string(++runs);
-        Keys(kUserProfile, "PM_Fonts");  // a copy for the write to follow
-      },
-      [&] { written = Put(kUserProfile, "PM_Fonts", key, "/a.ttf"); },
-      [&](long, bool) {
-        // What a write reports is what the file holds, and what is read back.
-        vmtest::SqliteProbe probe(home.user_ini());
-        EXPECT_EQ(probe.Int("SELECT count(*) FROM profile WHERE key = '" + key + "'"),
-                  written ? 1 : 0);
-        EXPECT_EQ(String(kUserProfile, "PM_Fonts", key.c_str(), "none"),
-                  written ? "/a.ttf" : "none");
-        FcUserProfileRelease();
       });
 }
 

@@ -1,0 +1,87 @@
+// The file status block the system's services fill.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_status.hh"
+#include "platform/platform.hh"
+#include "support/hermetic.hh"
+
+namespace {
+
+const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
+
+uint64_t Le(const unsigned char *p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+  return v;
+}
+
+struct Status {
+  unsigned char block[kFileStatusSize];
+  uint32_t tag32() const { return (uint32_t)Le(block + 48, 4); }
+  uint64_t tag64() const { return Le(block + 64, 8); }
+};
+
+Status StatusOf(const std::string &path) {
+  Status s;
+  memset(s.block, 0xAA, sizeof s.block);
+  EXPECT_EQ(Sys().file_status(path.c_str(), s.block), 0) << path;
+  return s;
+}
+
+void SetMtime(const std::string &path, time_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(FileStatus, ChangeValuesMoveOnRewriteInPlaceAndOnReplaceByRename) {
+  vmtest::ScopedHome home;
+  std::string font = home.path("font.ttf");
+  ASSERT_TRUE(vmtest::WriteFile(font, "first contents"));
+  SetMtime(font, 1000000000, 5);
+  Status original = StatusOf(font);
+  EXPECT_EQ(original.tag64(), 1000000000ull * 1000000000ull + 5);
+  EXPECT_EQ(Le(original.block + 32, 8), 14u) << "size";
+  for (size_t i = kStatusEnd; i < kFileStatusSize; i++)
+    EXPECT_EQ(original.block[i], 0) << "byte " << i;
+  Status again = StatusOf(font);
+  EXPECT_EQ(memcmp(original.block, again.block, 80), 0) << "stable while unchanged";
+
+  // Same size, rewritten in place, with a distinct modification time.
+  {
+    int fd = open(font.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "FIRST", 5, 0), 5);
+    close(fd);
+  }
+  SetMtime(font, 1000000000, 6);
+  Status rewritten = StatusOf(font);
+  EXPECT_NE(rewritten.tag64(), original.tag64());
+
+  // Replaced by a rename: same size and the very same modification time.
+  std::string fresh = home.path("font.tmp");
+  ASSERT_TRUE(vmtest::WriteFile(fresh, "other contents"));
+  SetMtime(fresh, 1000000000, 6);
+  ASSERT_EQ(rename(fresh.c_str(), font.c_str()), 0);
+  Status replaced = StatusOf(font);
+  EXPECT_EQ(replaced.tag64(), rewritten.tag64());
+  EXPECT_NE(replaced.tag32(), rewritten.tag32());
+}
+
+TEST(FileStatus, MissingFileFailsWithAZeroBlock) {
+  vmtest::ScopedHome home;
+  unsigned char block[kFileStatusSize];
+  memset(block, 0xAA, sizeof block);
+  EXPECT_EQ(Sys().file_status(home.path("missing.ttf").c_str(), block), -1);
+  for (unsigned char b : block) EXPECT_EQ(b, 0);
+  EXPECT_EQ(Sys().boot_drive(), 3u);
+}
+
+}  // namespace
