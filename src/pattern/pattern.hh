@@ -5,6 +5,13 @@
 // valid by the reference to its catalogue that the pattern holds (each
 // duplicate holds its own), so it outlives FcFini and reloads.  The
 // reference count is a plain integer: patterns are not thread-safe.
+//
+// Deliberate, and told to clients in the public header as well: "file",
+// "index" and the unset "family" and "style" are read through `entry`, and
+// adding "index" writes the entry itself, so every pattern linked to the
+// same face sees the new value.  When memory runs out, adding "family",
+// "style" or "lang" and FcPatternDuplicate leave the string (or language
+// set) unset and still succeed.
 #ifndef VORMASK_PATTERN_HH
 #define VORMASK_PATTERN_HH
 
