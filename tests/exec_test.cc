@@ -108,6 +108,22 @@ TEST_F(Exec, ScriptsAreCheckedThroughTheirInterpreter) {
   EXPECT_TRUE(Contains(r.out, "programs it starts are not checked")) << r.out;
 }
 
+// Away from its lib/ directory, the program's RUNPATH finds nothing: the
+// check says so, and the run leaves the word to the loader.
+TEST_F(Exec, NeededLibraryNotFound) {
+  std::string moved = Copy(Program("fc_extra"), "fc_extra", 0755);
+  vmtest::ProgramResult r = RunExec({"--check", "--", moved});
+  EXPECT_EQ(r.code, 126) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "  library libfc_extra_lib.so (needed by fc_extra) not found\n"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "fc_extra cannot start: the loader will not find "
+                              "libfc_extra_lib.so, with vormask or without\n"))
+      << r.out;
+  r = RunExec({"--", moved});
+  EXPECT_EQ(r.code, 127);
+  EXPECT_TRUE(Contains(r.err, "libfc_extra_lib.so: cannot open shared object file")) << r.err;
+}
+
 TEST_F(Exec, CommandsThatCannotBeCheckedOrRun) {
   struct Case {
     std::string command;

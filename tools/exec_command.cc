@@ -173,6 +173,12 @@ void print_refusal(FILE *out, const char *prefix, const std::string &name,
             prefix, name.c_str(), library.c_str(), join(imports.shadowed_by.at(library)).c_str());
 }
 
+std::set<std::string> not_found_names(const FcImports &imports) {
+  std::set<std::string> names;
+  for (const auto &entry : imports.not_found) names.insert(entry.first);
+  return names;
+}
+
 void print_check(const std::string &name, const std::string &program, const std::string &via,
                  const FcImports &imports, const Verdict &verdict) {
   printf("%s: %s\n", name.c_str(), program.c_str());
@@ -190,7 +196,10 @@ void print_check(const std::string &name, const std::string &program, const std:
     print_refusal(stdout, "", name, verdict, imports);
     return;
   }
-  if (imports.functions.empty())
+  if (!imports.not_found.empty())
+    printf("%s cannot start: the loader will not find %s, with vormask or without\n",
+           name.c_str(), join(not_found_names(imports)).c_str());
+  else if (imports.functions.empty())
     printf("%s imports no Fc functions at start (libraries it loads later with dlopen are not "
            "seen); it runs with vormask first on the library path all the same\n",
            name.c_str());
@@ -255,7 +264,8 @@ int run_exec(const ToolArgs &args) {
   Verdict verdict = judge(imports);
   if (check) {
     print_check(name, program, via, imports, verdict);
-    return verdict.fits() ? kExitOk : kExitRefused;
+    if (!verdict.fits()) return kExitRefused;
+    return imports.not_found.empty() ? kExitOk : kExitCannotRun;
   }
   if (!verdict.fits()) {
     print_refusal(stderr, "vormask: ", name, verdict, imports);
