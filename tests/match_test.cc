@@ -576,7 +576,7 @@ TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
   memset(e->style, 'b', sizeof e->style);
   memcpy(e->style + sizeof e->style - 4, "BOLD", 4);
   FcMatchKeysInit(&e->keys, e->family, e->style);
-  ASSERT_TRUE(FcMatchIndexRefresh());
+  fonts.DropMatchIndex();
   EXPECT_EQ(e->keys.family_length, kMatchKeyFamilySize - 1);
   EXPECT_EQ(e->keys.family_upper[kMatchKeyFamilySize - 1], 0);
   EXPECT_EQ(e->keys.style_flags, 0u) << "the keyword lies past the cut";

@@ -64,6 +64,7 @@ void FcCatalogueRelease(FcCatalogue *catalogue) {
     FcFree(chunk);
     chunk = next;
   }
+  FcFree(catalogue->index);
   FcFree(catalogue);
 }
 

@@ -21,6 +21,7 @@
 #include "catalogue/font_entry.hh"
 
 struct FcCatalogueChunk;
+struct FcMatchIndex;
 
 struct FcCatalogue {
   int ref;
@@ -29,6 +30,7 @@ struct FcCatalogue {
   FcFontEntry *tail;
   FcCatalogueChunk *chunks;  // the arena, newest chunk first
   size_t expected;           // entries the arena was first sized for
+  FcMatchIndex *index;       // for matching: built once no entry is added any more
 };
 
 // Internal: an empty catalogue whose arena is sized for `expected`

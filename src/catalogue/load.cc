@@ -152,7 +152,6 @@ void purge_and_close(LoadContext &load, FcRegistrationStatus registration) {
 // the library's, whose references are dropped.
 void install(LoadContext *load) {
   FcLibraryState &state = FcState();
-  FcMatchIndexForget();
   FcFreeTypeStop(state.freetype);
   state.freetype = load->freetype;
   FcCatalogueRelease(state.catalogue);
@@ -195,9 +194,9 @@ FcBool FcInit(void) {
   }
   FcRegistrationListFree(&fonts);
   purge_and_close(load, registration);
-  install(&load);
   // Without memory for it now, the first match builds the index.
-  FcMatchIndexRefresh();
+  FcMatchIndexOf(load.catalogue);
+  install(&load);
   replace_token();
   return 1;
 }
@@ -208,7 +207,6 @@ void FcFini(void) {
   state.freetype = nullptr;
   FcFree(state.config);
   state.config = nullptr;
-  FcMatchIndexForget();
   FcCatalogueRelease(state.catalogue);
   state.catalogue = nullptr;
   FcPlatform()->release();

@@ -3,12 +3,16 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "catalogue/catalogue.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 
 namespace {
 
-FcMatchIndex *current;  // zero-initialised: no constructor runs at load
+// The index of a catalogue that does not exist: no entry, no family, and
+// one empty slot.  Zero-initialised: no constructor runs at load.
+uint32_t no_slot;
+FcMatchIndex no_index;
 
 uint32_t family_hash(const char *folded, uint32_t length) {
   uint32_t hash = 2166136261u;
@@ -122,21 +126,16 @@ uint64_t FcPairMask(const char *folded, uint32_t length) {
   return mask;
 }
 
-const FcMatchIndex *FcCurrentMatchIndex() {
-  if (current && current->head == FcCatalogueFirst(FcState().catalogue)) return current;
-  return FcMatchIndexRefresh() ? current : nullptr;
+const FcMatchIndex *FcMatchIndexOf(FcCatalogue *catalogue) {
+  if (!catalogue) {
+    no_index.slots = &no_slot;
+    return &no_index;
+  }
+  if (!catalogue->index) catalogue->index = build(catalogue->head);
+  return catalogue->index;
 }
 
-bool FcMatchIndexRefresh() {
-  FcMatchIndexForget();
-  current = build(FcCatalogueFirst(FcState().catalogue));
-  return current != nullptr;
-}
-
-void FcMatchIndexForget() {
-  FcFree(current);
-  current = nullptr;
-}
+const FcMatchIndex *FcCurrentMatchIndex() { return FcMatchIndexOf(FcState().catalogue); }
 
 int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key) {
   if (!key.usable) return -1;

@@ -6,10 +6,11 @@
 // A request for a family then costs time in proportion to that family's
 // faces, and a substring request one pass over the distinct families.
 //
-// Ownership: one index at a time, for the catalogue in force, built at the
-// end of a load (or on first use) and released with FcMatchIndexForget,
-// which whatever replaces or releases the catalogue must call.  The index
-// points into the entries and must not outlive them.  Not synchronised.
+// Ownership: each catalogue owns its index (FcCatalogue::index), one block
+// built at the end of its load, or by the first match when memory ran out
+// then, and freed with the catalogue.  It points into the catalogue's
+// entries, so a catalogue gains no entry once its index is built.  Not
+// synchronised.
 #ifndef VORMASK_MATCH_INDEX_HH
 #define VORMASK_MATCH_INDEX_HH
 
@@ -17,6 +18,7 @@
 
 #include "catalogue/match_keys.hh"
 
+struct FcCatalogue;
 struct FcFontEntry;
 
 struct FcIndexedFamily {
@@ -49,16 +51,12 @@ inline uint64_t FcPairBit(unsigned char a, unsigned char b) {
 // Internal: the pair mask of the `length` bytes of `folded`.
 uint64_t FcPairMask(const char *folded, uint32_t length);
 
-// Internal: the index of the catalogue in force, built now when there is
-// none; null when memory runs out.
+// Internal: the index of `catalogue`, built now when it has none; an
+// empty index for a null catalogue; null when memory runs out.
+const FcMatchIndex *FcMatchIndexOf(FcCatalogue *catalogue);
+
+// Internal: the index of the catalogue in force (FcMatchIndexOf).
 const FcMatchIndex *FcCurrentMatchIndex();
-
-// Internal: builds the index of the catalogue in force, replacing any
-// earlier one; false when memory runs out (matching then builds it later).
-bool FcMatchIndexRefresh();
-
-// Internal: releases the index; the next match builds a new one.
-void FcMatchIndexForget();
 
 // Internal: the number of the family equal to `key` (ignoring ASCII
 // case), or -1.

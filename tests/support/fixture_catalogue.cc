@@ -38,11 +38,10 @@ FixtureCatalogue::FixtureCatalogue(const std::vector<FaceRow> &rows) {
   }
   config_ = FcAlloc(1);
   if (!config_) abort();
+  if (!FcMatchIndexOf(catalogue_)) abort();
   FcCatalogueReference(catalogue_);
-  FcMatchIndexForget();
   state.catalogue = catalogue_;
   state.config = config_;
-  if (!FcMatchIndexRefresh()) abort();
 }
 
 FixtureCatalogue::~FixtureCatalogue() {
@@ -50,13 +49,17 @@ FixtureCatalogue::~FixtureCatalogue() {
   // FcFini may have dropped ours already, and a later load may have
   // installed a catalogue of its own.
   if (state.config == config_ && state.catalogue == catalogue_) {
-    FcMatchIndexForget();
     FcCatalogueRelease(catalogue_);
     FcFree(config_);
     state.catalogue = saved_catalogue_;
     state.config = saved_config_;
   }
   FcCatalogueRelease(catalogue_);
+}
+
+void FixtureCatalogue::DropMatchIndex() {
+  FcFree(catalogue_->index);
+  catalogue_->index = nullptr;
 }
 
 int FixtureCatalogue::RowOf(const FcFontEntry *entry) const {

@@ -26,8 +26,8 @@ struct FaceRow {
 // token, so listing does not try to load the real catalogue.  The previous
 // catalogue and token are put back afterwards, unless the library dropped
 // the fixture's (FcFini or a load).  The catalogue's match index is built
-// at once; a test that changes an entry afterwards calls
-// FcMatchIndexRefresh.
+// at once; a test that changes an entry afterwards calls DropMatchIndex,
+// so that the next match builds it anew.
 //
 // Ownership: the object holds one reference to its catalogue and lends the
 // library another.
@@ -41,6 +41,7 @@ class FixtureCatalogue {
   FixtureCatalogue &operator=(const FixtureCatalogue &) = delete;
 
   size_t size() const { return entries_.size(); }
+  void DropMatchIndex();
   FcFontEntry *entry(size_t i) const { return entries_.at(i); }
   // The row number of `entry`, or -1 when it is not one of ours.
   int RowOf(const FcFontEntry *entry) const;
