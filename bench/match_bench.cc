@@ -27,21 +27,22 @@ const char *const kKinds[] = {"Sans", "Serif", "Mono", "Sans Condensed", "Serif 
 const char *const kStyles[] = {"Regular", "Bold", "Italic", "Bold Italic"};
 
 // `faces` faces, four styles per family; the last family before the
-// Helvetica faces is the "end" family.  There is no Courier face, so a
-// monospaced request for an unknown family walks all three passes.
+// Liberation Mono and Helvetica faces is the "end" family.  There is no
+// Courier face, so "monospace" is decided by a stand-in, Liberation Mono.
 std::vector<FaceRow> Generate(int faces) {
   std::vector<FaceRow> rows;
-  const int families = faces / 4 - 1;
+  const int families = faces / 4 - 2;
   for (int f = 0; f < families; f++) {
     std::string family = std::string(kPrefixes[f % 10]) + " " + kKinds[(f / 10) % 5] + " " +
                          std::to_string(f / 50);
     for (const char *style : kStyles) rows.push_back({family, style});
   }
+  for (const char *style : kStyles) rows.push_back({"Liberation Mono", style});
   for (const char *style : kStyles) rows.push_back({"Helvetica", style});
   return rows;
 }
 
-std::string EndFamily(const std::vector<FaceRow> &rows) { return rows[rows.size() - 5].family; }
+std::string EndFamily(const std::vector<FaceRow> &rows) { return rows[rows.size() - 9].family; }
 
 // One catalogue per size, built once and kept installed for the run.
 FixtureCatalogue &Catalogue(int faces) {
@@ -110,7 +111,13 @@ void BM_MatchPartial(benchmark::State &state) {
 
 void BM_MatchMiss(benchmark::State &state) {
   Catalogue((int)state.range(0));
-  RunMatch(state, Request("Nowhere Grotesk", 80, 0, FC_MONO), false);
+  // Every pass runs, the stand-in pass with all five of its families.
+  RunMatch(state, Request("Times New Roman WT J", 80, 0), false);
+}
+
+void BM_MatchStandIn(benchmark::State &state) {
+  Catalogue((int)state.range(0));
+  RunMatch(state, Request("monospace", 200, 100), true);
 }
 
 void BM_ListEverything(benchmark::State &state) {
@@ -159,6 +166,7 @@ int main(int argc, char **argv) {
         {"MatchAlias", BM_MatchAlias},
         {"MatchPartial", BM_MatchPartial},
         {"MatchMiss", BM_MatchMiss},
+        {"MatchStandIn", BM_MatchStandIn},
         {"ListEverything", BM_ListEverything},
     };
     for (const auto &c : cases) benchmark::RegisterBenchmark(c.name, c.run)->Arg(faces);
