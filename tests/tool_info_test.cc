@@ -39,7 +39,7 @@ std::string JsonString(json_t *object, const char *key) {
 const std::vector<std::vector<std::string>> kEveryCommand = {
     {"fonts", "add"}, {"fonts", "remove"}, {"fonts", "list"}, {"fonts", "check"},
     {"fonts", "sync"}, {"match"}, {"list"}, {"sort"}, {"catalog"}, {"query"}, {"parse"},
-    {"lang", "has"}, {"lang", "contains"}, {"specimen"}, {"exec"},
+    {"lang", "has"}, {"lang", "contains"}, {"specimen"}, {"cache"}, {"exec"},
 };
 
 TEST_F(ToolInfo, EveryCommandHasItsOwnHelpAndRefusesUnknownOptions) {

@@ -1,6 +1,7 @@
 // vormask match / list / sort / catalog / specimen: the catalogue's answers,
 // asked as a program would, on fonts made by the test.
 #include <stdio.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -122,6 +123,31 @@ TEST_F(ToolQuery, NothingRegisteredIsSaidWithTheCommandThatRegisters) {
     EXPECT_TRUE(Contains(r.err, "no fonts are registered")) << r.err;
     EXPECT_TRUE(Contains(r.err, "vormask fonts add")) << r.err;
   }
+}
+
+TEST_F(ToolQuery, CacheTellsWhereItIsWhatItHoldsAndEmpties) {
+  ASSERT_EQ(RunTool({"catalog"}).code, 0);  // a load fills the cache: one record per face
+  ToolResult r = RunTool({"cache"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "cache profile: " + home.path("fccache.ini") + "\nin use: yes\nrecords: 3\n");
+  ToolResult cleared = RunTool({"cache", "--clear"});
+  EXPECT_TRUE(Contains(cleared.out, "records cleared: 3\n")) << cleared.out;
+  json_t *document = ParseJson(RunTool({"cache", "--json"}).out);
+  EXPECT_EQ(json_integer_value(json_object_get(document, "records")), 0);
+  EXPECT_TRUE(json_is_true(json_object_get(document, "in_use")));
+  json_decref(document);
+  EXPECT_EQ(RunTool({"catalog"}).out, regular_row + bold_row + serif_row);
+
+  // No cache file can be opened anywhere: the records live in the user profile.
+  ASSERT_EQ(unlink(home.path("fccache.ini").c_str()), 0);
+  ASSERT_EQ(mkdir(home.path("fccache.ini").c_str(), 0700), 0);
+  vmtest::ToolRun nowhere({"cache"});
+  nowhere.env = {"HOME=/nonexistent/home", "TEMP=/nonexistent/temp"};
+  ToolResult fallback = RunTool(nowhere);
+  EXPECT_EQ(fallback.code, 0) << fallback.err;
+  EXPECT_TRUE(Contains(fallback.out, "in use: no; loads keep their records in the user profile " +
+                                         home.user_ini()))
+      << fallback.out;
 }
 
 // The grey values of a PNG written by the tool, row by row.

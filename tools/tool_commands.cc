@@ -5,7 +5,8 @@ const ToolCommand *const kToolCommands[] = {
     &kFontsAddCommand, &kFontsRemoveCommand, &kFontsListCommand, &kFontsCheckCommand,
     &kFontsSyncCommand, &kMatchCommand,     &kListCommand,      &kSortCommand,
     &kCatalogCommand,  &kQueryCommand,      &kParseCommand,     &kLangHasCommand,
-    &kLangContainsCommand, &kSpecimenCommand, &kExecCommand,
+    &kLangContainsCommand, &kSpecimenCommand, &kCacheCommand,
+    &kExecCommand,
 };
 
 const int kToolCommandCount = (int)(sizeof kToolCommands / sizeof kToolCommands[0]);

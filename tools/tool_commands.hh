@@ -12,6 +12,7 @@ extern const ToolCommand kMatchCommand, kListCommand, kSortCommand, kCatalogComm
 extern const ToolCommand kQueryCommand, kParseCommand;
 extern const ToolCommand kLangHasCommand, kLangContainsCommand;
 extern const ToolCommand kSpecimenCommand;
+extern const ToolCommand kCacheCommand;
 extern const ToolCommand kExecCommand;
 
 extern const ToolCommand *const kToolCommands[];

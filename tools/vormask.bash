@@ -8,7 +8,7 @@ _vormask() {
     words=("${COMP_WORDS[@]}")
     cword=$COMP_CWORD
   }
-  local commands="fonts match list sort catalog query parse lang specimen exec"
+  local commands="fonts match list sort catalog query parse lang specimen cache exec"
   if [[ $cword -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -40,6 +40,7 @@ _vormask() {
     catalog|parse|"lang has"|"lang contains") options+=" --json" ;;
     query) options+=" --index --char --json" ;;
     specimen) options+=" -o --output --text --size --family" ;;
+    cache) options+=" --clear --json" ;;
     exec) options+=" --check" ;;
   esac
   if [[ $cur == -* ]]; then

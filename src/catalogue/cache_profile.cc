@@ -21,9 +21,8 @@ bool compose_profile_name(char name[kCacheNameSize], const char *dir) {
   return true;
 }
 
-FcProfile open_in(const char *variable) {
+FcProfile open_in(const char *variable, char name[kCacheNameSize]) {
   const char *dir = getenv(variable);
-  char name[kCacheNameSize];
   if (!dir || !compose_profile_name(name, dir)) return kProfileNone;
   return FcPlatform()->open_profile(name);
 }
@@ -126,11 +125,20 @@ void purge_in_place(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *h
 
 }  // namespace
 
-FcCacheProfile FcCacheProfileOpen() {
-  FcProfile handle = open_in("HOME");
-  if (handle == kProfileNone) handle = open_in("TEMP");
-  if (handle == kProfileNone) handle = FcPlatform()->open_profile(kCacheFileName);
+FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]) {
+  FcProfile handle = open_in("HOME", name);
+  if (handle == kProfileNone) handle = open_in("TEMP", name);
+  if (handle == kProfileNone) {
+    FcStrCopyBounded(name, kCacheNameSize, kCacheFileName);
+    handle = FcPlatform()->open_profile(kCacheFileName);
+  }
+  if (handle == kProfileNone) name[0] = '\0';
   return {handle == kProfileNone ? kUserProfile : handle, false};
+}
+
+FcCacheProfile FcCacheProfileOpen() {
+  char name[kCacheNameSize];
+  return FcCacheProfileOpenNamed(name);
 }
 
 void FcCacheProfileClose(const FcCacheProfile *cache) {

@@ -27,6 +27,9 @@ struct FcCacheProfile {
 // Internal: opens "fccache.ini" in HOME, else TEMP, else the current
 // directory; the handle is kUserProfile when none can be opened.
 FcCacheProfile FcCacheProfileOpen();
+// Internal: FcCacheProfileOpen, naming the file it opened in `name` (""
+// when the records live in the user profile).
+FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]);
 // Internal: closes the profile unless it is the user profile.
 void FcCacheProfileClose(const FcCacheProfile *cache);
 

@@ -66,7 +66,7 @@ ToolResult WaitTool(int pid, const std::string &dir) {
 }
 
 ToolResult RunTool(const ToolRun &run) {
-  ProgramRun program{{ToolPath()}, {}, run.input, run.as_nobody};
+  ProgramRun program{{ToolPath()}, run.env, run.input, run.as_nobody};
   program.argv.insert(program.argv.end(), run.args.begin(), run.args.end());
   if (program.argv[0].empty()) ADD_FAILURE() << "VORMASK_TOOL is not set";
   return RunProgram(program);

@@ -21,6 +21,7 @@ using ToolResult = ProgramResult;
 struct ToolRun {
   explicit ToolRun(std::vector<std::string> arguments) : args(std::move(arguments)) {}
   std::vector<std::string> args;
+  std::vector<std::string> env;
   std::string input;
   bool as_nobody = false;
 };
