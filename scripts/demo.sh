@@ -45,16 +45,10 @@ run() {
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
 }
 
-fonts=()
-for d in /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2 \
-         /usr/share/fonts/opentype/urw-base35; do
-  [ -d "$d" ] && fonts+=("$d")
-done
-
 caption "Versions"
 run --version
 caption "Registering the machine's fonts (rows: added KEY PATH; then the counts)"
-run fonts add "${fonts[@]}" >"$log"
+run fonts add /usr/share/fonts >"$log"
 head -n 4 "$log"
 echo "..."
 tail -n 1 "$log"
@@ -72,6 +66,8 @@ caption "How a font name is read"
 run parse "Liberation Sans-12:bold:slant=100"
 caption "A font file described without registering it"
 run query --char U+20AC /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+caption "Where the cache profile is"
+run cache
 caption "A specimen sheet"
 run specimen -o "$demo/specimen.png" "DejaVu Sans" "DejaVu Serif:bold" "Liberation Mono" \
   "Nimbus Sans:italic" "Helvetica:bold" "Courier"
