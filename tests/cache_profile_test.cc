@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,19 +41,36 @@ TEST(CacheKey, FormatsPathBackslashAndAtLeastFourDigits) {
   }
 }
 
-TEST(CacheKey, IsCutLikeABoundedFormat) {
-  // Paths around the cut: the path itself, the backslash or the digits end it.
+// Keys that fit 127 characters are the plain format; a longer one keeps
+// the path's first 109 bytes and ends in "\#" and a hash of the whole path
+// and index, so that no two faces share it.
+TEST(CacheKey, KeysThatWouldBeCutEndInAHashOfPathAndIndex) {
+  std::set<std::string> hashed;
+  size_t expected_hashed = 0;
   for (size_t length : {0, 1, 121, 122, 123, 126, 127, 128, 200, 259}) {
-    std::string path(length, 'p');
-    for (long index : {0L, 7L, 12345L}) {
-      char key[kCacheKeySize];
-      memset(key, 'x', sizeof key);
-      FcCacheKeyFormat(key, sizeof key, path.c_str(), index);
-      char expected[kCacheKeySize];
-      snprintf(expected, sizeof expected, "%s\\%04ld", path.c_str(), index);
-      EXPECT_STREQ(key, expected) << length << " " << index;
+    for (char last : {'p', 'q'}) {
+      std::string path = std::string(length, 'p');
+      if (length) path.back() = last;
+      for (long index : {0L, 7L, 12345L, -5L}) {
+        SCOPED_TRACE(testing::Message() << length << " " << last << " " << index);
+        char key[kCacheKeySize];
+        memset(key, 'x', sizeof key);
+        FcCacheKeyFormat(key, sizeof key, path.c_str(), index);
+        char plain[512];
+        int n = snprintf(plain, sizeof plain, "%s\\%04ld", path.c_str(), index);
+        if (n < (int)kCacheKeySize) {
+          EXPECT_STREQ(key, plain);
+          continue;
+        }
+        ASSERT_EQ(strlen(key), kCacheKeySize - 1);
+        EXPECT_EQ(std::string(key, 111), path.substr(0, 109) + "\\#");
+        EXPECT_EQ(strspn(key + 111, "0123456789abcdef"), 16u);
+        hashed.insert(key);
+        expected_hashed++;
+      }
     }
   }
+  EXPECT_EQ(hashed.size(), expected_hashed) << "hashed keys collide";
   char tiny[1] = {'x'};
   FcCacheKeyFormat(tiny, sizeof tiny, "path", 1);
   EXPECT_EQ(tiny[0], 0);

@@ -338,9 +338,10 @@ TEST_F(Catalogue, FailedStatusAfterLookupSkipsTheFace) {
   EXPECT_TRUE(CacheKeys().empty());
 }
 
-// Keys cut at 127 characters: every face of a file on a long path shares
-// one key, and so do two files whose paths share the first 127 characters.
-TEST_F(Catalogue, CutKeysNeverHandOneFaceAnotherFacesRecord) {
+// Below a directory of 130 characters the plain keys would be cut to one
+// for every face of both files: each face keeps a key of its own, so the
+// next load takes every face from the cache.
+TEST_F(Catalogue, FacesBelowALongDirectoryKeepKeysOfTheirOwn) {
   std::string dir = home_.path(std::string(130, 'd'));
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   std::string ttc = dir + "/faces.ttc";
@@ -356,8 +357,10 @@ TEST_F(Catalogue, CutKeysNeverHandOneFaceAnotherFacesRecord) {
       expected.push_back({p, i, "Cut", i == 0 ? "Zero" : i == 1 ? "One" : "Two"});
   EXPECT_EQ(Load(), expected);
   FcFini();
+  long opens = FcFreeTypeOpenCalls();
   EXPECT_EQ(Load(), expected);
-  EXPECT_EQ(CacheKeys().size(), 1u);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  EXPECT_EQ(CacheKeys().size(), 6u);
 }
 
 TEST_F(Catalogue, NonRegularFilesAreNeverOpened) {

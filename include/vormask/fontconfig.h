@@ -157,7 +157,12 @@ typedef struct _FcObjectSet {
  * the catalogue start the library when it is not started: FcPatternBuild
  * through FcInit, FcFontMatch, FcFontSort, FcFontList and FcConfigGetFonts
  * through FcInitBringUptoDate (so right after FcFini they find nothing
- * until the last build is stale).  No other call loads anything. */
+ * until the last build is stale).  No other call loads anything.
+ * A pattern from FcFontMatch, FcFontList or FcFontSort (and its duplicates)
+ * keeps the catalogue it came from: after FcFini or a new build it still
+ * reads the same "file", "family", "style" and "index" until it is
+ * destroyed, and that catalogue's memory is released with its last
+ * pattern. */
 FcBool FcInit(void);
 void FcFini(void);
 FcBool FcInitReinitialize(void);

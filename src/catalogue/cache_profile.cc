@@ -145,23 +145,52 @@ void FcCacheProfileClose(const FcCacheProfile *cache) {
   if (cache->handle != kUserProfile) FcPlatform()->close_profile(cache->handle);
 }
 
-// The same text as snprintf(dest, size, "%s\\%04ld", path, index), written
+namespace {
+
+// A key that would be cut ends in "\#" and 16 hex digits of this hash of
+// the whole path and the face index instead.
+constexpr size_t kHashedTail = 2 + 16;
+
+uint64_t key_hash(const char *path, long index) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a, then a final mix
+  for (const unsigned char *p = (const unsigned char *)path; *p; p++)
+    h = (h ^ *p) * 0x100000001B3ull;
+  uint64_t i = (uint64_t)index;
+  for (int b = 0; b < 8; b++) h = (h ^ ((i >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+void format_hashed(char *dest, size_t size, const char *path, long index) {
+  size_t at = size - 1 - kHashedTail;
+  memcpy(dest, path, at);
+  dest[at++] = '\\';
+  dest[at++] = '#';
+  uint64_t h = key_hash(path, index);
+  for (int shift = 60; shift >= 0; shift -= 4) dest[at++] = "0123456789abcdef"[(h >> shift) & 15];
+  dest[at] = 0;
+}
+
+}  // namespace
+
+// The text of snprintf(dest, size, "%s\\%04ld", path, index), written
 // directly: every lookup and every purged record formats a key.
 void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   if (size == 0) return;
-  if (index < 0) {
-    snprintf(dest, size, "%s\\%04ld", path, index);
+  char digits[24];
+  int count = snprintf(digits, sizeof digits, "%04ld", index);
+  size_t length = strlen(path);
+  if (length + 1 + (size_t)count >= size && size > kHashedTail + 1) {
+    format_hashed(dest, size, path, index);
     return;
   }
-  char digits[24];
-  int count = 0;
-  for (unsigned long rest = (unsigned long)index; rest || count < 4; rest /= 10)
-    digits[count++] = (char)('0' + rest % 10);
   size_t room = size - 1;
-  size_t at = strnlen(path, room);
+  size_t at = length < room ? length : room;
   memcpy(dest, path, at);
   if (at < room) dest[at++] = '\\';
-  while (count > 0 && at < room) dest[at++] = digits[--count];
+  for (int i = 0; i < count && at < room; i++) dest[at++] = digits[i];
   dest[at] = 0;
 }
 

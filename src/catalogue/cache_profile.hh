@@ -33,7 +33,10 @@ FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]);
 // Internal: closes the profile unless it is the user profile.
 void FcCacheProfileClose(const FcCacheProfile *cache);
 
-// Internal: "path\NNNN" into `dest` (cut to size - 1 characters).
+// Internal: "path\NNNN" (at least four digits) into `dest`.  A key that
+// would not fit keeps the path's first bytes and ends in "\#" and 16 hex
+// digits of a hash of the whole path and index, so that faces below a long
+// directory do not share one key; below 19 bytes of room it is cut.
 void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index);
 
 // Internal: reads the stored record of face `index` of `path` into the
