@@ -5,7 +5,8 @@
 #
 # ROUNDS scales every loop of tests/races_test.cc (the suite runs 3:
 # 30 file-change rounds under 3 loaders, 3 registration rounds, 30 kills
-# of a load and 30 of a registration).  The random seed is printed; set
+# of a load and 30 of a registration) and the registration races of
+# tests/registration_test.cc (6 add-and-remove rounds, 12 kills of a batch).  The random seed is printed; set
 # VORMASK_RACE_SEED to replay it.  Exit status: the test program's, 2 on
 # bad usage.
 set -euo pipefail
@@ -22,8 +23,11 @@ rounds=$1
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build}
-[[ -x $build/tests/races_test ]] || {
-  echo "$0: no $build/tests/races_test; build the tests first" >&2
-  exit 2
-}
+for test in races_test registration_test; do
+  [[ -x $build/tests/$test ]] || {
+    echo "$0: no $build/tests/$test; build the tests first" >&2
+    exit 2
+  }
+done
 VORMASK_RACE_ROUNDS=$rounds "$build/tests/races_test"
+VORMASK_RACE_ROUNDS=$rounds "$build/tests/registration_test" --gtest_filter='RegistrationRaces.*'

@@ -1,10 +1,17 @@
 // The font registration: reading it (through the platform in force) and
-// editing it in the user profile's file, alone and from several processes.
+// editing it in the user profile's file, alone and from several processes:
+// racing loads, and killed in the middle of a transaction.  The race
+// rounds are few here; VORMASK_RACE_ROUNDS (scripts/race.sh) raises them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,8 +20,12 @@
 #include "platform/user_profile.hh"
 #include "registration/registration.hh"
 #include "support/alloc_failure.hh"
+#include "support/catalogue_faces.hh"
+#include "support/font_builder.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
+#include "support/sqlite_probe.hh"
+#include "vormask/fontconfig.h"
 
 namespace {
 
@@ -297,6 +308,173 @@ TEST_F(RegistrationEdit, ConcurrentAddersNeverOverwriteEachOther) {
   EXPECT_EQ(lines, (size_t)kAdders * kFonts);
   EXPECT_EQ(reported.size(), lines) << "two adders reported one key";
   EXPECT_EQ(ReadMap(), reported);
+}
+
+
+// The scale of the race loops: 3 in the suite, VORMASK_RACE_ROUNDS when set.
+int Rounds() {
+  const char *text = getenv("VORMASK_RACE_ROUNDS");
+  int rounds = text ? atoi(text) : 0;
+  return rounds > 0 ? rounds : 3;
+}
+
+std::string Integrity(const std::string &path) {
+  if (access(path.c_str(), F_OK) != 0) return "ok";
+  vmtest::SqliteProbe probe(path);
+  std::vector<std::string> rows = probe.Column("PRAGMA integrity_check");
+  return rows.size() == 1 ? rows[0] : "not one row";
+}
+
+size_t RegistrationRows(const std::string &path) {
+  vmtest::SqliteProbe probe(path);
+  return (size_t)probe.Int("SELECT count(*) FROM profile WHERE application = 'PM_Fonts'");
+}
+
+// Runs `body` in a child process; its result is the exit status (0: ok).
+pid_t Spawn(const std::function<int()> &body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class RegistrationRaces : public testing::Test {
+ protected:
+  void TearDown() override { FcUserProfileRelease(); }
+
+  // `count` fonts whose family names their owner and number.
+  std::vector<std::string> Fonts(const std::string &owner, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; i++) {
+      std::string family = owner + " " + std::to_string(i);
+      paths.push_back(home_.path(owner + "-" + std::to_string(i) + ".ttf"));
+      EXPECT_TRUE(vmtest::WriteFont(paths.back(), vmtest::Face(family)));
+      family_of_[paths.back()] = family;
+    }
+    return paths;
+  }
+
+  // Every face of a load is a font of ours with its own family name.
+  bool LoadIsConsistent() {
+    if (FcInit() != 1) return false;
+    bool ok = true;
+    for (const vmtest::CataloguedFace &face : vmtest::CatalogueFaces()) {
+      auto known = family_of_.find(face.path);
+      ok &= known != family_of_.end() && known->second == face.family && face.index == 0;
+    }
+    FcFini();
+    return ok;
+  }
+
+  vmtest::ScopedHome home_;
+  std::map<std::string, std::string> family_of_;
+};
+
+// Registrars add and remove their own fonts under one shared key hint
+// while loaders load.  A registrar's own outcomes are known exactly, so a
+// key lost to or overwritten by another shows up as a wrong count.
+TEST_F(RegistrationRaces, LoadersAndRegistrarsRaceWithoutLosingAnything) {
+  constexpr int kRegistrars = 3, kLoaders = 3, kFonts = 4;
+  const int rounds = 2 * Rounds();
+  std::vector<std::vector<std::string>> owned;
+  for (int r = 0; r < kRegistrars; r++) owned.push_back(Fonts("Race" + std::to_string(r), kFonts));
+  std::vector<pid_t> children;
+  for (int r = 0; r < kRegistrars; r++) {
+    children.push_back(Spawn([&, r] {
+      for (int round = 0; round < rounds; round++) {
+        std::vector<FcRegistrationAdd> adds;
+        for (const std::string &p : owned[r]) adds.push_back({"Race", p.c_str(), {}, kAddRefused});
+        if (FcRegistrationAddBatch(adds.data(), adds.size()) != kRegistrationRead) return 1;
+        for (const FcRegistrationAdd &a : adds)
+          if (a.outcome != kAddAdded) return 2;
+        if (round == rounds - 1) break;  // end registered
+        std::vector<FcRegistrationRemove> removes;
+        for (const std::string &p : owned[r]) removes.push_back({kRemovePath, p.c_str(), 0});
+        FcRegistrationList removed;
+        FcRegistrationStatus status =
+            FcRegistrationRemoveBatch(removes.data(), removes.size(), &removed);
+        size_t count = removed.count;
+        FcRegistrationListFree(&removed);
+        if (status != kRegistrationRead) return 3;
+        if (count != owned[r].size()) return 4;
+      }
+      return 0;
+    }));
+  }
+  for (int l = 0; l < kLoaders; l++) {
+    children.push_back(Spawn([&] {
+      for (int round = 0; round < rounds * 2; round++)
+        if (!LoadIsConsistent()) return 5;
+      return 0;
+    }));
+  }
+  for (size_t c = 0; c < children.size(); c++) EXPECT_EQ(Wait(children[c]), 0) << "child " << c;
+  EXPECT_EQ(Integrity(home_.user_ini()), "ok");
+  EXPECT_EQ(Integrity(home_.path("fccache.ini")), "ok");
+  EXPECT_EQ(RegistrationRows(home_.user_ini()), (size_t)kRegistrars * kFonts);
+  // A warm load now equals a load without any cache.
+  ASSERT_EQ(FcInit(), 1);
+  std::vector<vmtest::CataloguedFace> warm = vmtest::CatalogueFaces();
+  FcFini();
+  unlink(home_.path("fccache.ini").c_str());
+  ASSERT_EQ(FcInit(), 1);
+  EXPECT_EQ(vmtest::CatalogueFaces(), warm);
+  FcFini();
+  EXPECT_EQ(warm.size(), (size_t)kRegistrars * kFonts);
+}
+
+// A registrar killed at a random moment of its transaction leaves the
+// registration as it was or with the whole batch, never a part of it.
+TEST_F(RegistrationRaces, RegistrarKilledAnywhereLeavesAllOrNothing) {
+  const int rounds = 4 * Rounds();
+  std::vector<std::string> base = Fonts("Base", 2);
+  std::vector<FcRegistrationAdd> first;
+  for (const std::string &p : base) first.push_back({"Base", p.c_str(), {}, kAddRefused});
+  ASSERT_EQ(FcRegistrationAddBatch(first.data(), first.size()), kRegistrationRead);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 600; i++) batch.push_back("/fonts/killed/face" + std::to_string(i) + ".ttf");
+  const char *fixed = getenv("VORMASK_RACE_SEED");
+  unsigned seed = fixed ? (unsigned)strtoul(fixed, nullptr, 10) : (unsigned)time(nullptr);
+  SCOPED_TRACE("VORMASK_RACE_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  int whole = 0, none = 0;
+  for (int round = 0; round < rounds; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t child = Spawn([&] {
+      std::vector<FcRegistrationAdd> items;
+      for (const std::string &p : batch) items.push_back({"Killed", p.c_str(), {}, kAddRefused});
+      return FcRegistrationAddBatch(items.data(), items.size()) == kRegistrationRead ? 0 : 1;
+    });
+    usleep((useconds_t)(random() % 40000));
+    kill(child, SIGKILL);
+    Wait(child);
+    EXPECT_EQ(Integrity(home_.user_ini()), "ok");
+    size_t rows = RegistrationRows(home_.user_ini());
+    EXPECT_TRUE(rows == base.size() || rows == base.size() + batch.size()) << rows;
+    if (rows == base.size()) {
+      none++;
+    } else {
+      whole++;
+      // Back to the base registration for the next round.
+      std::vector<FcRegistrationRemove> items = {{kRemoveBelow, "/fonts/killed", 0}};
+      FcRegistrationList removed;
+      ASSERT_EQ(FcRegistrationRemoveBatch(items.data(), items.size(), &removed),
+                kRegistrationRead);
+      EXPECT_EQ(removed.count, batch.size());
+      FcRegistrationListFree(&removed);
+    }
+  }
+  RecordProperty("killed_before_commit", none);
+  RecordProperty("killed_after_commit", whole);
+  std::vector<FcRegistrationAdd> again;
+  for (const std::string &p : base) again.push_back({"Base", p.c_str(), {}, kAddRefused});
+  ASSERT_EQ(FcRegistrationAddBatch(again.data(), again.size()), kRegistrationRead);
+  for (const FcRegistrationAdd &a : again) EXPECT_EQ(a.outcome, kAddRegistered);
 }
 
 }  // namespace
