@@ -10,6 +10,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_CONTACT "vormask developers <vormask@localhost>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL runtime tool development)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -20,6 +21,11 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(exact_version "(= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvormask1)
+# The shlibs entry is written here for the library package alone: CPack's
+# own would cover every package and claim the compat copy in the tool's.
+set(shlibs_file ${PROJECT_BINARY_DIR}/debian/shlibs)
+file(WRITE ${shlibs_file} "libvormask 1 libvormask1 (>= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${shlibs_file})
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "The shared library. Programs written for the fontconfig client interface\nfind fonts through it without any fontconfig configuration: it catalogues\nthe font files registered with the vormask tool.")
 
