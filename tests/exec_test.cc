@@ -81,12 +81,21 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
        {"fc_versioned needs version FC_STUB_2 of libfontconfig.so.1 (required by fc_versioned), "
         "which vormask does not define"}},
       {"/bin/true", 0, {"imports no Fc functions"}},
+      // Through a library without a run path, found by the program's RPATH;
+      // ours in that RPATH too is no reason to refuse.
+      {Program("fc_chain"), 125,
+       {"FcNameConstant               MISSING    imported by libfc_extra_lib.so\n",
+        "fc_chain needs FcCharSetCreate, FcNameConstant, which vormask does not provide "
+        "(imported by libfc_extra_lib.so)\n"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
     vmtest::ProgramResult r = RunExec({"--check", "--", c.command});
     EXPECT_EQ(r.code, c.code) << r.out << r.err;
     for (const std::string &part : c.out) EXPECT_TRUE(Contains(r.out, part)) << r.out;
+    if (c.command != Program("fc_rpath")) {
+      EXPECT_FALSE(Contains(r.out, "would load")) << r.out;
+    }
   }
 }
 

@@ -212,11 +212,12 @@ class Walker {
     std::string path = real_path(program);
     Dynamic dynamic;
     visit(file.elf(), path, FileBaseName(program), &dynamic);
+    queue(dynamic, path, FileBaseName(program));
+    // Libraries without a RUNPATH of their own search the program's RPATH too.
     if (dynamic.runpath.empty())
       for (const std::string &list : dynamic.rpath)
         for (const std::string &dir : search_dirs(list, directory_of(path)))
           program_rpath_.push_back(dir);
-    queue(dynamic, path, FileBaseName(program));
     while (!pending_.empty()) {
       Pending next = pending_.front();
       pending_.pop_front();
@@ -235,7 +236,6 @@ class Walker {
 
   void visit(Elf *elf, const std::string &path, const std::string &object, Dynamic *dynamic) {
     seen_paths_.insert(path);
-    imports_->objects.push_back(path);
     read_object(elf, object, dynamic, imports_, &strong_);
   }
 
@@ -268,11 +268,20 @@ class Walker {
   void note_shadowing(const std::vector<std::string> &rpath, const std::string &object) {
     for (const std::string &dir : rpath) {
       std::string candidate = dir + "/" + kFcLibraryName;
-      if (access(candidate.c_str(), F_OK) == 0) {
-        imports_->shadowed_by[real_path(candidate)].insert(object);
-        return;
-      }
+      if (access(candidate.c_str(), F_OK) != 0) continue;
+      std::string found = real_path(candidate);
+      if (found != ours()) imports_->shadowed_by[found].insert(object);
+      return;
     }
+  }
+
+  // The fontconfig library the loader takes from LD_LIBRARY_PATH: ours.
+  std::string ours() const {
+    for (const std::string &dir : library_path_) {
+      std::string candidate = dir + "/" + kFcLibraryName;
+      if (access(candidate.c_str(), F_OK) == 0) return real_path(candidate);
+    }
+    return "";
   }
 
   void resolve(const Pending &next) {

@@ -27,8 +27,6 @@ struct FcImports {
   std::map<std::string, std::set<std::string>> shadowed_by;
   // Needed libraries found nowhere, with the objects needing them.
   std::map<std::string, std::set<std::string>> not_found;
-  // Every object read, the program first (resolved paths).
-  std::vector<std::string> objects;
 };
 
 // A colon-separated search path split into directories; an empty entry is
