@@ -66,6 +66,32 @@ TEST_F(ToolFonts, AddRegistersFilesUnderTheNamesALoadRecords) {
   EXPECT_TRUE(Contains(again.out, "added 0, unchanged 4,")) << again.out;
 }
 
+// The key follows LANG as a load's name-table reading does, so the family
+// printed under a Japanese locale is the one a load there records.
+TEST_F(ToolFonts, TheKeyIsReadInTheLanguageLangPrefers) {
+  vmtest::FaceSpec face;
+  face.names = {vmtest::WinName(1, "Japanese Family", 1041), vmtest::WinName(1, "English Family"),
+                vmtest::WinName(2, "Regular")};
+  std::string path = Font("Both.ttf", face);
+  struct Case {
+    const char *lang;
+    const char *key;
+  } cases[] = {{"LANG=C", "English Family"}, {"LANG=ja_JP.UTF-8", "Japanese Family"}};
+  for (const Case &c : cases) {
+    RunTool({"fonts", "remove", "fonts"});
+    vmtest::ToolRun add({"fonts", "add", path});
+    add.env = {c.lang};
+    ToolResult r = RunTool(add);
+    EXPECT_TRUE(Contains(r.out, std::string("added\t") + c.key + "\t" + path)) << r.out;
+    // A cache of its own: a cached record keeps the family it was read with.
+    vmtest::ToolRun match({"match", c.key});
+    match.env = {c.lang, "HOME=" + home.path("cache-" + std::string(c.lang + 5))};
+    mkdir(home.path("cache-" + std::string(c.lang + 5)).c_str(), 0700);
+    ToolResult found = RunTool(match);
+    EXPECT_EQ(found.out, path + "\t0\t" + c.key + "\tRegular\n") << found.err;
+  }
+}
+
 // Within one run the faces of a family are registered upright regular
 // first, then slanted, then heavier, whatever order the files come in.
 TEST_F(ToolFonts, AddRegistersEachFamilyRegularFirstThenSlantedThenHeavier) {
