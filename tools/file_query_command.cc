@@ -83,10 +83,10 @@ int run_query(const ToolArgs &args) {
     ToolError("query: FreeType could not be started");
     return kExitCatalogue;
   }
-  std::string why;
-  FT_Face probe = opener.Open(path, -1, &why);
+  FontOpener::Failure failure;
+  FT_Face probe = opener.Open(path, -1, &failure);
   if (!probe) {
-    ToolError("%s: %s", path.c_str(), why.c_str());
+    ToolError("%s: %s", path.c_str(), failure.why.c_str());
     return kExitBadInput;
   }
   long count = probe->num_faces;
@@ -109,9 +109,9 @@ int run_query(const ToolArgs &args) {
   json_t *faces = args.json() ? json_array() : nullptr;
   if (!faces) printf("%s\t%ld face%s\n", RowField(path.c_str()).c_str(), count, count == 1 ? "" : "s");
   for (long i = request.first; i <= request.last; i++) {
-    FT_Face face = opener.Open(path, i, &why);
+    FT_Face face = opener.Open(path, i, &failure);
     if (!face) {
-      ToolError("%s: face %ld: %s", path.c_str(), i, why.c_str());
+      ToolError("%s: face %ld: %s", path.c_str(), i, failure.why.c_str());
       if (faces) json_decref(faces);
       return kExitBadInput;
     }

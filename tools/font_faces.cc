@@ -52,12 +52,14 @@ FontOpener::~FontOpener() {
   if (library_) FT_Done_FreeType(library_);
 }
 
-FT_Face FontOpener::Open(const std::string &path, long index, std::string *why) {
-  if (!readable_regular_file(path, why)) return nullptr;
+FT_Face FontOpener::Open(const std::string &path, long index, Failure *failure) {
+  *failure = Failure();
+  if (!readable_regular_file(path, &failure->why)) return nullptr;
   // Opened as the library opens fonts: a FIFO or device swapped in after
   // the check above is refused instead of blocking the tool.
   FT_Face face = nullptr;
   if (FcFreeTypeOpenFace(library_, path.c_str(), index, &face) == 0) return face;
-  *why = "not a font file (FreeType cannot open it)";
+  failure->not_a_font = true;
+  failure->why = "not a font file (FreeType cannot open it)";
   return nullptr;
 }

@@ -33,11 +33,15 @@ class FontOpener {
   bool ok() const { return library_ != nullptr; }
   FT_Library library() const { return library_; }
 
-  // Opens face `index` of `path`.  On failure *why says what is wrong with
-  // the file as a user would put it: the system's reason when it cannot be
-  // opened or read (permission, missing), "not a regular file", or "not a
-  // font file" when FreeType refuses its contents.
-  FT_Face Open(const std::string &path, long index, std::string *why);
+  // What kept a file from opening as a font.
+  struct Failure {
+    bool not_a_font = false;  // readable, but FreeType refuses its contents
+    std::string why;          // as a user would put it: the system's reason
+                              // (permission, missing), "not a regular file"
+  };
+
+  // Opens face `index` of `path`; null with *failure filled when it cannot.
+  FT_Face Open(const std::string &path, long index, Failure *failure);
 
  private:
   FT_Library library_ = nullptr;

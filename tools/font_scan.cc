@@ -124,12 +124,11 @@ void FontScan::ShowProgress(size_t done, bool last) const {
 }
 
 void FontScan::Consider(const File &file) {
-  std::string why;
-  FT_Face face = opener_->Open(file.path, 0, &why);
-  bool not_font = !face && why.compare(0, 10, "not a font") == 0;
-  if (!face && !(not_font && !file.named)) {
+  FontOpener::Failure failure;
+  FT_Face face = opener_->Open(file.path, 0, &failure);
+  if (!face && !(failure.not_a_font && !file.named)) {
     ToolError("%s: %s", file.named ? arguments_[file.argument].c_str() : file.path.c_str(),
-              why.c_str());
+              failure.why.c_str());
     if (file.named)
       failed_ = true;
     else

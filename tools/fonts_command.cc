@@ -178,13 +178,13 @@ const char *problem_of(const ToolRegistration &r, FontOpener *opener) {
     case kPathTooLong: return "too-long";
     case kPathPresent: break;
   }
-  std::string why;
-  FT_Face face = opener->Open(r.path, -1, &why);
+  FontOpener::Failure failure;
+  FT_Face face = opener->Open(r.path, -1, &failure);
   if (face) {
     FT_Done_Face(face);
     return nullptr;
   }
-  return why.compare(0, 10, "not a font") == 0 ? "not-a-font" : "unreadable";
+  return failure.not_a_font ? "not-a-font" : "unreadable";
 }
 
 int run_check(const ToolArgs &args) {

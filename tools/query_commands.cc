@@ -80,15 +80,20 @@ int explain_match(const ToolArgs &args) {
   return status;
 }
 
+// Why the operands do not fit the options, or null when they do.
+const char *match_usage_fault(const ToolArgs &args) {
+  bool batch = args.has("batch"), named = !args.operands().empty();
+  if (!batch) return named ? nullptr : "missing NAME";
+  if (named) return "--batch reads the names from stdin: give no NAME";
+  return args.has("explain") ? "--explain takes one NAME, not --batch" : nullptr;
+}
+
 int run_match(const ToolArgs &args) {
-  bool batch = args.has("batch");
-  if (batch == !args.operands().empty() || (batch && args.has("explain"))) {
-    ToolUsageError(args.command(), !batch ? "missing NAME"
-                                   : args.operands().empty()
-                                       ? "--batch explains nothing: give NAME without --batch"
-                                       : "--batch reads the names from stdin: give no NAME");
+  if (const char *fault = match_usage_fault(args)) {
+    ToolUsageError(args.command(), "%s", fault);
     return kExitUsage;
   }
+  bool batch = args.has("batch");
   if (int status = ToolStartLibrary()) return status;
   if (batch) return ToolStopLibrary(match_batch(args.json()));
   if (args.has("explain")) return ToolStopLibrary(explain_match(args));

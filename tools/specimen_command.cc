@@ -68,10 +68,10 @@ int draw(const std::vector<Row> &rows, const std::string &text, int size,
   std::vector<FT_Face> faces;
   int status = kExitOk;
   for (const Row &row : rows) {
-    std::string why;
-    FT_Face face = opener.Open(row.face.file, row.face.index, &why);
+    FontOpener::Failure failure;
+    FT_Face face = opener.Open(row.face.file, row.face.index, &failure);
     if (!face) {
-      ToolError("%s: %s", row.face.file.c_str(), why.c_str());
+      ToolError("%s: %s", row.face.file.c_str(), failure.why.c_str());
       status = kExitBadInput;
       break;
     }
