@@ -78,6 +78,7 @@ TEST_F(ToolInfo, UsageErrorsExitWithTwoAndSayWhy) {
       {{"fonts", "list", "extra"}, "unexpected argument \"extra\""},
       {{"match"}, "missing NAME"},
       {{"match", "--batch", "Sans"}, "give no NAME"},
+      {{"match", "--batch", "--explain"}, "--explain takes one NAME"},
       {{"sort", "a", "b"}, "unexpected argument \"b\""},
       {{"query", "x.ttf", "--index"}, "--index needs a value"},
       {{"query", "x.ttf", "--char", "U+ZZ"}, "not a character"},
