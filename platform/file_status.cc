@@ -24,15 +24,17 @@ uint32_t mix(uint32_t h, uint64_t v) {
   return h;
 }
 
-}  // namespace
-
-uint32_t FcFileChangeTag32(const struct stat &st) {
+// The 32-bit change value of a status.  A rename brings another
+// inode, and any write moves st_ctim.
+uint32_t file_change_tag32(const struct stat &st) {
   uint32_t h = 2166136261u;
   h = mix(h, (uint64_t)st.st_ino);
   h = mix(h, (uint64_t)st.st_dev);
   h = mix(h, (uint64_t)st.st_size);
   return mix(h, nanoseconds(st.st_ctim));
 }
+
+}  // namespace
 
 int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
   memset(status, 0, kFileStatusSize);
@@ -46,7 +48,7 @@ int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
   put32(status + kStatusGroup, (uint32_t)st.st_gid);
   put64(status + kStatusSize, (uint64_t)st.st_size);
   put64(status + kStatusSpecialDevice, (uint64_t)st.st_rdev);
-  put32(status + kStatusChange32, FcFileChangeTag32(st));
+  put32(status + kStatusChange32, file_change_tag32(st));
   put32(status + kStatusBlockSize, (uint32_t)st.st_blksize);
   put64(status + kStatusBlocks, (uint64_t)st.st_blocks);
   put64(status + kStatusChange64, nanoseconds(st.st_mtim));

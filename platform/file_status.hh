@@ -4,7 +4,6 @@
 #define VORMASK_FILE_STATUS_HH
 
 #include <stdint.h>
-#include <sys/stat.h>
 
 #include "platform/platform.hh"
 
@@ -27,9 +26,6 @@ enum : size_t {
 };
 static_assert(kStatusEnd + 8 == kFileStatusSize, "the block ends with 8 zero bytes");
 
-// Internal: the 32-bit change value of a status.  A rename brings another
-// inode, and any write moves st_ctim.
-uint32_t FcFileChangeTag32(const struct stat &st);
 // Internal: fills the block from stat(path); -1 (block zeroed) on failure.
 int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
 // Internal: whether the block's mode is that of a regular file.  Only such

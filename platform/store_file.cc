@@ -261,9 +261,13 @@ FcStoreStatus probe_schema(const char *name, unsigned how) {
   return status;
 }
 
-}  // namespace
-
-FcStoreStatus FcStoreFileProbe(const char *name, unsigned how) {
+// Whether an existing file may be a store, decided before any
+// real open: from its header bytes (SQLite's magic, our application id and
+// format version), and for an unmarked database from its schema read
+// read-only and immutable, so no lock is taken and no journal of a foreign
+// file is rolled back.  kStoreOk also for an absent or empty file;
+// kStoreForeign for anything else that is there.  `how` as for connect.
+FcStoreStatus probe_file(const char *name, unsigned how) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (how & kConnectNoFollow ? O_NOFOLLOW : 0));
   if (fd < 0) return errno == ENOENT ? kStoreOk : kStoreFailed;
   struct stat st;
@@ -285,10 +289,12 @@ FcStoreStatus FcStoreFileProbe(const char *name, unsigned how) {
   return probe_schema(name, how);
 }
 
+}  // namespace
+
 FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **out) {
   *out = nullptr;
   if (!name || !*name) return kStoreFailed;
-  FcStoreStatus status = FcStoreFileProbe(name, how);
+  FcStoreStatus status = probe_file(name, how);
   if (status != kStoreOk) return status;
   // A relative name gets "./" so that no name can mean ":memory:" or a URI.
   size_t length = strlen(name);

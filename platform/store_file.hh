@@ -26,18 +26,13 @@ enum FcStoreStatus {
   kStoreFailed,   // cannot be opened, or an I/O or memory failure
 };
 
-// Internal: whether an existing file may be a store, decided before any
-// real open: from its header bytes (SQLite's magic, our application id and
-// format version), and for an unmarked database from its schema read
-// read-only and immutable, so no lock is taken and no journal of a foreign
-// file is rolled back.  kStoreOk also for an absent or empty file;
-// kStoreForeign for anything else that is there.  `how` as for connect.
+// How FcStoreFileConnect opens a file.
 enum : unsigned {
   kConnectCreate = 1,    // create the file when absent
   kConnectNoFollow = 2,  // refuse a symbolic link as the file
 };
-FcStoreStatus FcStoreFileProbe(const char *name, unsigned how);
-// Internal: probes `name`, then opens it read-write with the bounded lock
+// Internal: probes `name` (refusing what cannot be a store before any
+// real open), then opens it read-write with the bounded lock
 // wait.  *db is null unless kStoreOk.
 FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **db);
 // Internal: checks the schema and, when the file has none yet and

@@ -31,9 +31,9 @@ uint32_t fold(const char *text, size_t limit, char *out, uint64_t *letters) {
   return (uint32_t)n;
 }
 
-}  // namespace
-
-uint32_t FcStyleFlags(const char *style, size_t limit) {
+// The kStyle… flags of a style name (not null), read up to
+// `limit` bytes.
+uint32_t style_flags_of(const char *style, size_t limit) {
   char upper[kMatchKeyFamilySize];
   uint64_t letters;
   if (limit > kMatchKeyFamilySize - 1) limit = kMatchKeyFamilySize - 1;
@@ -44,6 +44,8 @@ uint32_t FcStyleFlags(const char *style, size_t limit) {
   return flags;
 }
 
+}  // namespace
+
 const char *FcStyleKeywordName(uint32_t bit) {
   for (const StyleWord &w : kStyleWords)
     if (w.flag == bit) return w.word;
@@ -53,7 +55,7 @@ const char *FcStyleKeywordName(uint32_t bit) {
 void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style) {
   keys->family_length =
       fold(family, kMatchKeyFamilySize - 1, keys->family_upper, &keys->family_letters);
-  keys->style_flags = FcStyleFlags(style, kMatchKeyFamilySize - 1);
+  keys->style_flags = style_flags_of(style, kMatchKeyFamilySize - 1);
 }
 
 void FcFamilyKeyInit(FcFamilyKey *key, const char *name) {

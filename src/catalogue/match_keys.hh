@@ -74,10 +74,6 @@ bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key);
 // needle whose mask has a bit the haystack's lacks cannot occur in it.
 inline uint64_t FcLetterBit(unsigned char c) { return 1ull << (c & 63u); }
 
-// Internal: the kStyle… flags of a style name (not null), read up to
-// `limit` bytes.
-uint32_t FcStyleFlags(const char *style, size_t limit);
-
 // Internal: the upper-case keyword of one kStyle… bit ("BOLD"), or null.
 const char *FcStyleKeywordName(uint32_t bit);
 

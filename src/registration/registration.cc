@@ -21,6 +21,23 @@ constexpr int kEditWaitMs = 15000;
 constexpr char kByPath[] = "p";
 constexpr char kByKey[] = "k";
 
+// The value completed with the boot drive `drive` ('C') into
+// `path`; false (path empty) when it does not fit.
+bool complete_path(const char *value, char drive, char path[kRegistrationPathSize]) {
+  path[0] = 0;
+  size_t length = strlen(value);
+  if (value[0] == '\\') {
+    if (length + 2 > kMaxPathLength) return false;
+    path[0] = drive;
+    path[1] = ':';
+    memcpy(path + 2, value, length + 1);
+    return true;
+  }
+  if (length > kMaxPathLength) return false;
+  memcpy(path, value, length + 1);
+  return true;
+}
+
 char boot_drive_letter() { return (char)(FcPlatform()->boot_drive() + 64); }
 
 FcRegistrationStatus status_of_listing(uint32_t error) {
@@ -78,7 +95,7 @@ void list_append(FcRegistrationList *list, size_t *used, const char *key, size_t
   at[value_length] = 0;
   font.value = at;
   *used += key_length + value_length + 2;
-  FcRegistrationCompletePath(font.value, drive, font.path);
+  complete_path(font.value, drive, font.path);
 }
 
 // Room for `more` bytes after `used` in the listing buffer, which then
@@ -169,7 +186,7 @@ bool index_paths(const FcStoreTable *rows, char drive, FcStoreTable *by_path) {
     value[length] = 0;
     if (!FcStoreTablePut(by_path, kByPath, 1, value, length, key, e->key_length + 1, false))
       return false;
-    if (FcRegistrationCompletePath(value, drive, path) && strcmp(path, value) != 0 &&
+    if (complete_path(value, drive, path) && strcmp(path, value) != 0 &&
         !FcStoreTablePut(by_path, kByPath, 1, path, strlen(path), key, e->key_length + 1, false))
       return false;
   }
@@ -304,7 +321,7 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
     size_t length = row_value_length(rows, e);
     memcpy(value, FcStoreEntryData(rows, e), length);
     value[length] = 0;
-    FcRegistrationCompletePath(value, drive, path);
+    complete_path(value, drive, path);
     if (matches(items, count, &by_item, FcStoreEntryKey(rows, e), value, path)) {
       hit[i] = 1;
       hits++;
@@ -327,21 +344,6 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
 }
 
 }  // namespace
-
-bool FcRegistrationCompletePath(const char *value, char drive, char path[kRegistrationPathSize]) {
-  path[0] = 0;
-  size_t length = strlen(value);
-  if (value[0] == '\\') {
-    if (length + 2 > kMaxPathLength) return false;
-    path[0] = drive;
-    path[1] = ':';
-    memcpy(path + 2, value, length + 1);
-    return true;
-  }
-  if (length > kMaxPathLength) return false;
-  memcpy(path, value, length + 1);
-  return true;
-}
 
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
   memset(list, 0, sizeof *list);
@@ -379,7 +381,7 @@ FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
     memcpy(at, font.path, sizeof at);
     font.key = text.buffer + at[0];
     font.value = text.buffer + at[1];
-    FcRegistrationCompletePath(font.value, drive, font.path);
+    complete_path(font.value, drive, font.path);
   }
   return list->status;
 }

@@ -55,11 +55,6 @@ struct FcRegistrationList {
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
 void FcRegistrationListFree(FcRegistrationList *list);
 
-// Internal: the value completed with the boot drive `drive` ('C') into
-// `path`; false (path empty) when it does not fit.
-bool FcRegistrationCompletePath(const char *value, char drive,
-                                char path[kRegistrationPathSize]);
-
 // Internal: the user profile's file name, for messages; false when no
 // location is set.
 bool FcRegistrationLocation(char *buffer, size_t size);
