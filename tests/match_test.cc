@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
-#include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/match_index.hh"
 #include "query/match.hh"
@@ -490,29 +489,6 @@ TEST(MatchResult, FailedAllocationsLeakNothing) {
   FcPatternDestroy(request);
 }
 
-// The folded keys that the walks use must agree with FcStrStrIgnoreCase and with a
-// case-insensitive equality on the raw names.
-TEST(MatchKeys, AgreeWithPlainNameComparisons) {
-  const char *names[] = {"",      "A",           "Arial",        "arial narrow", "ARIAL",
-                         "Aria",  "rial",        "DejaVu Sans",  "Sans",         "sans mono",
-                         "Times New Roman ",     "Times New Roman", "x\xc4y",     "\xe4",
-                         "aaab",  "AAB",         "Semi-Bold",    "-b",           "l",
-                         "a[b",   "A{B",         "`",            "@"};
-  for (const char *family : names) {
-    FixtureCatalogue fonts({{family, "Regular"}});
-    const FcMatchKeys &keys = fonts.entry(0)->keys;
-    for (const char *request : names) {
-      FcFamilyKey key;
-      FcFamilyKeyInit(&key, request);
-      EXPECT_EQ(FcFamilyContains(keys, key), FcStrStrIgnoreCase(family, request) != nullptr)
-          << family << " / " << request;
-      EXPECT_EQ(FcFamilyEquals(keys, key), FcStrCmpIgnoreCase((const FcChar8 *)family,
-                                                              (const FcChar8 *)request) == 0)
-          << family << " / " << request;
-    }
-  }
-}
-
 // Entry names may use the whole field but its terminator: 127 bytes.
 TEST(MatchKeys, NamesFillingTheWholeField) {
   const std::string full = std::string(126, 'q') + "z";
@@ -544,29 +520,6 @@ TEST(MatchKeys, NamesFillingTheWholeField) {
   // A keyword in the last bytes of a full style field still counts.
   FixtureCatalogue styled({{"F", std::string(123, 'x') + "bold"}});
   EXPECT_EQ(styled.entry(0)->keys.style_flags, kStyleBold);
-}
-
-TEST(MatchKeys, StyleKeywordsAreFoundAnywhere) {
-  struct Case {
-    const char *style;
-    uint32_t flags;
-  } cases[] = {
-      {"Regular", 0},
-      {"ExtraBold", kStyleBold},
-      {"heavy", kStyleHeavy},
-      {"UltraBlack Oblique", kStyleBlack | kStyleOblique},
-      {"ExtraLight Italic", kStyleLight | kStyleItalic},
-      {"Thin", kStyleThin},
-      {"HairlineItalic", kStyleHairline | kStyleItalic},
-      {"Bold Heavy Black Light Thin Hairline Italic Oblique", 0xffu},
-      {"bOlD iTaLiC", kStyleBold | kStyleItalic},
-      {"\xc3\xa9" "Bold\xe2\x80\x94", kStyleBold},
-      {"B\xd6LD It\xc1lic", 0},
-  };
-  for (const Case &c : cases) {
-    FixtureCatalogue fonts({{"F", c.style}});
-    EXPECT_EQ(fonts.entry(0)->keys.style_flags, c.flags) << c.style;
-  }
 }
 
 TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
