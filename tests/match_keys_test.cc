@@ -15,29 +15,11 @@ using vmtest::FixtureCatalogue;
 // The folded keys that the walks use must agree with FcStrStrIgnoreCase and with a
 // case-insensitive equality on the raw names.
 TEST(MatchKeys, AgreeWithPlainNameComparisons) {
-  const char *names[] = {"",
-                         "A",
-                         "Arial",
-                         "arial narrow",
-                         "ARIAL",
-                         "Aria",
-                         "rial",
-                         "DejaVu Sans",
-                         "Sans",
-                         "sans mono",
-                         "Times New Roman ",
-                         "Times New Roman",
-                         "x\xc4y",
-                         "\xe4",
-                         "aaab",
-                         "AAB",
-                         "Semi-Bold",
-                         "-b",
-                         "l",
-                         "a[b",
-                         "A{B",
-                         "`",
-                         "@"};
+  const char *names[] = {"",      "A",           "Arial",        "arial narrow", "ARIAL",
+                         "Aria",  "rial",        "DejaVu Sans",  "Sans",         "sans mono",
+                         "Times New Roman ",     "Times New Roman", "x\xc4y",     "\xe4",
+                         "aaab",  "AAB",         "Semi-Bold",    "-b",           "l",
+                         "a[b",   "A{B",         "`",            "@"};
   for (const char *family : names) {
     FixtureCatalogue fonts({{family, "Regular"}});
     const FcMatchKeys &keys = fonts.entry(0)->keys;
