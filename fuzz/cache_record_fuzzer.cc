@@ -1,8 +1,9 @@
 // Fuzz target for a stored cache record read by a warm load.  The input
 // is the value stored for face 0 of a registered two-face collection
 // (through the in-memory platform).  When the first byte is odd, the
-// record's change values are made to match the file, so that the load
-// takes the record as stored instead of filling it anew.  Every
+// record is made to name that face and its change values to match the
+// file, so that the load takes it as stored instead of filling it anew;
+// the bytes after the path's end and the face-count tail stay the input's.  Every
 // catalogued entry must have terminated fields, and matching and listing
 // over the catalogue must work.
 #include <stdint.h>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 0 && (data[0] & 1) && size >= offsetof(FcFontEntry, family)) {
     unsigned char fresh[kFileStatusSize];
     vmfuzz::Check(FcPlatform()->file_status(setup.font.c_str(), fresh) == 0);
-    // The face count the record carries stays the input's.
+    memcpy(&record[0], setup.font.c_str(), setup.font.size() + 1);
     memcpy(&record[offsetof(FcFontEntry, status)], fresh, kFileStatusSize);
   }
   for (const std::string &k : setup.platform.Keys(setup.cache, kCacheApplication))
