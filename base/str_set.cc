@@ -1,4 +1,4 @@
-// Reference-counted sets of unique strings.
+// Sets of unique strings.
 #include "base/str_set.hh"
 
 #include <stdint.h>
@@ -63,16 +63,10 @@ bool make_room(FcStrSet *set) {
 
 }  // namespace
 
-FcStrSet *FcStrSetCreate() {
-  FcStrSet *set = (FcStrSet *)FcAllocZero(1, sizeof(FcStrSet));
-  if (!set) return nullptr;
-  set->ref = 1;
-  return set;
-}
+FcStrSet *FcStrSetCreate() { return (FcStrSet *)FcAllocZero(1, sizeof(FcStrSet)); }
 
 void FcStrSetDestroy(FcStrSet *set) {
   if (!set) return;
-  if (--set->ref != 0) return;
   for (int i = 0; i < set->num; i++) FcFree(set->strs[i]);
   FcFree(set->strs);
   FcFree(set->index);

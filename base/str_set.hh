@@ -1,16 +1,15 @@
-// The reference-counted set of unique strings.
+// The set of unique strings.
 #ifndef VORMASK_STR_SET_HH
 #define VORMASK_STR_SET_HH
 
 #include "vormask/fontconfig.h"
 
-// A set of unique strings (byte-exact), in insertion order.  Owns its
-// strings, array and index; released when a destroy brings `ref` to 0.
-// Unsynchronised: one thread at a time.  Past a few strings the set keeps
+// A set of unique strings (byte-exact), in insertion order.  Has one
+// owner, which releases it with FcStrSetDestroy; owns its strings, array
+// and index.  Unsynchronised: one thread at a time.  Past a few strings the set keeps
 // a hash index, so that a set filled from outside input (a name with
 // thousands of lang tags) costs linear time.
 struct FcStrSet {
-  int ref;
   int num;
   int size;
   FcChar8 **strs;  // size + 1 slots once allocated; strs[num] is null

@@ -21,7 +21,6 @@ TEST(StrSet, Lifecycle) {
   long live = FcAllocLive();
   FcStrSet *set = FcStrSetCreate();
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->ref, 1);
   EXPECT_EQ(set->num, 0);
   EXPECT_EQ(set->size, 0);
   EXPECT_EQ(set->strs, nullptr);
