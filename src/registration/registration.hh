@@ -6,7 +6,9 @@
 //
 // Reading goes through the platform services in force (FcPlatform()), so
 // tests can stand in for the user profile.  Editing works on the user
-// profile's file itself, in one transaction per call.
+// profile's file itself, in one transaction per call, so edits and loads
+// in other processes at the same time are safe.  Within one process the
+// calls are not synchronised: one caller at a time, like the library.
 #ifndef VORMASK_REGISTRATION_HH
 #define VORMASK_REGISTRATION_HH
 
@@ -67,8 +69,9 @@ enum FcAddOutcome {
   kAddRefused,     // empty path, or one longer than 259 bytes
 };
 
-// One font to register.  The caller fills `key_hint` and `path`; the add
-// fills `key` and `outcome`.
+// One font to register, owned by the caller (the strings must outlive
+// the call).  The caller fills `key_hint` and `path`; the add fills `key`
+// and `outcome`.
 struct FcRegistrationAdd {
   const char *key_hint;
   const char *path;
@@ -90,6 +93,7 @@ enum FcRemoveBy {
   kRemoveBelow,  // every completed path below this directory
 };
 
+// One removal, owned by the caller like FcRegistrationAdd.
 struct FcRegistrationRemove {
   FcRemoveBy by;
   const char *what;
