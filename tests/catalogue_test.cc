@@ -637,7 +637,6 @@ TEST_F(Catalogue, AfterOneLockedCacheWriteTheLoadWritesNoMore) {
   EXPECT_EQ(platform_.busy_writes, 1);
   FcFini();
   platform_.locked.clear();
-  platform_.clock += 100;
   EXPECT_EQ(Load().size(), 3u);
   EXPECT_EQ(platform_.Keys(MemoryPlatform::kUser, kCacheApplication).size(), 3u);
 }
