@@ -1,6 +1,9 @@
 #include "catalogue/cache_report.hh"
 
 #include "base/alloc.hh"
+#include "catalogue/cache_profile.hh"
+
+static_assert(sizeof(FcCacheReport{}.name) == kCacheNameSize, "the report holds any cache name");
 
 void FcCacheReportRead(FcCacheReport *report, bool clear) {
   FcCacheProfile cache = FcCacheProfileOpenNamed(report->name);

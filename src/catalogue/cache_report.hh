@@ -5,10 +5,10 @@
 
 #include <stddef.h>
 
-#include "catalogue/cache_profile.hh"
-
+// The report stands apart from the cache's record layout, so that the tool
+// can use it without the catalogue's internals.
 struct FcCacheReport {
-  char name[kCacheNameSize];  // the file loads use; "" when none opens
+  char name[260];             // the file loads use; "" when none opens
   bool in_user_profile;       // no file opens: records live in the user profile
   size_t records;             // cache records held
   bool complete;              // false when memory ran out while counting
