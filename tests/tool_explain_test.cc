@@ -100,6 +100,25 @@ TEST_F(ToolExplain, ExplanationsNameTheFaceThePlainCommandsGive) {
           << first << " vs " << last_winner;
       json_decref(sorted);
       json_decref(sort_explained);
+
+      // Every face the listing holds is explained, in order.
+      json_t *list = Json({"list", "--json", name});
+      json_t *list_explained = Json({"list", "--json", "--explain", name});
+      std::vector<std::string> faces, explained_faces;
+      json_t *array = json_object_get(list, "faces");
+      for (size_t i = 0; i < json_array_size(array); i++)
+        faces.push_back(FaceText(json_array_get(array, i)));
+      json_t *reasons = json_object_get(json_object_get(list_explained, "explanation"), "listed");
+      for (size_t i = 0; i < json_array_size(reasons); i++) {
+        json_t *row = json_array_get(reasons, i);
+        bool in_answer = json_is_true(json_object_get(row, "in_answer"));
+        json_object_del(row, "why");
+        json_object_del(row, "in_answer");
+        if (in_answer) explained_faces.push_back(FaceText(row));
+      }
+      EXPECT_EQ(explained_faces, faces);
+      json_decref(list);
+      json_decref(list_explained);
     }
   }
 }
@@ -137,6 +156,14 @@ TEST_F(ToolExplain, TextSaysWhichPassChoseAndWhy) {
   ToolResult listed = RunTool({"list", "--explain", "Query"});
   EXPECT_TRUE(Contains(listed.out, "listed: Query Sans Regular")) << listed.out;
   EXPECT_TRUE(Contains(listed.out, "its family contains the requested one")) << listed.out;
+  // "sans" lists Liberation Sans by its family; as Helvetica's stand-in it is
+  // not listed a second time, and the explanation names it.
+  ToolResult sans = RunTool({"list", "--explain", "sans"});
+  EXPECT_TRUE(Contains(sans.out, "not listed again: Liberation Sans Bold (" + fonts +
+                                     "/Liberation.ttf:0): the first face of the first catalogued "
+                                     "stand-in, listed already by its family (standing in for "
+                                     "Helvetica)"))
+      << sans.out;
 }
 
 }  // namespace

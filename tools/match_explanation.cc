@@ -32,7 +32,7 @@ const char *list_reason(FcListReason why) {
     case kListedByFamily: return "its family contains the requested one";
     case kListedAlias: return "first face of the generic family's alias; the listing ends here";
     case kListedStandIn: return "first face of the first catalogued stand-in";
-    case kStandInListedAlready: return "the stand-in face was listed already by its family";
+    case kStandInListedAlready: return "the first face of the first catalogued stand-in, listed already by its family";
   }
   return "?";
 }
@@ -121,10 +121,12 @@ void on_fallback(void *context, const char *family) {
   out->fallback_at = out->passes.size();
 }
 
-void on_listed(void *context, const FcFontEntry *, FcListReason why, const char *standard) {
+void on_listed(void *context, const FcFontEntry *entry, FcListReason why, const char *standard) {
+  Collector &c = collector(context);
   std::string text = list_reason(why);
   if (standard) text += std::string(" (standing in for ") + standard + ")";
-  collector(context).out->listed.push_back({FaceFields(), text, why != kStandInListedAlready});
+  c.out->listed.push_back({FaceFields(), text, why != kStandInListedAlready});
+  c.entries.push_back(entry);
 }
 
 Collector make_collector(Explanation *out) {
@@ -212,12 +214,14 @@ json_t *pass_json(const ExplainedPass &pass) {
 }
 
 // Names the listed faces: each report but a repeated stand-in added the
-// next face of the set.
-void name_listed(Explanation *out, const FcFontSet *set) {
+// next face of the set; a repeated one names the face listed before.
+void name_listed(const Collector &c, const FcFontSet *set) {
+  std::vector<ExplainedListing> &listed = c.out->listed;
   int next = 0;
-  for (ExplainedListing &listed : out->listed) {
-    if (!listed.in_set || !set || next >= set->nfont) continue;
-    listed.face = FaceFieldsOf(set->fonts[next++]);
+  for (size_t i = 0; i < listed.size() && set; i++) {
+    if (listed[i].in_set && next < set->nfont) listed[i].face = FaceFieldsOf(set->fonts[next++]);
+    for (size_t j = 0; !listed[i].in_set && j < i; j++)
+      if (c.entries[j] == c.entries[i]) listed[i].face = listed[j].face;
   }
 }
 
@@ -245,8 +249,8 @@ FcFontSet *ExplainList(FcPattern *request, Explanation *out) {
   Collector c = make_collector(out);
   c.trace.context = &c;
   FcFontSet *set = FcFontListTraced(request, &c.trace);
+  name_listed(c, set);
   release(&c);
-  name_listed(out, set);
   return set;
 }
 
@@ -259,7 +263,8 @@ void PrintExplanation(const Explanation &e) {
     print_pass(e.passes[i]);
   }
   for (const ExplainedListing &listed : e.listed)
-    printf("listed: %s %s (%s:%d): %s\n", RowField(listed.face.family.c_str()).c_str(),
+    printf("%s: %s %s (%s:%d): %s\n", listed.in_set ? "listed" : "not listed again",
+           RowField(listed.face.family.c_str()).c_str(),
            RowField(listed.face.style.c_str()).c_str(), RowField(listed.face.file.c_str()).c_str(),
            listed.face.index, listed.why.c_str());
 }
@@ -279,6 +284,7 @@ json_t *ExplanationJson(const Explanation &e) {
     for (const ExplainedListing &l : e.listed) {
       json_t *row = FaceJson(l.face);
       json_object_set_new(row, "why", json_string(l.why.c_str()));
+      json_object_set_new(row, "in_answer", json_boolean(l.in_set));
       json_array_append_new(listed, row);
     }
     json_object_set_new(object, "listed", listed);
