@@ -174,6 +174,18 @@ TEST_P(PlatformContract, ListingsHoldWholeKeysInOrderAndReportACut) {
   EXPECT_EQ(ops_->key_list_size(store_, "absent application"), 1u);
 }
 
+TEST_P(PlatformContract, StoresWithoutANameAreNeverOpened) {
+  EXPECT_EQ(ops_->open_profile(""), kProfileNone);
+  EXPECT_EQ(ops_->open_profile(nullptr), kProfileNone);
+  // A second store is another store.
+  FcProfile other = ops_->open_profile(home_.path("other.ini").c_str());
+  ASSERT_GT(other, 0);
+  EXPECT_NE(other, store_);
+  ASSERT_TRUE(Put(other, kApp, "k", "other"));
+  EXPECT_EQ(List(store_, kApp, 8), std::string("\0", 1));
+  ops_->close_profile(other);
+}
+
 TEST_P(PlatformContract, TheUserProfileReadsBackItsWrites) {
   ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
   EXPECT_EQ(List(kUserProfile, "PM_Fonts", 16), std::string("Font\0\0", 6));

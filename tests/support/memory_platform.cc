@@ -28,6 +28,7 @@ struct MemoryPlatformOps {
 
   static FcProfile Open(const char *name) {
     MemoryPlatform &p = P();
+    if (!name || !*name) return kProfileNone;  // as the system: no file has no name
     p.opened.push_back(name);
     if (p.refuse_every_open || p.refused.count(name)) return kProfileNone;
     p.StoreOf(name);
