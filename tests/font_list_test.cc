@@ -686,6 +686,33 @@ TEST_F(LoadedCatalogue, FailedLoadGivesNoMatchAndLeaksNothing) {
   FcPatternDestroy(request);
 }
 
+// A sort that cannot start the library gives no set and "no match"; one
+// that starts it gives the face or an empty set, as matching does.
+TEST_F(LoadedCatalogue, FailedLoadGivesNoSortAndLeaksNothing) {
+  FcPattern *request = Family("Alpha Sans");
+  FcResult code = FcResultTypeMismatch;
+  FcFontSet *set = nullptr;
+  bool saw_null = false;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        FcState().load_time = 0;
+        code = FcResultTypeMismatch;
+      },
+      [&] { set = FcFontSort(nullptr, request, FcFalse, nullptr, &code); },
+      [&](long n, bool failed) {
+        saw_null = saw_null || !set;
+        const bool matched = set && set->nfont == 1;
+        EXPECT_EQ(code, matched ? FcResultMatch : FcResultNoMatch) << "failing allocation " << n;
+        if (!failed) {
+          EXPECT_TRUE(matched);
+        }
+        FcFontSetDestroy(set);
+        FcFini();
+      });
+  EXPECT_TRUE(saw_null) << "some failure stops the start itself";
+  FcPatternDestroy(request);
+}
+
 TEST_F(LoadedCatalogue, RecordsFromTheCacheMatchAlike) {
   ASSERT_TRUE(FcInit());
   FcFini();

@@ -1,12 +1,17 @@
 // Matching and listing through the match index against a plain walk of the
 // catalogue that follows the rules directly, over many generated
 // catalogues and requests: the two must never differ, ties included.
+#include <string.h>
+
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/catalogue.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
 #include "platform/standin_families.hh"
@@ -340,6 +345,25 @@ TEST(MatchIndex, GroupsEachFamilysFacesInCatalogueOrder) {
     EXPECT_EQ(members, expected[f]) << f;
   }
   for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(index->entries[i], fonts.entry(i));
+}
+
+// An entry appended after the index was built is matched all the same.
+TEST(MatchIndex, IsRebuiltAfterAnAppend) {
+  FixtureCatalogue fonts({{"Alpha", "Regular"}});
+  ASSERT_NE(FcCurrentMatchIndex(), nullptr);
+  FcFontEntry record;
+  memset(&record, 0, sizeof record);
+  strcpy(record.family, "Beta");
+  strcpy(record.style, "Bold");
+  FcFontEntry *appended = FcCatalogueAppend(FcState().catalogue, &record);
+  ASSERT_NE(appended, nullptr);
+  FcPattern *request = MakePattern(Ask{true, "beta", 200, 0, 0, true});
+  FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->entry, appended);
+  EXPECT_EQ(FcCurrentMatchIndex()->count, 2u);
+  FcPatternDestroy(found);
+  FcPatternDestroy(request);
 }
 
 }  // namespace

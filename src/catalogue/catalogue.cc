@@ -81,5 +81,8 @@ FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record
     catalogue->head = entry;
   catalogue->tail = entry;
   catalogue->count++;
+  // An index built before this entry no longer describes the catalogue.
+  FcFree(catalogue->index);
+  catalogue->index = nullptr;
   return entry;
 }

@@ -8,9 +8,8 @@
 //
 // Ownership: each catalogue owns its index (FcCatalogue::index), one block
 // built at the end of its load, or by the first match when memory ran out
-// then, and freed with the catalogue.  It points into the catalogue's
-// entries, so a catalogue gains no entry once its index is built.  Not
-// synchronised.
+// then, and freed with the catalogue (or dropped when an entry is appended
+// after all).  It points into the catalogue's entries.  Not synchronised.
 #ifndef VORMASK_MATCH_INDEX_HH
 #define VORMASK_MATCH_INDEX_HH
 
