@@ -58,6 +58,22 @@ int rows_for_family(const std::string &family, std::vector<Row> *rows) {
   return kExitNoMatch;
 }
 
+// The face for the labels: the catalogue's sans-serif, so that labels stay
+// readable above symbol faces; null when none can be had.
+FT_Face label_face(FontOpener *opener) {
+  FcPattern *request = FcNameParse((const FcChar8 *)"sans-serif");
+  if (!request) return nullptr;
+  FcDefaultSubstitute(request);
+  FcResult result = FcResultNoMatch;
+  FcPattern *match = FcFontMatch(nullptr, request, &result);
+  FcPatternDestroy(request);
+  if (!match) return nullptr;
+  FaceFields face = FaceFieldsOf(match);
+  FcPatternDestroy(match);
+  FontOpener::Failure failure;
+  return opener->Open(face.file, face.index, &failure);
+}
+
 int draw(const std::vector<Row> &rows, const std::string &text, int size,
          const std::string &output) {
   FontOpener opener;
@@ -78,10 +94,11 @@ int draw(const std::vector<Row> &rows, const std::string &text, int size,
     faces.push_back(face);
   }
   if (status == kExitOk) {
-    // Labels use the first row's face: a symbol face's labels would be
-    // unreadable, but then so is its specimen.
+    FT_Face label = label_face(&opener);
     SpecimenSheet sheet(size, kLabelSize);
-    for (size_t i = 0; i < rows.size(); i++) sheet.AddRow(faces[0], rows[i].label, faces[i], text);
+    for (size_t i = 0; i < rows.size(); i++)
+      sheet.AddRow(label ? label : faces[0], rows[i].label, faces[i], text);
+    if (label) FT_Done_Face(label);
     std::string why;
     if (sheet.WritePng(output, &why)) {
       printf("wrote %s: %d x %d pixels, %zu row%s\n", output.c_str(), sheet.width(),
