@@ -1,7 +1,8 @@
 // Store files under hostile or unlucky shapes: links and other users'
 // files in shared places, foreign databases with a hot journal, files much
 // longer than their rows, stores written by thousands of programs, and a
-// lock held across a whole load.
+// lock held across a whole load (its waits measured as the sleeps SQLite
+// asks for, not with a clock).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +14,13 @@
 #include "platform/platform.hh"
 #include "platform/profile_store.hh"
 #include "platform/user_profile.hh"
+#include "registration/registration.hh"
+#include "support/catalogue_faces.hh"
+#include "support/faulty_vfs.hh"
+#include "support/font_builder.hh"
 #include "support/hermetic.hh"
 #include "support/sqlite_probe.hh"
+#include "vormask/fontconfig.h"
 
 namespace {
 
@@ -246,6 +252,57 @@ TEST_F(StoreFile, WriteToALockedUserProfileReportsTheLock) {
   EXPECT_FALSE(Put(kUserProfile, kApp, "k", "v"));
   EXPECT_EQ(Sys().last_error(), kErrorStoreBusy);
   alarm(0);
+  ASSERT_TRUE(holder.Exec("COMMIT"));
+}
+
+constexpr long kBoundUs = 1500 * 1000L;  // the stores' lock wait bound
+
+// A store locked at open waits once; its close, still locked, does not
+// wait again.
+TEST_F(StoreFile, AStoreLockedAtOpenIsWaitedForOnce) {
+  vmtest::FaultyVfs vfs;
+  MakeStore(file);
+  vmtest::SqliteProbe holder(file);
+  ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+  vfs.FailAt(vmtest::IoOp::kRead, 0);
+  alarm(60);
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_GT(p, 0);
+  long at_open = vfs.SleptMicroseconds();
+  ASSERT_TRUE(Put(p, kApp, "later", "v"));
+  Sys().close_profile(p);
+  alarm(0);
+  EXPECT_GE(at_open, kBoundUs / 2);
+  EXPECT_LE(at_open, kBoundUs);
+  EXPECT_EQ(vfs.SleptMicroseconds(), at_open) << "the close waited again";
+  ASSERT_TRUE(holder.Exec("COMMIT"));
+}
+
+// With the cache in a user profile that another program keeps locked for
+// writing, a whole load waits at most one bound, however many faces it
+// would have written.
+TEST_F(StoreFile, ALoadWaitsOneBoundForALockedUserProfileCache) {
+  vmtest::FaultyVfs vfs;
+  // No cache profile can be opened anywhere: the cache lives in the user
+  // profile.
+  ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+  std::vector<FcRegistrationAdd> fonts;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; i++) paths.push_back(home.path("f" + std::to_string(i) + ".ttf"));
+  for (size_t i = 0; i < paths.size(); i++) {
+    ASSERT_TRUE(vmtest::WriteFont(paths[i], vmtest::Face("Face " + std::to_string(i))));
+    fonts.push_back({"", paths[i].c_str(), {}, kAddRefused});
+  }
+  ASSERT_EQ(FcRegistrationAddBatch(fonts.data(), fonts.size()), kRegistrationRead);
+  vmtest::SqliteProbe holder(home.user_ini());
+  ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE"));
+  vfs.FailAt(vmtest::IoOp::kRead, 0);
+  alarm(60);
+  ASSERT_EQ(FcInit(), 1);
+  EXPECT_EQ(vmtest::CatalogueFaces().size(), paths.size());
+  FcFini();
+  alarm(0);
+  EXPECT_LE(vfs.SleptMicroseconds(), kBoundUs);
   ASSERT_TRUE(holder.Exec("COMMIT"));
 }
 

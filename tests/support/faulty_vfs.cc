@@ -13,6 +13,7 @@ struct State {
   long fail_at;
   long counts[5];
   bool injected;
+  long slept_us;
 };
 State state;
 sqlite3_vfs faulty;
@@ -121,6 +122,7 @@ int vfs_randomness(sqlite3_vfs *, int size, char *out) {
   return state.real->xRandomness(state.real, size, out);
 }
 int vfs_sleep(sqlite3_vfs *, int microseconds) {
+  state.slept_us += microseconds;
   return state.real->xSleep(state.real, microseconds);
 }
 int vfs_current_time(sqlite3_vfs *, double *out) {
@@ -170,8 +172,11 @@ void FaultyVfs::FailAt(IoOp op, long n) {
   state.op = op;
   state.fail_at = n;
   state.injected = false;
+  state.slept_us = 0;
   memset(state.counts, 0, sizeof state.counts);
 }
+
+long FaultyVfs::SleptMicroseconds() const { return state.slept_us; }
 
 long FaultyVfs::Count(IoOp op) const { return state.counts[(int)op]; }
 

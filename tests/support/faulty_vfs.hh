@@ -2,6 +2,7 @@
 // sync, lock or file-size query (SQLite's fstat) with an I/O error, so that
 // tests can walk a store operation through every I/O failure point.
 // Syncs are counted but not done (the disk would make every run slow).
+// It also adds up the sleeps of SQLite's lock waits.
 #ifndef VORMASK_TEST_FAULTY_VFS_HH
 #define VORMASK_TEST_FAULTY_VFS_HH
 
@@ -27,6 +28,9 @@ class FaultyVfs {
   long Count(IoOp op) const;
   // Whether the armed failure happened.
   bool Injected() const;
+  // Time SQLite asked to sleep since the last FailAt: its lock waits,
+  // measured without a clock.
+  long SleptMicroseconds() const;
 };
 
 }  // namespace vmtest
