@@ -1,6 +1,7 @@
 // Fuzz target for the store opened on arbitrary bytes: the input becomes
-// the cache profile file of a load with the system's own services, and is
-// then opened, listed and read directly.  Nothing may crash, hang or leak.
+// both the user profile (the font registration) and the cache profile of
+// a load with the system's own services, and the cache file is then
+// opened, listed and read directly.  Nothing may crash, hang or leak.
 #include <stdint.h>
 #include <string.h>
 
@@ -14,14 +15,24 @@
 
 namespace {
 
+const std::string kUserIni = "user.ini";
+
 const std::string &Setup() {
   static const std::string cache = [] {
     setenv("HOME", vmfuzz::WorkDir().c_str(), 1);
     setenv("TEMP", vmfuzz::WorkDir().c_str(), 1);
-    setenv("USER_INI", vmfuzz::WorkPath("user.ini").c_str(), 1);
+    setenv("USER_INI", vmfuzz::WorkPath(kUserIni.c_str()).c_str(), 1);
     return vmfuzz::WorkPath("fccache.ini");
   }();
   return cache;
+}
+
+// Writes the input as a store file, without the journal a killed run of
+// the last input may have left beside it.
+void PlaceStore(const std::string &path, const uint8_t *data, size_t size) {
+  unlink((path + "-journal").c_str());
+  unlink((path + "-wal").c_str());
+  vmfuzz::WriteBytes(path, data, size);
 }
 
 void ReadDirectly(const std::string &path) {
@@ -48,12 +59,11 @@ void ReadDirectly(const std::string &path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &cache = Setup();
-  unlink((cache + "-journal").c_str());
-  unlink((cache + "-wal").c_str());
-  vmfuzz::WriteBytes(cache, data, size);
-  vmfuzz::Check(FcInit() == 1);
+  PlaceStore(cache, data, size);
+  PlaceStore(vmfuzz::WorkPath(kUserIni.c_str()), data, size);
+  FcInit();
   FcFini();
-  vmfuzz::WriteBytes(cache, data, size);
+  PlaceStore(cache, data, size);
   ReadDirectly(cache);
   return 0;
 }

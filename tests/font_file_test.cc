@@ -2,6 +2,7 @@
 // for a FIFO after the status check, truncated while a face is open.
 // Each case runs in a child process, which must end normally within a
 // bound: a hang or a signal is the fault.
+#include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
