@@ -173,6 +173,18 @@ void format_hashed(char *dest, size_t size, const char *path, long index) {
   dest[at] = 0;
 }
 
+// The face index as "%04ld" writes it, without the cost of a format.
+int format_index(char digits[24], long index) {
+  if (index < 0) return snprintf(digits, 24, "%04ld", index);
+  char reversed[24];
+  int count = 0;
+  for (unsigned long rest = (unsigned long)index; rest || count < 4; rest /= 10)
+    reversed[count++] = (char)('0' + rest % 10);
+  for (int i = 0; i < count; i++) digits[i] = reversed[count - 1 - i];
+  digits[count] = 0;
+  return count;
+}
+
 }  // namespace
 
 // The text of snprintf(dest, size, "%s\\%04ld", path, index), written
@@ -180,7 +192,7 @@ void format_hashed(char *dest, size_t size, const char *path, long index) {
 void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   if (size == 0) return;
   char digits[24];
-  int count = snprintf(digits, sizeof digits, "%04ld", index);
+  int count = format_index(digits, index);
   size_t length = strlen(path);
   if (length + 1 + (size_t)count >= size && size > kHashedTail + 1) {
     format_hashed(dest, size, path, index);
