@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -34,12 +35,7 @@ uint32_t file_change_tag32(const struct stat &st) {
   return mix(h, nanoseconds(st.st_ctim));
 }
 
-}  // namespace
-
-int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
-  memset(status, 0, kFileStatusSize);
-  struct stat st;
-  if (!path || stat(path, &st) != 0) return -1;
+void fill_block(const struct stat &st, unsigned char *status) {
   put64(status + kStatusDevice, (uint64_t)st.st_dev);
   put64(status + kStatusInode, (uint64_t)st.st_ino);
   put32(status + kStatusMode, (uint32_t)st.st_mode);
@@ -54,7 +50,51 @@ int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
   put64(status + kStatusChange64, nanoseconds(st.st_mtim));
   put64(status + kStatusChangedAt, nanoseconds(st.st_ctim));
   put64(status + kStatusAccessedAt, nanoseconds(st.st_atim));
+}
+
+bool holds(const FcStatusCursor *cursor, const char *path, size_t length) {
+  return cursor->fd_plus_one && cursor->length == length &&
+         memcmp(cursor->directory, path, length) == 0;
+}
+
+}  // namespace
+
+int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]) {
+  memset(status, 0, kFileStatusSize);
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return -1;
+  fill_block(st, status);
   return 0;
+}
+
+// A font's directory stays open for the next query; one that cannot be
+// opened (or a path without one) gets the plain query, with its failure.
+int FcFileStatusNear(FcStatusCursor *cursor, const char *path,
+                     unsigned char status[kFileStatusSize]) {
+  const char *slash = path ? strrchr(path, '/') : nullptr;
+  size_t length = slash ? (size_t)(slash - path) : 0;
+  if (!slash || length == 0 || length >= sizeof cursor->directory || !slash[1])
+    return FcFileStatus(path, status);
+  if (!holds(cursor, path, length)) {
+    FcFileStatusDone(cursor);
+    memcpy(cursor->directory, path, length);
+    cursor->directory[length] = 0;
+    int fd = open(cursor->directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FcFileStatus(path, status);
+    cursor->fd_plus_one = fd + 1;
+    cursor->length = length;
+  }
+  memset(status, 0, kFileStatusSize);
+  struct stat st;
+  if (fstatat(cursor->fd_plus_one - 1, slash + 1, &st, 0) != 0) return -1;
+  fill_block(st, status);
+  return 0;
+}
+
+void FcFileStatusDone(FcStatusCursor *cursor) {
+  if (cursor->fd_plus_one) close(cursor->fd_plus_one - 1);
+  cursor->fd_plus_one = 0;
+  cursor->length = 0;
 }
 
 bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]) {

@@ -28,6 +28,10 @@ static_assert(kStatusEnd + 8 == kFileStatusSize, "the block ends with 8 zero byt
 
 // Internal: fills the block from stat(path); -1 (block zeroed) on failure.
 int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
+// Internal: file_status_near and file_status_done of the system's services.
+int FcFileStatusNear(FcStatusCursor *cursor, const char *path,
+                     unsigned char status[kFileStatusSize]);
+void FcFileStatusDone(FcStatusCursor *cursor);
 // Internal: whether the block's mode is that of a regular file.  Only such
 // a file can hold a font: FreeType would block for good on a FIFO without
 // a writer or on a device, and a directory is no font.

@@ -27,6 +27,16 @@ enum : uint32_t {
 // Fresh status of a file (layout in file_status.hh).
 enum : size_t { kFileStatusSize = 96 };
 
+// The directory of the last status query of a series, held open so that a
+// query for another file in it walks one name instead of the whole path.
+// Owned by the caller of the series, which ends it with file_status_done;
+// zero-initialised before the first query.  Not shared.
+struct FcStatusCursor {
+  int fd_plus_one;  // 0: no directory held
+  size_t length;    // bytes of `directory`
+  char directory[4096];
+};
+
 struct FcPlatformOps {
   // Opens (creating when absent, but not its directories) the store file
   // `name`; kProfileNone when it cannot be opened or is not a store.
@@ -63,6 +73,12 @@ struct FcPlatformOps {
   uint32_t (*boot_drive)(void);
   // Fills the status block of `path`; 0 on success, -1 on failure.
   int (*file_status)(const char *path, unsigned char status[kFileStatusSize]);
+  // The same result as file_status, failures included, for a series of
+  // queries that mostly stay in one directory.
+  int (*file_status_near)(FcStatusCursor *cursor, const char *path,
+                          unsigned char status[kFileStatusSize]);
+  // Ends a series: releases the directory the cursor holds.
+  void (*file_status_done)(FcStatusCursor *cursor);
   // The current time in seconds.
   time_t (*now)(void);
   // Releases what the services keep between calls for the process (the

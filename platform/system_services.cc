@@ -108,6 +108,7 @@ time_t now() { return time(nullptr); }
 constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
                                       key_list_size, query_data,  write_data,
                                       last_error,   boot_drive,   FcFileStatus,
+                                      FcFileStatusNear, FcFileStatusDone,
                                       now,          FcUserProfileRelease};
 }  // namespace
 

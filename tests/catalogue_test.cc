@@ -822,6 +822,8 @@ TEST_F(CatalogueOnDisk, FiniReleasesEverythingTheProcessKept) {
   long live = FcAllocLive();
   EXPECT_EQ(Load().size(), 1u);
   EXPECT_FALSE(OpenDescriptorsNaming(home_.user_ini()).empty());
+  // The font's directory, held for the load's status queries, is not.
+  EXPECT_EQ(OpenDescriptorsNaming(home_.dir()), std::vector<std::string>{});
   FcFini();
   EXPECT_EQ(FcAllocLive(), live);
   EXPECT_EQ(OpenDescriptorsNaming(home_.user_ini()), std::vector<std::string>{});

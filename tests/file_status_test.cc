@@ -75,6 +75,56 @@ TEST(FileStatus, ChangeValuesMoveOnRewriteInPlaceAndOnReplaceByRename) {
   EXPECT_NE(replaced.tag32(), rewritten.tag32());
 }
 
+// A series of queries through one cursor gives what each plain query
+// gives, failures included, whichever directory the previous one was in.
+TEST(FileStatus, QueriesNearTheLastDirectoryEqualPlainOnes) {
+  vmtest::ScopedHome home;
+  std::string a = home.path("a"), b = home.path("b");
+  ASSERT_EQ(mkdir(a.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+  ASSERT_TRUE(vmtest::WriteFile(a + "/one.ttf", "one"));
+  ASSERT_TRUE(vmtest::WriteFile(a + "/two.ttf", "two two"));
+  ASSERT_TRUE(vmtest::WriteFile(b + "/three.ttf", "three"));
+  ASSERT_EQ(mkfifo((a + "/pipe.ttf").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((a + "/one.ttf").c_str(), (b + "/link.ttf").c_str()), 0);
+  ASSERT_EQ(symlink((a + "/gone.ttf").c_str(), (b + "/dangling.ttf").c_str()), 0);
+  ASSERT_EQ(symlink(a.c_str(), home.path("a-link").c_str()), 0);
+  ASSERT_TRUE(vmtest::WriteFile(home.path("top.ttf"), "top"));
+  const std::string series[] = {
+      a + "/one.ttf",
+      a + "/two.ttf",
+      a + "/missing.ttf",
+      a + "/pipe.ttf",
+      a + "/",
+      b + "/three.ttf",
+      b + "/link.ttf",
+      b + "/dangling.ttf",
+      a + "/one.ttf",
+      home.path("nothing") + "/x.ttf",
+      a + "/two.ttf",
+      home.path("a-link") + "/one.ttf",
+      a + "//two.ttf",
+      "top.ttf",
+      home.path("top.ttf") + "/x.ttf",
+      "/top.ttf",
+      b,
+      b + "/three.ttf",
+      "",
+  };
+  FcStatusCursor cursor = {};
+  for (const std::string &path : series) {
+    SCOPED_TRACE(path);
+    unsigned char plain[kFileStatusSize], near[kFileStatusSize];
+    memset(near, 0xAA, sizeof near);
+    int expected = Sys().file_status(path.c_str(), plain);
+    EXPECT_EQ(Sys().file_status_near(&cursor, path.c_str(), near), expected);
+    EXPECT_EQ(memcmp(plain, near, kFileStatusSize), 0);
+  }
+  Sys().file_status_done(&cursor);
+  EXPECT_EQ(cursor.fd_plus_one, 0);
+  Sys().file_status_done(&cursor);  // ending twice is harmless
+}
+
 TEST(FileStatus, MissingFileFailsWithAZeroBlock) {
   vmtest::ScopedHome home;
   unsigned char block[kFileStatusSize];

@@ -30,6 +30,7 @@ constexpr double kUpToDateSeconds = 30.0;
 struct LoadContext {
   FT_Library freetype;     // this load's own instance
   FcCacheProfile cache;    // the cache profile, open while the load runs
+  FcStatusCursor status;   // the directory of the last status query
   time_t started;          // when the load began, for records of fresh files
   FcCatalogue *catalogue;  // the catalogue being built
 };
@@ -111,7 +112,8 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
 void scan_font_file(LoadContext &load, char *path) {
   rewrite_metrics_name(path);
   unsigned char fresh[kFileStatusSize];
-  if (FcPlatform()->file_status(path, fresh) != 0 || !FcStatusIsRegular(fresh)) return;
+  if (FcPlatform()->file_status_near(&load.status, path, fresh) != 0 || !FcStatusIsRegular(fresh))
+    return;
   FcFontEntry block;
   bool catalogued;
   bool unconfirmed;
@@ -193,6 +195,7 @@ FcBool FcInit(void) {
     scan_font_file(load, path);
   }
   FcRegistrationListFree(&fonts);
+  FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);
   // Without memory for it now, the first match builds the index.
   FcMatchIndexOf(load.catalogue);

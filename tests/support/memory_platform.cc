@@ -143,6 +143,12 @@ struct MemoryPlatformOps {
 
   static uint32_t LastError() { return P().last_error_; }
   static uint32_t BootDrive() { return P().boot_drive; }
+  // The cursor is not needed here: every query is the plain one.
+  static int FileStatusNear(FcStatusCursor *, const char *path,
+                            unsigned char status[kFileStatusSize]) {
+    return FileStatus(path, status);
+  }
+  static void FileStatusDone(FcStatusCursor *) { P().status_series++; }
   static time_t Now() { return P().clock; }
   static void Release() { P().releases++; }
 
@@ -177,6 +183,7 @@ constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::Open,        MemoryPlatformOps::Close,     MemoryPlatformOps::QueryString,
     MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
+    MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
     MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
 }  // namespace
 

@@ -45,7 +45,8 @@ class MemoryPlatform {
   long data_queries = 0;
   long data_writes = 0;
   long status_queries = 0;
-  long releases = 0;  // calls of release
+  long releases = 0;       // calls of release
+  long status_series = 0;  // series of status queries ended
 
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
