@@ -132,6 +132,18 @@ void BM_ListEverything(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A listing by family: one substring test per face, four faces listed.
+void BM_ListFamily(benchmark::State &state) {
+  Catalogue((int)state.range(0));
+  FcPattern *request = Request(EndFamily(Generate((int)state.range(0))), 80, 0);
+  for (auto _ : state) {
+    FcFontSet *set = FcFontList(nullptr, request, nullptr);
+    if (!set || set->nfont != 4) state.SkipWithError("unexpected listing");
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(request);
+}
+
 // Heap bytes per catalogued face, allocator overhead included.
 void BM_MemoryPerFace(benchmark::State &state) {
   const int faces = (int)state.range(0);
@@ -168,6 +180,7 @@ int main(int argc, char **argv) {
         {"MatchMiss", BM_MatchMiss},
         {"MatchStandIn", BM_MatchStandIn},
         {"ListEverything", BM_ListEverything},
+        {"ListFamily", BM_ListFamily},
     };
     for (const auto &c : cases) benchmark::RegisterBenchmark(c.name, c.run)->Arg(faces);
   }

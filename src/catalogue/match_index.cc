@@ -40,11 +40,11 @@ uint32_t slot_count_for(uint32_t entries) {
 }
 
 // Carves the arrays out of one block sized for `count` entries, with room
-// for as many families as entries.  `family_of` is scratch for the build.
-FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, uint32_t **family_of) {
+// for as many families as entries.
+FcMatchIndex *allocate(uint32_t count, uint32_t slot_count) {
   const size_t size = sizeof(FcMatchIndex) + count * sizeof(FcFontEntry *) +
                       count * sizeof(FcIndexedFamily) +
-                      (3 * (size_t)count + slot_count) * sizeof(uint32_t) + count;
+                      (2 * (size_t)count + slot_count) * sizeof(uint32_t) + count;
   unsigned char *block = (unsigned char *)FcAlloc(size);
   if (!block) return nullptr;
   FcMatchIndex *index = (FcMatchIndex *)block;
@@ -55,7 +55,7 @@ FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, uint32_t **family_of
   next += count * sizeof(FcIndexedFamily);
   index->members = (uint32_t *)next;
   next += count * sizeof(uint32_t);
-  *family_of = (uint32_t *)next;
+  index->family_of = (uint32_t *)next;
   next += count * sizeof(uint32_t);
   index->slots = (uint32_t *)next;
   memset(index->slots, 0, slot_count * sizeof(uint32_t));
@@ -69,7 +69,7 @@ FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, uint32_t **family_of
 
 // Files the entry at `position` under its family, adding the family when
 // it is new.
-void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry, uint32_t *family_of) {
+void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry) {
   const FcMatchKeys &keys = entry->keys;
   index->entries[position] = entry;
   index->styles[position] = (uint8_t)keys.style_flags;
@@ -83,12 +83,12 @@ void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry, uint3
     family.keys = &keys;
     index->slots[slot] = ++index->family_count;
   }
-  family_of[position] = index->slots[slot] - 1;
-  index->families[family_of[position]].count++;
+  index->family_of[position] = index->slots[slot] - 1;
+  index->families[index->family_of[position]].count++;
 }
 
 // Lays the faces of each family side by side, in catalogue order.
-void group_members(FcMatchIndex *index, const uint32_t *family_of) {
+void group_members(FcMatchIndex *index) {
   uint32_t first = 0;
   for (uint32_t f = 0; f < index->family_count; f++) {
     index->families[f].first = first;
@@ -96,7 +96,7 @@ void group_members(FcMatchIndex *index, const uint32_t *family_of) {
     index->families[f].count = 0;
   }
   for (uint32_t position = 0; position < index->count; position++) {
-    FcIndexedFamily &family = index->families[family_of[position]];
+    FcIndexedFamily &family = index->families[index->family_of[position]];
     index->members[family.first + family.count++] = position;
   }
 }
@@ -104,13 +104,11 @@ void group_members(FcMatchIndex *index, const uint32_t *family_of) {
 FcMatchIndex *build(FcFontEntry *head) {
   uint32_t count = 0;
   for (FcFontEntry *e = head; e; e = e->next) count++;
-  uint32_t *family_of = nullptr;
-  FcMatchIndex *index = allocate(count, slot_count_for(count), &family_of);
+  FcMatchIndex *index = allocate(count, slot_count_for(count));
   if (!index) return nullptr;
-  index->head = head;
   uint32_t position = 0;
-  for (FcFontEntry *e = head; e; e = e->next) add_entry(index, position++, e, family_of);
-  group_members(index, family_of);
+  for (FcFontEntry *e = head; e; e = e->next) add_entry(index, position++, e);
+  group_members(index);
   return index;
 }
 

@@ -30,12 +30,12 @@ struct FcIndexedFamily {
 };
 
 struct FcMatchIndex {
-  const FcFontEntry *head;  // the catalogue it describes
-  uint32_t count;           // entries
+  uint32_t count;  // entries
   uint32_t family_count;
   FcFontEntry **entries;      // by catalogue position
   uint8_t *styles;            // kStyle… flags by catalogue position
   uint32_t *members;          // catalogue positions, grouped by family
+  uint32_t *family_of;        // family number by catalogue position
   FcIndexedFamily *families;  // in the order of their first face
   uint32_t *slots;            // family number + 1, or 0 for an empty slot
   uint32_t slot_mask;         // slots - 1 (a power of two minus one)

@@ -26,9 +26,49 @@ ListAliases list_aliases(const FcPattern *request, const FcFamilyKey *family) {
           family ? FcAliasRowOf(*family, kListedAliasRows) : nullptr};
 }
 
-bool is_alias_face(const FcMatchKeys &keys, const ListAliases &aliases) {
-  return (aliases.monospace && FcIsAliasFace(keys, *aliases.monospace)) ||
-         (aliases.named && FcIsAliasFace(keys, *aliases.named));
+// What a listing looks for, prepared once: the requested family (none:
+// every face) and the catalogue's families that are alias faces.
+struct ListFilter {
+  bool has_family;
+  FcFamilyKey family;
+  uint64_t pairs;
+  ListAliases aliases;
+  int32_t alias_families[4];
+  int alias_count;
+};
+
+void add_alias_family(ListFilter *filter, const FcMatchIndex &index, FcUpperName name) {
+  if (!name.length) return;
+  FcFamilyKey key;
+  FcFamilyKeyInit(&key, name.text);
+  const int32_t found = FcMatchIndexFind(index, key);
+  if (found >= 0) filter->alias_families[filter->alias_count++] = found;
+}
+
+void prepare(ListFilter *filter, const FcMatchIndex &index, const FcPattern *request) {
+  filter->has_family = request->family != nullptr;
+  if (filter->has_family) {
+    FcFamilyKeyInit(&filter->family, (const char *)request->family);
+    filter->pairs = FcPairMask(filter->family.upper, filter->family.length);
+  }
+  filter->aliases = list_aliases(request, filter->has_family ? &filter->family : nullptr);
+  filter->alias_count = 0;
+  const FcAliasRow *const rows[] = {filter->aliases.monospace, filter->aliases.named};
+  for (const FcAliasRow *row : rows) {
+    if (!row) continue;
+    add_alias_family(filter, index, row->alias);
+    add_alias_family(filter, index, row->second);
+  }
+}
+
+bool is_alias_family(const ListFilter &filter, uint32_t family) {
+  for (int i = 0; i < filter.alias_count; i++)
+    if (filter.alias_families[i] == (int32_t)family) return true;
+  return false;
+}
+
+bool contains(const ListFilter &filter, const FcIndexedFamily &family) {
+  return FcIndexedFamilyContains(family, filter.family, filter.pairs);
 }
 
 // Adds a fresh pattern linked to `entry`; false when it cannot be made or
@@ -47,29 +87,25 @@ void tell(const FcMatchTrace *trace, const FcFontEntry *entry, FcListReason why,
   if (trace && trace->listed) trace->listed(trace->context, entry, why, standard);
 }
 
-// Every face in catalogue order, from the match index's array of entries
-// rather than their links, with the patterns made in one block and room
-// for all of them made at once (as adding them one by one would leave the
-// set).  False, with nothing listed, when memory for this runs out.
-bool list_everything(FcFontSet *set, const FcMatchTrace *trace) {
-  const FcMatchIndex *index = FcCurrentMatchIndex();
-  if (!index || index->count == 0 || !FcFontSetReserve(set, (int)index->count)) return false;
-  FcPattern *patterns = FcPatternCreateMany((int)index->count);
-  if (!patterns) return false;
-  for (uint32_t i = 0; i < index->count; i++) {
-    FcPatternLinkEntry(&patterns[i], FcState().catalogue, index->entries[i]);
+// Every face in catalogue order, with the patterns made in one block and
+// room for all of them made at once (as adding them one by one would
+// leave the set).  Nothing is listed when memory for this runs out.
+void list_everything(FcFontSet *set, const FcMatchIndex &index, const FcMatchTrace *trace) {
+  if (index.count == 0 || !FcFontSetReserve(set, (int)index.count)) return;
+  FcPattern *patterns = FcPatternCreateMany((int)index.count);
+  if (!patterns) return;
+  for (uint32_t i = 0; i < index.count; i++) {
+    FcPatternLinkEntry(&patterns[i], FcState().catalogue, index.entries[i]);
     FcFontSetAdd(set, &patterns[i]);
-    tell(trace, index->entries[i], kListedByFamily, nullptr);
+    tell(trace, index.entries[i], kListedByFamily, nullptr);
   }
-  return true;
 }
 
 // The first face of the first catalogued stand-in for the listing's
-// standard families, or null (also when there is no memory for the match
-// index); `standard` names the family it stands in for.
-FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
-  const FcMatchIndex *index = FcCurrentMatchIndex();
-  if (!index) return nullptr;
+// standard families, or null; `standard` names the family it stands in
+// for.
+FcFontEntry *first_stand_in(const FcMatchIndex &index, const ListAliases &aliases,
+                            const char **standard) {
   const FcAliasRow *const rows[] = {aliases.monospace, aliases.named};
   for (const FcAliasRow *row : rows) {
     if (!row) continue;
@@ -79,8 +115,8 @@ FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
     for (int i = 0; i < stand_ins->count; i++) {
       FcFamilyKey key;
       FcFamilyKeyInit(&key, stand_ins->families[i]);
-      const int32_t family = FcMatchIndexFind(*index, key);
-      if (family >= 0) return index->entries[index->members[index->families[family].first]];
+      const int32_t family = FcMatchIndexFind(index, key);
+      if (family >= 0) return index.entries[index.members[index.families[family].first]];
     }
   }
   return nullptr;
@@ -90,31 +126,34 @@ FcFontEntry *first_stand_in(const ListAliases &aliases, const char **standard) {
 // to and including the first face of a generic family alias.  When the
 // catalogue has no face of the alias at all, the first face of its first
 // catalogued stand-in comes last, unless it was listed already.  Ends
-// early when memory runs out; what was listed so far stays.
+// early when memory runs out (for the match index too); what was listed
+// so far stays.
 void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *trace) {
-  FcFamilyKey family;
-  const bool has_family = request->family != nullptr;
-  if (has_family) FcFamilyKeyInit(&family, (const char *)request->family);
-  if (!has_family && list_everything(set, trace)) return;
-  const ListAliases aliases = list_aliases(request, has_family ? &family : nullptr);
+  const FcMatchIndex *index = FcCurrentMatchIndex();
+  if (!index) return;
+  ListFilter filter;
+  prepare(&filter, *index, request);
+  if (!filter.has_family) return list_everything(set, *index, trace);
   bool listed_alias_face = false;
-  for (FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next) {
-    if (!has_family || FcFamilyContains(e->keys, family)) {
+  for (uint32_t position = 0; position < index->count; position++) {
+    FcFontEntry *e = index->entries[position];
+    const uint32_t family = index->family_of[position];
+    if (contains(filter, index->families[family])) {
       if (!add_linked(set, e)) return;
       tell(trace, e, kListedByFamily, nullptr);
-      listed_alias_face = listed_alias_face || is_alias_face(e->keys, aliases);
+      listed_alias_face = listed_alias_face || is_alias_family(filter, family);
       continue;
     }
-    if (is_alias_face(e->keys, aliases)) {
+    if (is_alias_family(filter, family)) {
       if (add_linked(set, e)) tell(trace, e, kListedAlias, nullptr);
       return;
     }
   }
-  if (!has_family || listed_alias_face) return;
+  if (listed_alias_face) return;
   const char *standard = nullptr;
-  FcFontEntry *stand_in = first_stand_in(aliases, &standard);
+  FcFontEntry *stand_in = first_stand_in(*index, filter.aliases, &standard);
   if (!stand_in) return;
-  if (FcFamilyContains(stand_in->keys, family))
+  if (FcFamilyContains(stand_in->keys, filter.family))
     tell(trace, stand_in, kStandInListedAlready, standard);
   else if (add_linked(set, stand_in))
     tell(trace, stand_in, kListedStandIn, standard);

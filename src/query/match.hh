@@ -20,12 +20,6 @@ constexpr FcUpperName FcUpper(const char (&text)[N]) {
   return FcUpperName{text, (uint32_t)(N - 1)};
 }
 
-// Internal: the entry family equals `name` ignoring ASCII case.
-inline bool FcEntryFamilyIs(const FcMatchKeys &keys, FcUpperName name) {
-  return keys.family_length == name.length &&
-         memcmp(keys.family_upper, name.text, name.length) == 0;
-}
-
 // Internal: the requested family equals `name` ignoring ASCII case.
 inline bool FcRequestFamilyIs(const FcFamilyKey &key, FcUpperName name) {
   return key.usable && key.length == name.length && memcmp(key.upper, name.text, name.length) == 0;
@@ -55,11 +49,5 @@ const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
 // Internal: the library is started, starting it now, as on first use, when
 // the configuration token is null; false when that load fails.
 bool FcLibraryStarted();
-
-// Internal: the entry's family is the row's alias.
-inline bool FcIsAliasFace(const FcMatchKeys &keys, const FcAliasRow &row) {
-  return FcEntryFamilyIs(keys, row.alias) ||
-         (row.second.length && FcEntryFamilyIs(keys, row.second));
-}
 
 #endif
