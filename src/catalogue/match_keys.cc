@@ -11,11 +11,32 @@ struct StyleWord {
   uint32_t flag;
 };
 
+// The FcLetterBit mask of a word, at compile time.
+constexpr uint64_t word_letters(const char *word) {
+  uint64_t mask = 0;
+  for (; *word; word++) mask |= 1ull << ((unsigned char)*word & 63u);
+  return mask;
+}
+
 constexpr StyleWord kStyleWords[] = {
     {"BOLD", kStyleBold},     {"HEAVY", kStyleHeavy},   {"BLACK", kStyleBlack},
     {"LIGHT", kStyleLight},   {"THIN", kStyleThin},     {"HAIRLINE", kStyleHairline},
     {"ITALIC", kStyleItalic}, {"OBLIQUE", kStyleOblique},
 };
+
+constexpr size_t kStyleWordCount = sizeof kStyleWords / sizeof kStyleWords[0];
+
+struct WordLetters {
+  uint64_t masks[kStyleWordCount];
+};
+
+constexpr WordLetters word_letters_of_all() {
+  WordLetters all = {};
+  for (size_t i = 0; i < kStyleWordCount; i++) all.masks[i] = word_letters(kStyleWords[i].word);
+  return all;
+}
+
+constexpr WordLetters kWordLetters = word_letters_of_all();
 
 // Upper-cases at most `limit` bytes of `text` into `out` (size limit + 1),
 // returning the length and the letter mask.
@@ -38,9 +59,12 @@ uint32_t style_flags_of(const char *style, size_t limit) {
   uint64_t letters;
   if (limit > kMatchKeyFamilySize - 1) limit = kMatchKeyFamilySize - 1;
   fold(style, limit, upper, &letters);
+  // A word with a letter the style lacks cannot occur in it: most styles
+  // are then settled without a search.
   uint32_t flags = 0;
-  for (const StyleWord &w : kStyleWords)
-    if (strstr(upper, w.word)) flags |= w.flag;
+  for (size_t i = 0; i < kStyleWordCount; i++)
+    if (!(kWordLetters.masks[i] & ~letters) && strstr(upper, kStyleWords[i].word))
+      flags |= kStyleWords[i].flag;
   return flags;
 }
 
