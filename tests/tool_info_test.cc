@@ -56,6 +56,9 @@ TEST_F(ToolInfo, EveryCommandHasItsOwnHelpAndRefusesUnknownOptions) {
     EXPECT_EQ(help.code, 0) << help.err;
     EXPECT_TRUE(Contains(help.out, "usage: vormask " + name)) << help.out;
     EXPECT_EQ(help.err, "");
+    std::vector<std::string> asked{"help"};
+    asked.insert(asked.end(), command.begin(), command.end() - 1);
+    EXPECT_EQ(RunTool(asked).out, help.out);
     command.back() = "--no-such-option";
     ToolResult bad = RunTool(command);
     EXPECT_EQ(bad.code, 2);
@@ -71,6 +74,7 @@ TEST_F(ToolInfo, UsageErrorsExitWithTwoAndSayWhy) {
   } cases[] = {
       {{}, "usage"},
       {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"help", "frobnicate"}, "unknown command \"frobnicate\""},
       {{"fonts"}, "add, remove, list, check, sync"},
       {{"fonts", "bogus"}, "unknown fonts command \"bogus\""},
       {{"fonts", "add"}, "missing PATH"},

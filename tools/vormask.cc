@@ -34,7 +34,7 @@ void print_group_help(const char *group) {
 
 void print_help(FILE *out) {
   fputs("usage: vormask COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
-        "       vormask COMMAND --help | vormask --help | vormask --version\n\ncommands:\n",
+        "       vormask COMMAND --help | vormask help COMMAND | vormask --version\n\ncommands:\n",
         out);
   print_commands(out, "");
   fputs("\nQuery commands take --json, after the command or before it: one JSON\n"
@@ -115,12 +115,25 @@ int main(int argc, char **argv) {
     return kExitUsage;
   }
   const char *first = argv[1];
+  int taken = 0;
+  // "vormask help COMMAND" is "vormask COMMAND --help".
+  if (strcmp(first, "help") == 0 && argc > 2) {
+    if (const ToolCommand *command = find_command(argc - 1, argv + 1, &taken)) {
+      ToolPrintCommandHelp(*command);
+      return kExitOk;
+    }
+    if (!group_members(argv[2]).empty()) {
+      print_group_help(argv[2]);
+      return kExitOk;
+    }
+    ToolError("unknown command \"%s\" (see vormask --help)", argv[2]);
+    return kExitUsage;
+  }
   if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0 || strcmp(first, "help") == 0) {
     print_help(stdout);
     return kExitOk;
   }
   if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) return print_version();
-  int taken = 0;
   if (const ToolCommand *command = find_command(argc, argv, &taken)) {
     std::vector<char *> rest(argv + 1 + taken, argv + argc);
     static char json_option[] = "--json";
