@@ -177,29 +177,36 @@ TEST_F(ToolFonts, ProgressIsShownOnATerminalOnly) {
   EXPECT_FALSE(Contains(redirected.out, "checking")) << redirected.out;
 }
 
-// Several adds at once: every registration any of them reports is there,
-// under the key it reported.
-TEST_F(ToolFonts, ConcurrentAddsLoseNothing) {
+// Several adds and a remove at once: every registration an add reports is
+// there, under the key it reported, and only what the remove reports is gone.
+TEST_F(ToolFonts, ConcurrentAddsAndRemovesLoseNothing) {
   constexpr int kRuns = 4, kFilesPerRun = 6;
-  for (int run = 0; run < kRuns; run++)
+  for (int run = 0; run <= kRuns; run++)
     for (int i = 0; i < kFilesPerRun; i++)
       Font("r" + std::to_string(run) + "/F" + std::to_string(i) + ".ttf", "Shared");
+  Register({"fonts/r" + std::to_string(kRuns)});  // the remove's share
+  std::set<std::string> before;
+  for (const std::string &line : Lines(List())) before.insert(line);
   std::string logs = home.path("logs");
   ASSERT_EQ(mkdir(logs.c_str(), 0700), 0);
   std::vector<int> pids;
   for (int run = 0; run < kRuns; run++)
     pids.push_back(vmtest::StartTool({"fonts", "add", "fonts/r" + std::to_string(run)}, logs));
-  std::set<std::string> reported;
+  pids.push_back(vmtest::StartTool({"fonts", "remove", "fonts/r" + std::to_string(kRuns)}, logs));
+  std::set<std::string> added, removed;
   for (int pid : pids) {
     ToolResult r = vmtest::WaitTool(pid, logs);
     EXPECT_EQ(r.code, 0) << r.err;
-    for (const std::string &line : Lines(r.out))
-      if (line.compare(0, 6, "added\t") == 0) reported.insert(line.substr(6));
+    for (const std::string &line : Lines(r.out)) {
+      if (line.compare(0, 6, "added\t") == 0) added.insert(line.substr(6));
+      if (line.compare(0, 8, "removed\t") == 0) removed.insert(line.substr(8));
+    }
   }
-  EXPECT_EQ(reported.size(), (size_t)(kRuns * kFilesPerRun));
+  EXPECT_EQ(added.size(), (size_t)(kRuns * kFilesPerRun));
+  EXPECT_EQ(removed, before);
   std::set<std::string> listed;
   for (const std::string &line : Lines(List())) listed.insert(line);
-  EXPECT_EQ(listed, reported);
+  EXPECT_EQ(listed, added);
 }
 
 // An add interrupted at any moment leaves a log that tells exactly what
