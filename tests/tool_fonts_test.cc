@@ -295,15 +295,19 @@ TEST_F(ToolFonts, SyncRegistersNewFilesAndUnregistersGoneOnes) {
 }
 
 TEST_F(ToolFonts, ListEscapesFieldsAndItsJsonParses) {
-  std::string odd = Font("tab\there.ttf", "Odd");
-  Register({odd});
-  EXPECT_EQ(List(), "Odd\t" + fonts + "/tab\\there.ttf\n");
+  std::string odd = Font("tab\there\nline.ttf", "Odd");
+  std::string latin1 = Font("caf\xE9.ttf", "Latin");  // not UTF-8
+  Register({odd, latin1});
+  EXPECT_EQ(List(), "Odd\t" + fonts + "/tab\\there\\nline.ttf\nLatin\t" + latin1 + "\n");
   json_error_t error;
   json_t *document = json_loads(RunTool({"fonts", "list", "--json"}).out.c_str(), 0, &error);
   ASSERT_NE(document, nullptr) << error.text;
-  json_t *row = json_array_get(json_object_get(document, "registrations"), 0);
-  EXPECT_STREQ(json_string_value(json_object_get(row, "path")), odd.c_str());
-  EXPECT_STREQ(json_string_value(json_object_get(row, "key")), "Odd");
+  json_t *rows = json_object_get(document, "registrations");
+  EXPECT_STREQ(json_string_value(json_object_get(json_array_get(rows, 0), "path")), odd.c_str());
+  EXPECT_STREQ(json_string_value(json_object_get(json_array_get(rows, 0), "key")), "Odd");
+  // JSON holds Unicode text only: the stray byte becomes U+FFFD.
+  EXPECT_EQ(json_string_value(json_object_get(json_array_get(rows, 1), "path")),
+            fonts + "/caf\xEF\xBF\xBD.ttf");
   json_decref(document);
 }
 
