@@ -141,6 +141,7 @@ TEST_F(ToolExplain, TextSaysWhichPassChoseAndWhy) {
        {"alias pass: skipped", "stand-in pass, family \"Nimbus Sans\", standing in for Helvetica",
         "no catalogued face passes the family filter",
         "stand-in pass, family \"Liberation Sans\", standing in for Helvetica"}},
+      {"Query Sans:outline=false", 5, {"nothing searched: the request asks for no outline fonts"}},
       {"Nothing", 5,
        {"exact family pass, family \"Nothing\"", "substring pass",
         "stand-in pass: skipped: neither the family nor its alias is a standard family"}},

@@ -68,10 +68,17 @@ struct Collector {
 
 Collector &collector(void *context) { return *(Collector *)context; }
 
+const char *refusal_reason(FcMatchRefusal why) {
+  switch (why) {
+    case kRefusedNotOutline: return "the request asks for no outline fonts";
+    case kRefusedNotLoaded: return "the catalogue could not be loaded";
+    case kRefusedNoMemory: return "out of memory for the catalogue's match index";
+  }
+  return "?";
+}
+
 void on_refused(void *context, FcMatchRefusal why) {
-  collector(context).out->refused = why == kRefusedNotOutline
-                                        ? "the request asks for no outline fonts"
-                                        : "the catalogue could not be loaded";
+  collector(context).out->refused = refusal_reason(why);
 }
 
 void on_skipped(void *context, FcMatchPassKind kind, FcPassSkip why) {
