@@ -43,7 +43,7 @@ uint32_t slot_count_for(uint32_t entries) {
 // for as many families as entries.
 FcMatchIndex *allocate(uint32_t count, uint32_t slot_count) {
   const size_t size = sizeof(FcMatchIndex) + count * sizeof(FcFontEntry *) +
-                      count * sizeof(FcIndexedFamily) +
+                      count * (sizeof(FcFamilyMasks) + sizeof(FcIndexedFamily)) +
                       (2 * (size_t)count + slot_count) * sizeof(uint32_t) + count;
   unsigned char *block = (unsigned char *)FcAlloc(size);
   if (!block) return nullptr;
@@ -51,6 +51,8 @@ FcMatchIndex *allocate(uint32_t count, uint32_t slot_count) {
   unsigned char *next = block + sizeof(FcMatchIndex);
   index->entries = (FcFontEntry **)next;
   next += count * sizeof(FcFontEntry *);
+  index->masks = (FcFamilyMasks *)next;
+  next += count * sizeof(FcFamilyMasks);
   index->families = (FcIndexedFamily *)next;
   next += count * sizeof(FcIndexedFamily);
   index->members = (uint32_t *)next;
@@ -76,8 +78,8 @@ void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry) {
   const uint32_t slot = find_slot(*index, keys.family_upper, keys.family_length);
   if (!index->slots[slot]) {
     FcIndexedFamily &family = index->families[index->family_count];
-    family.letters = keys.family_letters;
-    family.pairs = FcPairMask(keys.family_upper, keys.family_length);
+    index->masks[index->family_count] = {keys.family_letters,
+                                         FcPairMask(keys.family_upper, keys.family_length)};
     family.length = keys.family_length;
     family.count = 0;
     family.keys = &keys;

@@ -20,9 +20,14 @@
 struct FcCatalogue;
 struct FcFontEntry;
 
+// The masks of one family, kept apart from the rest so that a substring
+// search scans them densely.
+struct FcFamilyMasks {
+  uint64_t letters;  // FcLetterBit of each byte of the folded family
+  uint64_t pairs;    // FcPairBit of each pair of adjacent bytes
+};
+
 struct FcIndexedFamily {
-  uint64_t letters;         // FcLetterBit of each byte of the folded family
-  uint64_t pairs;           // FcPairBit of each pair of adjacent bytes
   uint32_t length;          // bytes of the folded family
   uint32_t first;           // its first face in FcMatchIndex::members
   uint32_t count;           // its faces
@@ -37,6 +42,7 @@ struct FcMatchIndex {
   uint32_t *members;          // catalogue positions, grouped by family
   uint32_t *family_of;        // family number by catalogue position
   FcIndexedFamily *families;  // in the order of their first face
+  FcFamilyMasks *masks;       // by family number
   uint32_t *slots;            // family number + 1, or 0 for an empty slot
   uint32_t slot_mask;         // slots - 1 (a power of two minus one)
 };
@@ -61,13 +67,13 @@ const FcMatchIndex *FcCurrentMatchIndex();
 // case), or -1.
 int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key);
 
-// Internal: the family contains `key` (ignoring ASCII case); `key_pairs`
-// is FcPairMask of the key.
-inline bool FcIndexedFamilyContains(const FcIndexedFamily &family, const FcFamilyKey &key,
-                                    uint64_t key_pairs) {
-  if (key.length > family.length || (key.letters & ~family.letters) || (key_pairs & ~family.pairs))
-    return false;
-  return FcFamilyContains(*family.keys, key);
+// Internal: family number `family` contains `key` (ignoring ASCII case);
+// `key_pairs` is FcPairMask of the key.
+inline bool FcMatchIndexFamilyContains(const FcMatchIndex &index, uint32_t family,
+                                       const FcFamilyKey &key, uint64_t key_pairs) {
+  const FcFamilyMasks &masks = index.masks[family];
+  if ((key.letters & ~masks.letters) | (key_pairs & ~masks.pairs)) return false;
+  return FcFamilyContains(*index.families[family].keys, key);
 }
 
 #endif

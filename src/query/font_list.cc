@@ -67,8 +67,8 @@ bool is_alias_family(const ListFilter &filter, uint32_t family) {
   return false;
 }
 
-bool contains(const ListFilter &filter, const FcIndexedFamily &family) {
-  return FcIndexedFamilyContains(family, filter.family, filter.pairs);
+bool contains(const ListFilter &filter, const FcMatchIndex &index, uint32_t family) {
+  return FcMatchIndexFamilyContains(index, family, filter.family, filter.pairs);
 }
 
 // Adds a fresh pattern linked to `entry`; false when it cannot be made or
@@ -138,7 +138,7 @@ void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *tra
   for (uint32_t position = 0; position < index->count; position++) {
     FcFontEntry *e = index->entries[position];
     const uint32_t family = index->family_of[position];
-    if (contains(filter, index->families[family])) {
+    if (contains(filter, *index, family)) {
       if (!add_linked(set, e)) return;
       tell(trace, e, kListedByFamily, nullptr);
       listed_alias_face = listed_alias_face || is_alias_family(filter, family);

@@ -196,7 +196,7 @@ FcFontEntry *substring_pass(const Request &r, const FcMatchTrace *trace) {
                   trace, [&](auto visit) {
                     if (!r.family.usable) return;
                     for (uint32_t f = 0; f < index.family_count; f++)
-                      if (FcIndexedFamilyContains(index.families[f], r.family, pairs))
+                      if (FcMatchIndexFamilyContains(index, f, r.family, pairs))
                         visit(index.families[f]);
                   });
 }
