@@ -311,6 +311,25 @@ TEST_F(ToolFonts, ListEscapesFieldsAndItsJsonParses) {
   json_decref(document);
 }
 
+// The bash completion offers the registered keys to fonts remove, blanks
+// and all, as the tool lists them.
+TEST_F(ToolFonts, CompletionOffersRegisteredKeysToRemove) {
+  Register({Font("A.ttf", "Alpha Sans"), Font("B.ttf", "Alpha Sans", "Bold"),
+            Font("C.ttf", "Beta")});
+  std::string tool = vmtest::ToolPath();
+  std::string script = std::string(getenv("VORMASK_SOURCE_DIR")) + "/tools/vormask.bash";
+  vmtest::ProgramRun run{{"/bin/bash", "-c",
+                          "source \"$0\"; COMP_WORDS=(vormask fonts remove Alpha); COMP_CWORD=3;"
+                          " _vormask; printf '%s\\n' \"${COMPREPLY[@]}\"",
+                          script},
+                         {"PATH=" + tool.substr(0, tool.rfind('/')) + ":/usr/bin:/bin"},
+                         "",
+                         false};
+  vmtest::ProgramResult r = vmtest::RunProgram(run);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Alpha Sans\nAlpha Sans Bold\n");
+}
+
 // Every command that reads the user profile exits with 3 when it is not a
 // store, names it, and leaves it as it was.
 TEST_F(ToolFonts, AnUnusableUserProfileExitsWithThreeEverywhere) {

@@ -48,7 +48,13 @@ _vormask() {
     return
   fi
   case "$command${sub:+ $sub}" in
-    "fonts add"|"fonts remove"|query) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    "fonts remove")
+      # Registered keys (one a line, blanks kept), then files.
+      local IFS=$'\n'
+      local keys
+      keys=$("${words[0]}" fonts list 2>/dev/null | cut -f1)
+      COMPREPLY=($(compgen -W "$keys" -- "$cur") $(compgen -f -- "$cur")) ;;
+    "fonts add"|query) COMPREPLY=($(compgen -f -- "$cur")) ;;
     "fonts sync") COMPREPLY=($(compgen -d -- "$cur")) ;;
     exec) COMPREPLY=($(compgen -c -- "$cur")) ;;
   esac
