@@ -87,8 +87,8 @@ TEST(FontEntry, CurrentReadsOnlyTheTwoChangeValues) {
   struct Case {
     size_t offset;  // byte of the fresh status that differs
     bool current;
-  } cases[] = {{0, true},   {47, true},  {48, false}, {51, false}, {52, true},
-               {63, true},  {64, false}, {71, false}, {72, true},  {95, true}};
+  } cases[] = {{0, true},  {47, true},  {48, false}, {51, false}, {52, true},
+               {63, true}, {64, false}, {71, false}, {72, true},  {95, true}};
   for (const Case &c : cases) {
     unsigned char fresh[kFileStatusSize];
     memcpy(fresh, stored.status, sizeof fresh);
@@ -107,15 +107,16 @@ TEST(FontEntry, RecordOfAFileChangedDuringItsLoadIsCheckedAgain) {
     time_t load_started;
     bool current;
   } cases[] = {
-      {99, 99, 100, true},   {100, 99, 100, false}, {101, 50, 100, false},
-      {50, 50, 100, true},   {99, 100, 100, true},  // a fresh status change alone
-      {5, 5, 0, false},                             // no clock: always checked again
+      {99, 99, 100, true}, {100, 99, 100, false}, {101, 50, 100, false},
+      {50, 50, 100, true}, {99, 100, 100, true},  // a fresh status change alone
+      {5, 5, 0, false},                           // no clock: always checked again
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.modified << " " << c.changed << " " << c.load_started);
     Status status(7, c.modified, c.changed);
     FcFontEntry block;
-    ASSERT_TRUE(FcFontEntryFromFace(&block, open.face(), "/r.ttf", 0, status.bytes, c.load_started));
+    ASSERT_TRUE(
+        FcFontEntryFromFace(&block, open.face(), "/r.ttf", 0, status.bytes, c.load_started));
     EXPECT_EQ(FcFontEntryCurrent(&block, status.bytes), c.current);
     long count = 0;
     EXPECT_TRUE(FcFontEntryFaceCount(&block, &count));

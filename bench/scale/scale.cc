@@ -183,21 +183,24 @@ int Run(const std::string &dir, const std::string &what) {
   } else if (what == "rss") {
     printf("%ld\n", PeakKiB());
   } else if (what == "match") {
-    Print(PerCall(2000, [] {
-            FcPattern *request = FcPatternCreate();
-            FcPatternAddString(request, FC_FAMILY, (const FcChar8 *)"No Such Family At All");
-            FcPatternAddInteger(request, FC_WEIGHT, FC_WEIGHT_BOLD);
-            FcResult result;
-            FcPatternDestroy(FcFontMatch(nullptr, request, &result));
-            FcPatternDestroy(request);
-          }) *
+    Print(PerCall(2000,
+                  [] {
+                    FcPattern *request = FcPatternCreate();
+                    FcPatternAddString(request, FC_FAMILY,
+                                       (const FcChar8 *)"No Such Family At All");
+                    FcPatternAddInteger(request, FC_WEIGHT, FC_WEIGHT_BOLD);
+                    FcResult result;
+                    FcPatternDestroy(FcFontMatch(nullptr, request, &result));
+                    FcPatternDestroy(request);
+                  }) *
           1e6);
   } else if (what == "list") {
-    Print(PerCall(50, [] {
-            FcPattern *everything = FcPatternCreate();
-            FcFontSetDestroy(FcFontList(nullptr, everything, nullptr));
-            FcPatternDestroy(everything);
-          }) *
+    Print(PerCall(50,
+                  [] {
+                    FcPattern *everything = FcPatternCreate();
+                    FcFontSetDestroy(FcFontList(nullptr, everything, nullptr));
+                    FcPatternDestroy(everything);
+                  }) *
           1e6);
   } else {
     fprintf(stderr, "scale: unknown measurement \"%s\"\n", what.c_str());

@@ -206,7 +206,8 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   dest[at] = 0;
 }
 
-bool FcCacheLookup(const FcCacheProfile *cache, const char *path, int32_t index, FcFontEntry *block) {
+bool FcCacheLookup(const FcCacheProfile *cache, const char *path, int32_t index,
+                   FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
   memset(block, 0, kEntryStoredSize);

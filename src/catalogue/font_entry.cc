@@ -76,8 +76,7 @@ bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index) {
 }
 
 bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]) {
-  if (has_tail(stored->status) && (read32(stored->status + kTailFlagsAt) & kTailRacy))
-    return false;
+  if (has_tail(stored->status) && (read32(stored->status + kTailFlagsAt) & kTailRacy)) return false;
   return memcmp(fresh + kStatusChange32, stored->status + kStatusChange32, 4) == 0 &&
          memcmp(fresh + kStatusChange64, stored->status + kStatusChange64, 8) == 0;
 }

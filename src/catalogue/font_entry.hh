@@ -32,7 +32,8 @@ enum : size_t {
 };
 
 static_assert(kEntryTailAt + 12 == kEntryStatusSize, "the tail fills the status block");
-static_assert(size_t{kEntryNameSize} <= size_t{kMatchKeyFamilySize}, "match keys hold a whole family");
+static_assert(size_t{kEntryNameSize} <= size_t{kMatchKeyFamilySize},
+              "match keys hold a whole family");
 
 struct FcFontEntry {
   char path[kEntryPathSize];

@@ -6,8 +6,8 @@
 
 namespace {
 
-bool init_fails;    // test seam
-bool out_of_memory; // an allocation failed since the last start began
+bool init_fails;     // test seam
+bool out_of_memory;  // an allocation failed since the last start began
 
 void *allocate(FT_Memory, long size) {
   void *block = size > 0 ? FcAlloc((size_t)size) : nullptr;

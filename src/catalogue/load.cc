@@ -82,8 +82,8 @@ bool fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t
 // for its record and its count.  Only when neither gives the count is the
 // file opened to count its faces.  False: the file yields nothing.
 // *stored: the count is the record's, not FreeType's.
-bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
-                FcFontEntry *block, bool *catalogued, long *count, bool *stored) {
+bool first_face(LoadContext &load, const char *path, const unsigned char *fresh, FcFontEntry *block,
+                bool *catalogued, long *count, bool *stored) {
   *catalogued = false;
   *stored = false;
   if (take_cached(load, path, 0, fresh, block)) {

@@ -19,8 +19,8 @@ constexpr uint64_t word_letters(const char *word) {
 }
 
 constexpr StyleWord kStyleWords[] = {
-    {"BOLD", kStyleBold},     {"HEAVY", kStyleHeavy},   {"BLACK", kStyleBlack},
-    {"LIGHT", kStyleLight},   {"THIN", kStyleThin},     {"HAIRLINE", kStyleHairline},
+    {"BOLD", kStyleBold},     {"HEAVY", kStyleHeavy},     {"BLACK", kStyleBlack},
+    {"LIGHT", kStyleLight},   {"THIN", kStyleThin},       {"HAIRLINE", kStyleHairline},
     {"ITALIC", kStyleItalic}, {"OBLIQUE", kStyleOblique},
 };
 
