@@ -3,7 +3,9 @@
 // a load with the system's own services, and the cache file is then
 // opened, listed and read directly.  Nothing may crash, hang or leak.
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ const std::string &Setup() {
     setenv("HOME", vmfuzz::WorkDir().c_str(), 1);
     setenv("TEMP", vmfuzz::WorkDir().c_str(), 1);
     setenv("USER_INI", vmfuzz::WorkPath(kUserIni.c_str()).c_str(), 1);
+    // A refused store sends the cache to the current directory: keep that
+    // one in the work directory too.
+    if (chdir(vmfuzz::WorkDir().c_str()) != 0) abort();
     return vmfuzz::WorkPath("fccache.ini");
   }();
   return cache;

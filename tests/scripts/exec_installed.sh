@@ -6,6 +6,8 @@ set -euo pipefail
 bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The program starts the library: its profiles stay in the work directory.
+export HOME=$work TEMP=$work USER_INI=$work/user.ini
 cmake --install "$bin" --prefix "$work/prefix" >/dev/null
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$bin/CMakeCache.txt")
 compat="$work/prefix/$libdir/vormask/compat"
