@@ -170,6 +170,12 @@ TEST_F(Sweep, FcFontMatchListSortAndConfigGetFonts) {
   FcPatternDestroy(request);
 }
 
+// A failed string copy leaves that one field unset and the call goes on,
+// as the pattern functions document; a clean run holds every value.
+bool FamilyIsWholeOrUnset(const FcPattern *p) {
+  return Family(p) == "Sweep Serif" || Family(p) == "<unset>";
+}
+
 TEST_F(Sweep, FcFreeTypeQuery) {
   FcPattern *p = nullptr;
   int count = -1;
@@ -185,15 +191,18 @@ TEST_F(Sweep, FcFreeTypeQuery) {
         }
         if (p) {
           EXPECT_EQ(count, 2);
+          // Refused memory may leave a name unset, never a wrong one.
+          EXPECT_TRUE(FamilyIsWholeOrUnset(p)) << Family(p);
+          FcChar8 *style = nullptr;
+          if (FcPatternGetString(p, FC_STYLE, 0, &style) == FcResultMatch) {
+            EXPECT_STREQ((const char *)style, "Italic");
+          }
+        }
+        if (!failed) {
+          EXPECT_EQ(Family(p), "Sweep Serif");
         }
         FcPatternDestroy(p);
       });
-}
-
-// A failed string copy leaves that one field unset and the call goes on,
-// as the pattern functions document; a clean run holds every value.
-bool FamilyIsWholeOrUnset(const FcPattern *p) {
-  return Family(p) == "Sweep Serif" || Family(p) == "<unset>";
 }
 
 TEST_F(Sweep, PatternsAndNames) {
