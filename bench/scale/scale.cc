@@ -6,8 +6,8 @@
 //                           registered in DIR/user.ini
 //   scale run DIR WHAT      prints one figure for WHAT:
 //     cold        ms of FcInit with no cache profile
-//     cold-floor  ms of opening every face once through FreeType, with one
-//                 status query per file
+//     cold-floor  ms of FreeType's opens of every file: one to count its
+//                 faces, one per face, with one status query per face
 //     warm        ms of FcInit with the cache profile in place
 //     warm-floor  ms of one status query per file plus one sequential read
 //                 of the cache profile
@@ -110,16 +110,23 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
+// As the catalogue benchmark's floor: per file the counting open and the
+// face opens, one status query per face.
 double ColdFloor(const std::string &dir, int faces) {
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) return -1;
   double start = Now();
   for (int i = 0; i < faces; i++) {
     std::string path = FilePath(dir, i);
-    struct stat st;
-    stat(path.c_str(), &st);
     FT_Face face;
-    if (FT_New_Face(library, path.c_str(), 0, &face) == 0) FT_Done_Face(face);
+    if (FT_New_Face(library, path.c_str(), -1, &face) != 0) continue;
+    long count = face->num_faces;
+    FT_Done_Face(face);
+    for (long index = 0; index < count; index++) {
+      struct stat st;
+      stat(path.c_str(), &st);
+      if (FT_New_Face(library, path.c_str(), index, &face) == 0) FT_Done_Face(face);
+    }
   }
   double elapsed = Now() - start;
   FT_Done_FreeType(library);

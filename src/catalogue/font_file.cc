@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,36 @@ void at_moment(const char *path, FcFontFileMoment moment) {
   if (moment_hook) moment_hook(path, moment);
 }
 
+// Opening a face reads a few dozen small, mostly ascending pieces of the
+// file: each read fills a window of the file, so most reads cost no call
+// to the kernel.
+constexpr unsigned long kWindowSize = 16384;
+
+struct WindowedStream {
+  FT_StreamRec stream;  // first, so FreeType's stream is this record
+  unsigned long window_start;
+  unsigned long window_length;
+  unsigned char window[kWindowSize];
+};
+
 int descriptor(FT_Stream stream) { return (int)stream->descriptor.value; }
+
+// Reads up to count bytes at offset; fewer when the file ends (or shrank).
+unsigned long read_file(int fd, unsigned long offset, unsigned char *buffer, unsigned long count) {
+  unsigned long done = 0;
+  while (done < count) {
+    ssize_t got = pread(fd, buffer + done, count - done, (off_t)(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += (unsigned long)got;
+  }
+  return done;
+}
+
+bool in_window(const WindowedStream *s, unsigned long offset, unsigned long count) {
+  return offset >= s->window_start && offset - s->window_start <= s->window_length &&
+         count <= s->window_length - (offset - s->window_start);
+}
 
 // FreeType's read callback.  A count of 0 is a seek, which answers 0 when
 // the offset lies within the file.  A short read (the file shrank) hands
@@ -24,13 +54,16 @@ int descriptor(FT_Stream stream) { return (int)stream->descriptor.value; }
 unsigned long read_at(FT_Stream stream, unsigned long offset, unsigned char *buffer,
                       unsigned long count) {
   if (count == 0) return offset > stream->size ? 1 : 0;
-  unsigned long done = 0;
-  while (done < count) {
-    ssize_t got = pread(descriptor(stream), buffer + done, count - done, (off_t)(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += (unsigned long)got;
+  WindowedStream *s = (WindowedStream *)stream;
+  if (count >= kWindowSize) return read_file(descriptor(stream), offset, buffer, count);
+  if (!in_window(s, offset, count)) {
+    s->window_start = offset;
+    s->window_length = read_file(descriptor(stream), offset, s->window, kWindowSize);
   }
+  unsigned long skip = offset - s->window_start;  // inside the window, or 0 after the fill
+  unsigned long available = s->window_length - skip;
+  unsigned long done = count < available ? count : available;
+  memcpy(buffer, s->window + skip, done);
   return done;
 }
 
@@ -71,11 +104,15 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
   struct stat status;
   int fd = open_regular(path, &status);
   if (fd < 0) return FT_Err_Cannot_Open_Resource;
-  FT_Stream stream = (FT_Stream)FcAllocZero(1, sizeof(FT_StreamRec));
-  if (!stream) {
+  WindowedStream *windowed = (WindowedStream *)FcAlloc(sizeof(WindowedStream));
+  if (!windowed) {
     close(fd);
     return FT_Err_Out_Of_Memory;
   }
+  memset(&windowed->stream, 0, sizeof windowed->stream);
+  windowed->window_start = 0;
+  windowed->window_length = 0;  // empty: the first read fills it
+  FT_Stream stream = &windowed->stream;
   stream->size = (unsigned long)status.st_size;
   stream->descriptor.value = fd;
   stream->read = read_at;
