@@ -192,4 +192,60 @@ TEST(FontFileOpen, RefusesWhatIsNotARegularFontAndLeaksNothing) {
   FT_Done_FreeType(library);
 }
 
+// What a face reads through the file's window equals what FreeType reads
+// from the same bytes in memory, for faces far larger than one window and
+// for collections whose later faces start past it.
+TEST(FontFileOpen, ReadsTheSameBytesAsFromMemory) {
+  vmtest::ScopedHome home;
+  auto big = [](const char *family, const char *style, uint32_t first) {
+    vmtest::FaceSpec face = vmtest::Face(family, style);
+    for (uint32_t c = first; c < first + 9000; c += 3) face.chars.push_back(c);
+    return face;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    long faces;
+    size_t at_least;  // bytes, so that the case spans the windows it means to
+  } cases[] = {
+      {"small.ttf", vmtest::BuildFont(vmtest::Face("Small")), 1, 0},
+      {"big.ttf", vmtest::BuildFont(big("Big", "Bold", 0x4E00)), 1, 40000},
+      {"big.ttc",
+       vmtest::BuildCollection({big("First", "Regular", 0x3400), big("Second", "Italic", 0x4E00),
+                                big("Third", "Bold", 0xAC00)}),
+       3, 120000},
+  };
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const Case &c : cases) {
+    ASSERT_GE(c.bytes.size(), c.at_least) << c.name;
+    std::string path = home.path(c.name);
+    ASSERT_TRUE(vmtest::WriteFile(path, c.bytes));
+    for (long index = 0; index < c.faces; index++) {
+      FT_Face from_file = nullptr, from_memory = nullptr;
+      ASSERT_EQ(FcFreeTypeOpenFace(library, path.c_str(), index, &from_file), 0) << c.name;
+      ASSERT_EQ(FT_New_Memory_Face(library, (const FT_Byte *)c.bytes.data(), (FT_Long)c.bytes.size(),
+                                   index, &from_memory),
+                0);
+      EXPECT_STREQ(from_file->family_name, from_memory->family_name) << c.name << " " << index;
+      EXPECT_STREQ(from_file->style_name, from_memory->style_name) << c.name << " " << index;
+      EXPECT_EQ(from_file->num_glyphs, from_memory->num_glyphs) << c.name << " " << index;
+      FT_UInt glyph_file, glyph_memory;
+      FT_ULong char_file = FT_Get_First_Char(from_file, &glyph_file);
+      FT_ULong char_memory = FT_Get_First_Char(from_memory, &glyph_memory);
+      long chars = 0;
+      while (glyph_file != 0 && char_file == char_memory && glyph_file == glyph_memory) {
+        chars++;
+        char_file = FT_Get_Next_Char(from_file, char_file, &glyph_file);
+        char_memory = FT_Get_Next_Char(from_memory, char_memory, &glyph_memory);
+      }
+      EXPECT_EQ(glyph_file, 0u) << c.name << " " << index << ": charmaps differ after " << chars;
+      EXPECT_EQ(glyph_memory, 0u) << c.name << " " << index;
+      FT_Done_Face(from_file);
+      FT_Done_Face(from_memory);
+    }
+  }
+  FT_Done_FreeType(library);
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // font file.  Files are opened here, never by FreeType from a path: the
 // descriptor is checked to be a regular file and read with pread, so a FIFO or device swapped in for a font cannot block
 // the caller, and a file that shrinks while open gives read errors instead
-// of the SIGBUS a memory map would raise.
+// of the SIGBUS a memory map would raise.  Small reads are served from a
+// window of the file read in one call.
 #ifndef VORMASK_FONT_FILE_HH
 #define VORMASK_FONT_FILE_HH
 
