@@ -1,12 +1,15 @@
 #!/bin/bash
 # Builds catalogues of 1,000, 3,000 and 10,000 faces and measures each
-# figure and its floor in fresh processes, printing the median and range.
-#   bench/scale/run.sh SCALE_PROGRAM [RUNS] [SIZES...]
+# figure and its floor in fresh processes; prints the median and range of
+# each and writes them to DATA (one line per size and figure:
+# faces figure median min max), which plot.gp draws.
+#   bench/scale/run.sh SCALE_PROGRAM DATA [RUNS] [SIZES...]
 # The page cache is warm: each catalogue is loaded once before measuring.
 set -euo pipefail
-program=${1:?usage: run.sh SCALE_PROGRAM [RUNS] [SIZES...]}
-runs=${2:-7}
-shift $(( $# >= 2 ? 2 : 1 ))
+program=${1:?usage: run.sh SCALE_PROGRAM DATA [RUNS] [SIZES...]}
+data=${2:?usage: run.sh SCALE_PROGRAM DATA [RUNS] [SIZES...]}
+runs=${3:-7}
+shift $(( $# >= 3 ? 3 : 2 ))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vormask-scale.XXXXXX")
@@ -14,18 +17,25 @@ trap 'rm -rf "$work"' EXIT
 
 # median, min and max of the numbers on standard input
 stats() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
-  printf "%10.3f  [%.3f .. %.3f]\n", m, v[1], v[NR]}'; }
+  printf "%.3f %.3f %.3f\n", m, v[1], v[NR]}'; }
 
+{
+  echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $runs runs each"
+  echo "# $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
+  echo "# load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "# faces figure median min max"
+} >"$data"
 printf "%-7s %-11s %10s  %s\n" faces figure median range
 for size in "${sizes[@]}"; do
   dir=$work/$size
   "$program" make "$dir" "$size"
   "$program" run "$dir" warm >/dev/null  # fills the cache and the page cache
   for what in cold cold-floor warm warm-floor match list rss rss-base; do
-    for _ in $(seq "$runs"); do
-      "$program" run "$dir" "$what"
-      # a cold run leaves the cache filled for the next warm one
-    done | stats | sed "s/^/$(printf '%-7s %-11s ' "$size" "$what")/"
+    # a cold run leaves the cache filled for the next warm one
+    read -r median low high < <(for _ in $(seq "$runs"); do "$program" run "$dir" "$what"; done | stats)
+    echo "$size $what $median $low $high" >>"$data"
+    printf "%-7s %-11s %10s  [%s .. %s]\n" "$size" "$what" "$median" "$low" "$high"
   done
   rm -rf "$dir"
 done
+echo "# load average at end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$data"
