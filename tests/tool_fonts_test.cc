@@ -330,6 +330,35 @@ TEST_F(ToolFonts, CompletionOffersRegisteredKeysToRemove) {
   EXPECT_EQ(r.out, "Alpha Sans\nAlpha Sans Bold\n");
 }
 
+TEST_F(ToolFonts, EditsReportTheirChangesAsJson) {
+  std::string one = Font("edit/One.ttf", "One"), two = Font("edit/Two.ttf", "Two");
+  struct Case {
+    std::vector<std::string> args;
+    const char *change;  // of the first row
+    const char *count;
+    long value;
+  } cases[] = {
+      {{"fonts", "add", "--json", one}, "added", "added", 1},
+      {{"fonts", "add", "--json", "fonts/edit"}, "unchanged", "unchanged", 1},
+      {{"fonts", "remove", "--json", "One"}, "removed", "removed", 1},
+      {{"fonts", "sync", "--json", "fonts/edit"}, "added", "added", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ToolResult r = RunTool(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    json_error_t error;
+    json_t *document = json_loads(r.out.c_str(), 0, &error);
+    ASSERT_NE(document, nullptr) << error.text << "\n" << r.out;
+    json_t *first = json_array_get(json_object_get(document, "changes"), 0);
+    EXPECT_STREQ(json_string_value(json_object_get(first, "change")), c.change);
+    EXPECT_TRUE(json_is_string(json_object_get(first, "key")));
+    EXPECT_EQ(json_integer_value(json_object_get(document, c.count)), c.value);
+    json_decref(document);
+  }
+  EXPECT_EQ(List(), "Two\t" + two + "\nOne\t" + one + "\n");
+}
+
 // Every command that reads the user profile exits with 3 when it is not a
 // store, names it, and leaves it as it was.
 TEST_F(ToolFonts, AnUnusableUserProfileExitsWithThreeEverywhere) {

@@ -3,11 +3,13 @@
 // written, so bad input leaves the registration as it was.
 #include <limits.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +64,58 @@ void print_registration(const char *what, const std::string &key, const std::str
   printf("%s\t%s\t%s\n", what, RowField(key.c_str()).c_str(), RowField(path.c_str()).c_str());
 }
 
+// What a registration edit changed: rows as they happen and a summary, or,
+// with --json, one document {"changes": [{"change", "key", "path"}], counts}.
+class ChangeReport {
+ public:
+  explicit ChangeReport(bool json) : changes_(json ? json_array() : nullptr) {}
+  ~ChangeReport() {
+    if (changes_) json_decref(changes_);
+  }
+  ChangeReport(const ChangeReport &) = delete;
+  ChangeReport &operator=(const ChangeReport &) = delete;
+
+  void Row(const char *change, const std::string &key, const std::string &path) {
+    if (!changes_) {
+      print_registration(change, key, path);
+      return;
+    }
+    json_t *row = json_object();
+    json_object_set_new(row, "change", json_string(change));
+    json_object_set_new(row, "key", JsonText(key.c_str()));
+    json_object_set_new(row, "path", JsonText(path.c_str()));
+    json_array_append_new(changes_, row);
+  }
+
+  // `summary` is the text line; `counts` the same figures under JSON keys.
+  void Finish(const std::string &summary,
+              std::initializer_list<std::pair<const char *, long>> counts) {
+    if (!changes_) {
+      printf("%s\n", summary.c_str());
+      return;
+    }
+    json_t *document = json_object();
+    json_object_set_new(document, "changes", changes_);
+    changes_ = nullptr;
+    for (const auto &count : counts)
+      json_object_set_new(document, count.first, json_integer(count.second));
+    JsonPrint(document);
+  }
+
+ private:
+  json_t *changes_;
+};
+
+std::string counts_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string counts_text(const char *format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return line;
+}
+
 // Scans the arguments; false after saying why when one is at fault.
 bool scan(const std::vector<std::string> &arguments, bool require_fonts, FontOpener *opener,
           FontScan *found) {
@@ -74,13 +128,14 @@ bool scan(const std::vector<std::string> &arguments, bool require_fonts, FontOpe
   return ok && found->Check(require_fonts);
 }
 
-// Registers the fonts found; prints one row per font and the counts.
-bool register_found(const std::vector<FoundFont> &fonts, int *added, int *unchanged) {
+// Registers the fonts found; reports one row per font and counts them.
+bool register_found(const std::vector<FoundFont> &fonts, ChangeReport *report, int *added,
+                    int *unchanged) {
   std::vector<ToolAdd> batch;
   for (const FoundFont &f : fonts) batch.push_back({f.Key(), f.path, "", false});
   if (!AddRegistrations(&batch)) return false;
   for (const ToolAdd &item : batch) {
-    print_registration(item.added ? "added" : "unchanged", item.key, item.path);
+    report->Row(item.added ? "added" : "unchanged", item.key, item.path);
     (item.added ? *added : *unchanged) += 1;
   }
   return true;
@@ -97,10 +152,13 @@ int run_add(const ToolArgs &args) {
   }
   int added = 0, unchanged = 0;
   DeferInterrupts defer;
-  if (!register_found(found.Ordered(), &added, &unchanged)) return kExitProfile;
+  ChangeReport report(args.json());
+  if (!register_found(found.Ordered(), &report, &added, &unchanged)) return kExitProfile;
   const ScanTotals &totals = found.totals();
-  printf("added %d, unchanged %d, skipped %d not fonts, %d errors\n", added, unchanged,
-         totals.not_fonts, totals.errors);
+  report.Finish(counts_text("added %d, unchanged %d, skipped %d not fonts, %d errors", added,
+                            unchanged, totals.not_fonts, totals.errors),
+                {{"added", added}, {"unchanged", unchanged},
+                 {"skipped_not_fonts", totals.not_fonts}, {"errors", totals.errors}});
   return totals.errors ? kExitBadInput : kExitOk;
 }
 
@@ -142,8 +200,9 @@ int run_remove(const ToolArgs &args) {
   std::vector<ToolRegistration> removed;
   DeferInterrupts defer;
   if (!RemoveRegistrations(items, &removed)) return kExitProfile;
-  for (const ToolRegistration &r : removed) print_registration("removed", r.key, r.path);
-  printf("removed %zu\n", removed.size());
+  ChangeReport report(args.json());
+  for (const ToolRegistration &r : removed) report.Row("removed", r.key, r.path);
+  report.Finish(counts_text("removed %zu", removed.size()), {{"removed", (long)removed.size()}});
   return kExitOk;
 }
 
@@ -248,8 +307,9 @@ int run_sync(const ToolArgs &args) {
   std::vector<ToolRegistration> removed;
   int added = 0, unchanged = 0;
   DeferInterrupts defer;
+  ChangeReport report(args.json());
   if (!gone.empty() && !RemoveRegistrations(gone, &removed)) return kExitProfile;
-  for (const ToolRegistration &r : removed) print_registration("removed", r.key, r.path);
+  for (const ToolRegistration &r : removed) report.Row("removed", r.key, r.path);
   std::vector<FoundFont> fonts = found.Ordered();
   std::set<std::string> known;
   for (const ToolRegistration &r : registered) known.insert(r.path);
@@ -260,14 +320,17 @@ int run_sync(const ToolArgs &args) {
     else
       fresh.push_back(f);
   int ignored = 0;
-  if (!fresh.empty() && !register_found(fresh, &added, &ignored)) return kExitProfile;
+  if (!fresh.empty() && !register_found(fresh, &report, &added, &ignored)) return kExitProfile;
   const ScanTotals &totals = found.totals();
-  printf("added %d, removed %zu, unchanged %d, skipped %d not fonts, %d errors\n",
-         added, removed.size(), unchanged + ignored, totals.not_fonts, totals.errors);
+  report.Finish(counts_text("added %d, removed %zu, unchanged %d, skipped %d not fonts, %d errors",
+                            added, removed.size(), unchanged + ignored, totals.not_fonts,
+                            totals.errors),
+                {{"added", added}, {"removed", (long)removed.size()},
+                 {"unchanged", unchanged + ignored}, {"skipped_not_fonts", totals.not_fonts},
+                 {"errors", totals.errors}});
   return totals.errors ? kExitBadInput : kExitOk;
 }
 
-const ToolOption kNoOptions[] = {TOOL_END_OPTIONS};
 const ToolOption kJsonOnly[] = {TOOL_JSON_OPTION, TOOL_END_OPTIONS};
 
 }  // namespace
@@ -281,13 +344,13 @@ const ToolCommand kFontsAddCommand = {
     "are skipped, and ones that cannot be read are errors.  A named file that is\n"
     "missing, unreadable or no font, or a directory without fonts, registers\n"
     "nothing.  On a terminal a progress line on stderr counts the files.",
-    kNoOptions, 1, -1, run_add};
+    kJsonOnly, 1, -1, run_add};
 
 const ToolCommand kFontsRemoveCommand = {
     "fonts remove", "KEY|PATH|DIR...", "unregister fonts by key, by file, or every font below a directory",
     "Rows: removed KEY PATH, then \"removed N\".  An argument that names no\n"
     "registration removes nothing at all.",
-    kNoOptions, 1, -1, run_remove};
+    kJsonOnly, 1, -1, run_remove};
 
 const ToolCommand kFontsListCommand = {
     "fonts list", "", "show every registration: KEY, tab, PATH", nullptr, kJsonOnly, 0, 0,
@@ -303,4 +366,4 @@ const ToolCommand kFontsSyncCommand = {
     "fonts sync", "DIR...", "register new fonts below directories and unregister those gone",
     "Rows: added KEY PATH and removed KEY PATH, then the counts.  A registration\n"
     "below DIR is removed when its file no longer exists.",
-    kNoOptions, 1, -1, run_sync};
+    kJsonOnly, 1, -1, run_sync};

@@ -34,7 +34,7 @@ _vormask() {
   esac
   local options="--help"
   case "$command${sub:+ $sub}" in
-    "fonts list"|"fonts check") options+=" --json" ;;
+    "fonts "*) options+=" --json" ;;
     match) options+=" --explain --batch --json" ;;
     list|sort) options+=" --explain --json" ;;
     catalog|parse|"lang has"|"lang contains") options+=" --json" ;;
