@@ -1,7 +1,8 @@
 # `cpack -G DEB` in the build directory: one Debian package per install
 # component, with the shared-library dependencies dpkg-shlibdeps finds.
 #   libvormask1      the shared library
-#   vormask          the vormask tool and its manual
+#   vormask          the vormask tool (linked statically), its manual and
+#                    the compat library of `vormask exec`
 #   libvormask-dev   header, static library, pkg-config and CMake files
 set(CPACK_PACKAGE_NAME vormask)
 set(CPACK_PACKAGE_VENDOR vormask)
@@ -31,7 +32,6 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME vormask)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libvormask1 ${exact_version}")
 set(CPACK_COMPONENT_TOOL_DESCRIPTION
   "The vormask tool: it adds and removes font registrations, lists the\ncatalogue and answers match, list and sort requests.")
 

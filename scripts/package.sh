@@ -27,14 +27,19 @@ remove() {
 }
 trap remove EXIT
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get install -y --no-install-recommends "${debs[@]}" >/dev/null
 
+# The tool's package stands alone: the tool and its compat library carry
+# their own copy of the library.
+$sudo apt-get install -y --no-install-recommends "${debs[1]}" >/dev/null
 echo "\$ vormask --version"
 version=$(vormask --version)
 echo "$version"
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -qF "$project_version" <<<"$version" || { echo "vormask --version does not name $project_version"; exit 1; }
 man -w 1 vormask >/dev/null
+vormask exec -- true
+
+$sudo apt-get install -y --no-install-recommends "${debs[@]}" >/dev/null
 man -w 3 vormask >/dev/null
 
 # The example client against the installed package, both ways.
