@@ -9,7 +9,7 @@
 #   test     build, plus the test suite and its script checks
 #   package  build, plus the Debian packages (cpack, dpkg-shlibdeps)
 #   fuzz     build, plus clang and its libFuzzer runtime
-#   bench    build, plus Google Benchmark
+#   bench    build, plus Google Benchmark and gnuplot
 #   docs     graphviz, to render the diagrams in docs/
 # Any other argument is taken as a Debian package name.
 set -euo pipefail
@@ -25,7 +25,8 @@ group_packages() {
             fonts-dejavu-core fonts-liberation2 fonts-urw-base35 ;;
     package) echo dpkg-dev file ;;
     fuzz) echo clang libclang-rt-14-dev ;;
-    bench) echo libbenchmark-dev ;;
+    # The scale benchmark's plot is drawn with gnuplot.
+    bench) echo libbenchmark-dev gnuplot-nox ;;
     docs) echo graphviz ;;
     *) return 1 ;;
   esac
