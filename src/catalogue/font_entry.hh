@@ -56,8 +56,8 @@ static_assert(offsetof(FcFontEntry, next) >= kEntryStoredSize,
 
 // Internal: fills the stored part of `block` from an open face and the
 // file's fresh `status`: family from the name table, else FreeType's;
-// style FreeType's, else "Regular"; face 0 also records the file's face
-// count.  A file whose modification time is not older than `load_started`
+// style FreeType's, else "Regular"; the tail records the file's face
+// count (a load reads it from face 0's record).  A file whose modification time is not older than `load_started`
 // may still change within the same timestamp tick: its record is marked so
 // that the next load checks it again.  False when no family name is found.
 bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int32_t index,
