@@ -244,6 +244,32 @@ TEST_F(RegistrationEdit, RemoveByKeyPathAndDirectory) {
   EXPECT_EQ(ReadMap(), (std::map<std::string, std::string>{{"D", "/fontsbis/d.ttf"}}));
 }
 
+// One transaction removes, then adds: the additions see the keys freed by
+// the removals, and the removals never touch what the same edit adds.
+TEST_F(RegistrationEdit, OneEditRemovesThenAdds) {
+  std::vector<FcRegistrationAdd> items = {Item("Sans", "/fonts/old.ttf"),
+                                          Item("Serif", "/fonts/serif.ttf")};
+  ASSERT_EQ(Add(&items), kRegistrationRead);
+  std::vector<FcRegistrationRemove> remove = {{kRemoveBelow, "/fonts", 0}};
+  std::vector<FcRegistrationAdd> add = {Item("Sans", "/fonts/new.ttf"),
+                                        Item("Serif", "/fonts/serif.ttf")};
+  FcRegistrationList removed;
+  ASSERT_EQ(FcRegistrationEditBatch(remove.data(), remove.size(), add.data(), add.size(),
+                                    &removed),
+            kRegistrationRead);
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < removed.count; i++) keys.push_back(removed.fonts[i].key);
+  FcRegistrationListFree(&removed);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Sans", "Serif"}));
+  EXPECT_EQ(remove[0].removed, 2u);
+  EXPECT_STREQ(add[0].key, "Sans");
+  EXPECT_EQ(add[0].outcome, kAddAdded);
+  EXPECT_STREQ(add[1].key, "Serif");
+  EXPECT_EQ(add[1].outcome, kAddAdded);
+  EXPECT_EQ(ReadMap(), (std::map<std::string, std::string>{{"Sans", "/fonts/new.ttf"},
+                                                           {"Serif", "/fonts/serif.ttf"}}));
+}
+
 TEST_F(RegistrationEdit, AForeignProfileIsNeverWritten) {
   const std::string text = "[PM_Fonts]\nFont=/f.ttf\n";
   ASSERT_TRUE(vmtest::WriteFile(home_.user_ini(), text));

@@ -142,41 +142,44 @@ TEST_F(StoreIoFaults, EveryFailureDuringALoadEndsInACacheMissAtWorst) {
   EXPECT_GT(injected, 0);
 }
 
-// Edits either happen as reported or not at all.
+// Edits either happen as reported or not at all: an addition, a removal,
+// and both in one transaction (neither may land without the other).
 TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
+  struct Edit {
+    const char *label;
+    bool add, remove;
+  };
   std::vector<std::string> added = {home_.path("new1.ttf"), home_.path("new2.ttf")};
   long injected = 0;
-  for (bool adding : {true, false}) {
-    injected += ForEachIoFailure(adding ? "add" : "remove", [&] {
+  for (Edit edit : {Edit{"add", true, false}, Edit{"remove", false, true},
+                    Edit{"remove and add", true, true}}) {
+    injected += ForEachIoFailure(edit.label, [&] {
       Restore(false);
-      return [this, adding, &added] {
-        FcRegistrationStatus status;
-        std::vector<std::string> changed;
-        if (adding) {
-          std::vector<FcRegistrationAdd> items;
+      return [this, edit, &added] {
+        std::vector<FcRegistrationAdd> items;
+        if (edit.add)
           for (const std::string &p : added) items.push_back({"New", p.c_str(), {}, kAddRefused});
-          status = FcRegistrationAddBatch(items.data(), items.size());
-          for (const FcRegistrationAdd &i : items)
-            if (status == kRegistrationRead && i.outcome == kAddAdded)
-              changed.push_back(std::string(i.key) + "=" + i.path);
-        } else {
-          FcRegistrationRemove items[] = {{kRemovePath, paths_[1].c_str(), 0}};
-          FcRegistrationList removed;
-          status = FcRegistrationRemoveBatch(items, 1, &removed);
-          for (size_t i = 0; i < removed.count; i++)
-            changed.push_back(std::string(removed.fonts[i].key) + "=" + removed.fonts[i].value);
-          FcRegistrationListFree(&removed);
-        }
-        return [this, adding, status, changed] {
+        FcRegistrationRemove gone[] = {{kRemovePath, paths_[1].c_str(), 0}};
+        FcRegistrationList removed;
+        FcRegistrationStatus status = FcRegistrationEditBatch(gone, edit.remove ? 1 : 0,
+                                                              items.data(), items.size(), &removed);
+        std::vector<std::string> dropped, appended;
+        for (size_t i = 0; i < removed.count; i++)
+          dropped.push_back(std::string(removed.fonts[i].key) + "=" + removed.fonts[i].value);
+        FcRegistrationListFree(&removed);
+        for (const FcRegistrationAdd &i : items)
+          if (status == kRegistrationRead && i.outcome == kAddAdded)
+            appended.push_back(std::string(i.key) + "=" + i.path);
+        return [this, edit, status, dropped, appended] {
           std::vector<std::string> expected = registration_;
           if (status == kRegistrationRead) {
-            EXPECT_EQ(changed.size(), adding ? 2u : 1u);
-            for (const std::string &c : changed) {
-              if (adding)
-                expected.push_back(c);
-              else
-                expected.erase(std::remove(expected.begin(), expected.end(), c), expected.end());
-            }
+            EXPECT_EQ(appended.size(), edit.add ? 2u : 0u);
+            EXPECT_EQ(dropped.size(), edit.remove ? 1u : 0u);
+            for (const std::string &d : dropped)
+              expected.erase(std::remove(expected.begin(), expected.end(), d), expected.end());
+            expected.insert(expected.end(), appended.begin(), appended.end());
+          } else {
+            EXPECT_TRUE(dropped.empty());
           }
           EXPECT_EQ(Registration(home_.user_ini()), expected) << "status " << status;
         };

@@ -128,17 +128,19 @@ bool scan(const std::vector<std::string> &arguments, bool require_fonts, FontOpe
   return ok && found->Check(require_fonts);
 }
 
-// Registers the fonts found; reports one row per font and counts them.
-bool register_found(const std::vector<FoundFont> &fonts, ChangeReport *report, int *added,
-                    int *unchanged) {
+std::vector<ToolAdd> batch_of(const std::vector<FoundFont> &fonts) {
   std::vector<ToolAdd> batch;
   for (const FoundFont &f : fonts) batch.push_back({f.Key(), f.path, "", false});
-  if (!AddRegistrations(&batch)) return false;
+  return batch;
+}
+
+// Reports one row per font of a written batch and counts them.
+void report_added(const std::vector<ToolAdd> &batch, ChangeReport *report, int *added,
+                  int *unchanged) {
   for (const ToolAdd &item : batch) {
     report->Row(item.added ? "added" : "unchanged", item.key, item.path);
     (item.added ? *added : *unchanged) += 1;
   }
-  return true;
 }
 
 int run_add(const ToolArgs &args) {
@@ -153,7 +155,9 @@ int run_add(const ToolArgs &args) {
   int added = 0, unchanged = 0;
   DeferInterrupts defer;
   ChangeReport report(args.json());
-  if (!register_found(found.Ordered(), &report, &added, &unchanged)) return kExitProfile;
+  std::vector<ToolAdd> batch = batch_of(found.Ordered());
+  if (!AddRegistrations(&batch)) return kExitProfile;
+  report_added(batch, &report, &added, &unchanged);
   const ScanTotals &totals = found.totals();
   report.Finish(counts_text("added %d, unchanged %d, skipped %d not fonts, %d errors", added,
                             unchanged, totals.not_fonts, totals.errors),
@@ -304,23 +308,24 @@ int run_sync(const ToolArgs &args) {
     for (const std::string &dir : dirs) inside = inside || below(r.path, dir);
     if (inside && r.state == kPathMissing) gone.push_back({kRemovePath, r.path});
   }
-  std::vector<ToolRegistration> removed;
-  int added = 0, unchanged = 0;
-  DeferInterrupts defer;
-  ChangeReport report(args.json());
-  if (!gone.empty() && !RemoveRegistrations(gone, &removed)) return kExitProfile;
-  for (const ToolRegistration &r : removed) report.Row("removed", r.key, r.path);
-  std::vector<FoundFont> fonts = found.Ordered();
   std::set<std::string> known;
   for (const ToolRegistration &r : registered) known.insert(r.path);
   std::vector<FoundFont> fresh;
-  for (const FoundFont &f : fonts)
+  int unchanged = 0;
+  for (const FoundFont &f : found.Ordered())
     if (known.count(f.path))
       unchanged++;
     else
       fresh.push_back(f);
-  int ignored = 0;
-  if (!fresh.empty() && !register_found(fresh, &report, &added, &ignored)) return kExitProfile;
+  std::vector<ToolAdd> batch = batch_of(fresh);
+  std::vector<ToolRegistration> removed;
+  DeferInterrupts defer;
+  if ((!gone.empty() || !batch.empty()) && !EditRegistrations(gone, &batch, &removed))
+    return kExitProfile;
+  ChangeReport report(args.json());
+  for (const ToolRegistration &r : removed) report.Row("removed", r.key, r.path);
+  int added = 0, ignored = 0;
+  report_added(batch, &report, &added, &ignored);
   const ScanTotals &totals = found.totals();
   report.Finish(counts_text("added %d, removed %zu, unchanged %d, skipped %d not fonts, %d errors",
                             added, removed.size(), unchanged + ignored, totals.not_fonts,

@@ -49,27 +49,36 @@ bool ReadRegistrations(std::vector<ToolRegistration> *out, bool states) {
   return ok;
 }
 
+bool EditRegistrations(const std::vector<ToolRemove> &removes, std::vector<ToolAdd> *adds,
+                       std::vector<ToolRegistration> *removed) {
+  std::vector<FcRegistrationRemove> gone(removes.size());
+  for (size_t i = 0; i < removes.size(); i++)
+    gone[i] = {removes[i].by, removes[i].what.c_str(), 0};
+  std::vector<FcRegistrationAdd> items(adds->size());
+  for (size_t i = 0; i < adds->size(); i++) {
+    items[i].key_hint = (*adds)[i].key_hint.c_str();
+    items[i].path = (*adds)[i].path.c_str();
+  }
+  FcRegistrationList list;
+  bool ok = usable(FcRegistrationEditBatch(gone.data(), gone.size(), items.data(), items.size(),
+                                           &list),
+                   "written");
+  if (ok) take(list, false, removed);
+  FcRegistrationListFree(&list);
+  for (size_t i = 0; ok && i < adds->size(); i++) {
+    (*adds)[i].key = items[i].key;
+    (*adds)[i].added = items[i].outcome == kAddAdded;
+  }
+  return ok;
+}
+
 bool AddRegistrations(std::vector<ToolAdd> *batch) {
-  std::vector<FcRegistrationAdd> items(batch->size());
-  for (size_t i = 0; i < batch->size(); i++) {
-    items[i].key_hint = (*batch)[i].key_hint.c_str();
-    items[i].path = (*batch)[i].path.c_str();
-  }
-  if (!usable(FcRegistrationAddBatch(items.data(), items.size()), "written")) return false;
-  for (size_t i = 0; i < batch->size(); i++) {
-    (*batch)[i].key = items[i].key;
-    (*batch)[i].added = items[i].outcome == kAddAdded;
-  }
-  return true;
+  std::vector<ToolRegistration> removed;
+  return EditRegistrations({}, batch, &removed);
 }
 
 bool RemoveRegistrations(const std::vector<ToolRemove> &items,
                          std::vector<ToolRegistration> *removed) {
-  std::vector<FcRegistrationRemove> batch(items.size());
-  for (size_t i = 0; i < items.size(); i++) batch[i] = {items[i].by, items[i].what.c_str(), 0};
-  FcRegistrationList list;
-  bool ok = usable(FcRegistrationRemoveBatch(batch.data(), batch.size(), &list), "written");
-  if (ok) take(list, false, removed);
-  FcRegistrationListFree(&list);
-  return ok;
+  std::vector<ToolAdd> none;
+  return EditRegistrations(items, &none, removed);
 }

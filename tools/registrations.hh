@@ -43,4 +43,10 @@ struct ToolRemove {
 bool RemoveRegistrations(const std::vector<ToolRemove> &items,
                          std::vector<ToolRegistration> *removed);
 
+// The removals, then the additions, in one transaction (see
+// FcRegistrationEditBatch): *removed and the batch's keys are filled as
+// by the two calls above.  False, with nothing written, as they are.
+bool EditRegistrations(const std::vector<ToolRemove> &removes, std::vector<ToolAdd> *adds,
+                       std::vector<ToolRegistration> *removed);
+
 #endif

@@ -343,6 +343,34 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
   return status;
 }
 
+// Inside the open transaction: registers each item against the rows as
+// they are now (after any removal of the same transaction).
+FcStoreStatus add_all(sqlite3 *db, FcRegistrationAdd *items, size_t count) {
+  AddIndex index;
+  FcStoreTableInit(&index.rows);
+  FcStoreTableInit(&index.by_path);
+  FcStoreTableInit(&index.next_attempt);
+  FcStoreStatus status = FcStoreFileReadApplication(db, kRegistrationApplication, &index.rows);
+  if (status == kStoreOk && !index_paths(&index.rows, boot_drive_letter(), &index.by_path))
+    status = kStoreFailed;
+  for (size_t i = 0; status == kStoreOk && i < count; i++) status = add_one(db, &index, &items[i]);
+  FcStoreTableFree(&index.rows);
+  FcStoreTableFree(&index.by_path);
+  FcStoreTableFree(&index.next_attempt);
+  return status;
+}
+
+// Inside the open transaction: unregisters what the items match.
+FcStoreStatus remove_all(sqlite3 *db, FcRegistrationRemove *items, size_t count,
+                         FcRegistrationList *removed) {
+  FcStoreTable rows;
+  FcStoreTableInit(&rows);
+  FcStoreStatus status = FcStoreFileReadApplication(db, kRegistrationApplication, &rows);
+  if (status == kStoreOk) status = remove_matched(db, &rows, items, count, removed);
+  FcStoreTableFree(&rows);
+  return status;
+}
+
 }  // namespace
 
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
@@ -395,40 +423,31 @@ void FcRegistrationListFree(FcRegistrationList *list) {
 bool FcRegistrationLocation(char *buffer, size_t size) { return FcUserProfilePath(buffer, size); }
 
 FcRegistrationStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count) {
-  FcUserProfileTransaction txn;
-  FcStoreStatus status = FcUserProfileBegin(&txn, kEditWaitMs);
-  if (status != kStoreOk) return status_of_store(status);
-  AddIndex index;
-  FcStoreTableInit(&index.rows);
-  FcStoreTableInit(&index.by_path);
-  FcStoreTableInit(&index.next_attempt);
-  status = FcStoreFileReadApplication(txn.db, kRegistrationApplication, &index.rows);
-  if (status == kStoreOk && !index_paths(&index.rows, boot_drive_letter(), &index.by_path))
-    status = kStoreFailed;
-  for (size_t i = 0; status == kStoreOk && i < count; i++)
-    status = add_one(txn.db, &index, &items[i]);
-  FcStoreTableFree(&index.rows);
-  FcStoreTableFree(&index.by_path);
-  FcStoreTableFree(&index.next_attempt);
-  return status_of_store(FcUserProfileEnd(&txn, status));
+  FcRegistrationList removed;
+  FcRegistrationStatus status = FcRegistrationEditBatch(nullptr, 0, items, count, &removed);
+  FcRegistrationListFree(&removed);
+  return status;
 }
 
 FcRegistrationStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
                                                FcRegistrationList *removed) {
+  return FcRegistrationEditBatch(items, count, nullptr, 0, removed);
+}
+
+FcRegistrationStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
+                                             FcRegistrationAdd *adds, size_t add_count,
+                                             FcRegistrationList *removed) {
   memset(removed, 0, sizeof *removed);
-  for (size_t i = 0; i < count; i++) items[i].removed = 0;
+  for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;
   FcUserProfileTransaction txn;
   FcStoreStatus status = FcUserProfileBegin(&txn, kEditWaitMs);
   if (status != kStoreOk) return removed->status = status_of_store(status);
-  FcStoreTable rows;
-  FcStoreTableInit(&rows);
-  status = FcStoreFileReadApplication(txn.db, kRegistrationApplication, &rows);
-  if (status == kStoreOk) status = remove_matched(txn.db, &rows, items, count, removed);
-  FcStoreTableFree(&rows);
+  if (remove_count) status = remove_all(txn.db, removes, remove_count, removed);
+  if (status == kStoreOk && add_count) status = add_all(txn.db, adds, add_count);
   status = FcUserProfileEnd(&txn, status);
   if (status != kStoreOk) {
     FcRegistrationListFree(removed);
-    for (size_t i = 0; i < count; i++) items[i].removed = 0;
+    for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;
   }
   return removed->status = status_of_store(status);
 }

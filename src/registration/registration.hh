@@ -107,6 +107,14 @@ struct FcRegistrationRemove {
 FcRegistrationStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
                                                FcRegistrationList *removed);
 
+// Internal: the removals, then the additions, in one transaction, so that
+// no other program sees one without the other; as the two calls above
+// otherwise (the additions see the profile without what was removed).
+// Nothing is written unless the status is kRegistrationRead.
+FcRegistrationStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
+                                             FcRegistrationAdd *adds, size_t add_count,
+                                             FcRegistrationList *removed);
+
 enum FcPathState {
   kPathPresent,     // a regular file that can be read
   kPathMissing,     // nothing at the path (or a component is missing)
