@@ -125,6 +125,47 @@ TEST_F(ToolQuery, NothingRegisteredIsSaidWithTheCommandThatRegisters) {
   }
 }
 
+// FreeType refusing to start (preloaded stand-in) is the one way a load
+// fails with a usable profile: every command that needs the catalogue or
+// FreeType says so with 4, and the registration is left as it was.
+TEST_F(ToolQuery, ACatalogueThatCannotBeLoadedExitsWithFour) {
+  // A sanitized tool needs its runtime loaded first.
+  std::string preload = getenv("VORMASK_SANITIZER_PRELOAD");
+  preload += (preload.empty() ? "" : ":") + std::string(getenv("VORMASK_TEST_PROGRAMS")) +
+             "/freetype_refusal.so";
+  std::string registered = List();
+  const struct {
+    std::vector<std::string> args;
+    const char *says;
+  } cases[] = {
+      {{"match", "Query Sans"}, "could not be loaded"},
+      {{"match", "--json", "Query Sans"}, "could not be loaded"},
+      {{"list"}, "could not be loaded"},
+      {{"sort", "Sans"}, "could not be loaded"},
+      {{"catalog"}, "could not be loaded"},
+      {{"specimen", "-o", "x.png", "Query Sans"}, "could not be loaded"},
+      {{"query", regular}, "FreeType could not be started"},
+      {{"fonts", "check"}, "FreeType could not be started"},
+  };
+  auto run_refused = [&](const std::vector<std::string> &args) {
+    vmtest::ToolRun run(args);
+    run.env = {"LD_PRELOAD=" + preload, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return RunTool(run);
+  };
+  for (const auto &c : cases) {
+    ToolResult r = run_refused(c.args);
+    EXPECT_EQ(r.code, 4) << c.args[0] << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  // The version still answers, without a made-up FreeType version.
+  ToolResult version = run_refused({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(Contains(version.out, "FreeType (could not be started)\n")) << version.out;
+  EXPECT_EQ(access(home.path("x.png").c_str(), F_OK), -1);
+  EXPECT_EQ(List(), registered);
+}
+
 TEST_F(ToolQuery, CacheTellsWhereItIsWhatItHoldsAndEmpties) {
   ASSERT_EQ(RunTool({"catalog"}).code, 0);  // a load fills the cache: one record per face
   ToolResult r = RunTool({"cache"});

@@ -53,14 +53,16 @@ void print_help(FILE *out) {
 
 int print_version() {
   FT_Library freetype = nullptr;
-  FT_Int major = 0, minor = 0, patch = 0;
+  char freetype_version[64] = "(could not be started)";
   if (FT_Init_FreeType(&freetype) == 0) {
+    FT_Int major = 0, minor = 0, patch = 0;
     FT_Library_Version(freetype, &major, &minor, &patch);
     FT_Done_FreeType(freetype);
+    snprintf(freetype_version, sizeof freetype_version, "%d.%d.%d", major, minor, patch);
   }
   // The library is linked in, so its version is the tool's own.
-  printf("vormask %s\nlibrary %s\nFreeType %d.%d.%d\nSQLite %s\n", VORMASK_VERSION_STRING,
-         VORMASK_VERSION_STRING, major, minor, patch, sqlite3_libversion());
+  printf("vormask %s\nlibrary %s\nFreeType %s\nSQLite %s\n", VORMASK_VERSION_STRING,
+         VORMASK_VERSION_STRING, freetype_version, sqlite3_libversion());
   return kExitOk;
 }
 
