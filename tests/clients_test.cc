@@ -296,6 +296,71 @@ TEST_F(Pdftoppm, DrawsTheFaceVormaskChooses) {
   }
 }
 
+// ---- poppler's other programs -----------------------------------------------
+
+// They import what pdftoppm imports, through libpoppler, and are taken.
+TEST(Poppler, EveryProgramIsTaken) {
+  vmtest::ScopedHome home;
+  for (const char *program :
+       {"pdftotext", "pdftops", "pdfinfo", "pdffonts", "pdftohtml", "pdfimages", "pdfseparate"}) {
+    std::string path = std::string("/usr/bin/") + program;
+    SCOPED_TRACE(path);
+    REQUIRE_FILE(path);
+    vmtest::ProgramResult r =
+        vmtest::RunProgram({vmtest::ToolPath(), "exec", "--check", "--", path});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(
+        Contains(r.out, "FcFontSort                   provided   imported by libpoppler.so."))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, std::string("\n") + program +
+                                    " can run on vormask: vormask provides the Fc functions"))
+        << r.out;
+  }
+}
+
+// pdftotext reads the page's text, and pdftops writes the PostScript page
+// with the font found for the TrueType line supplied, both on our library.
+TEST(Poppler, ProgramsRunOnVormask) {
+  for (const char *needed : {"/usr/bin/pdftotext", "/usr/bin/pdftops", kDejaVu, kLiberation, kUrw})
+    REQUIRE_FILE(std::string(needed));
+  vmtest::ScopedHome home;
+  Profile fonts = Register(home.path("fonts"), {kDejaVu, kLiberation, kUrw});
+  const std::vector<PdfLine> lines = {{kHelvetica, "Helvetica regular"},
+                                      {kTimesBold, "Times bold"},
+                                      {kCourier, "Courier regular"},
+                                      {kDejaVuSans, "DejaVu Sans as TrueType"}};
+  const std::string pdf = home.path("in.pdf");
+  ASSERT_TRUE(vmtest::WriteFile(pdf, MakePdf(lines)));
+  struct Case {
+    std::vector<std::string> command;
+    std::string output;               // file the program writes
+    std::vector<std::string> expect;  // in it, in this order
+  } cases[] = {
+      {{"/usr/bin/pdftotext", "-layout", pdf, home.path("out.txt")},
+       home.path("out.txt"),
+       {"Helvetica regular\n", "Times bold\n", "Courier regular\n", "DejaVu Sans as TrueType\n"}},
+      {{"/usr/bin/pdftops", pdf, home.path("out.ps")},
+       home.path("out.ps"),
+       {"%!PS-Adobe", "%%DocumentSuppliedResources:\n%%+ font DejaVu#20Sans\n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command[0]);
+    std::string traces = vmtest::MakeTempDir("poppler");
+    vmtest::ProgramResult r = ExecTraced(fonts, traces, c.command);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Couldn't find a font")) << r.err;
+    ExpectLoadedOnlyOurs(traces);
+    vmtest::RemoveTree(traces);
+    std::string written = vmtest::ReadFile(c.output);
+    size_t at = 0;
+    for (const std::string &part : c.expect) {
+      size_t found = written.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "missing or out of order: " << part;
+      if (found != std::string::npos) at = found + part.size();
+    }
+  }
+}
+
 // ---- libgd ---------------------------------------------------------------------
 
 class Libgd : public ::testing::Test {

@@ -175,6 +175,16 @@ TEST_F(Exec, UsageErrors) {
   }
 }
 
+// Its codes are env(1)'s and the program's, not those of the font commands.
+TEST_F(Exec, HelpListsItsOwnExitCodes) {
+  vmtest::ProgramResult r = RunExec({"--help"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string codes = r.out.substr(r.out.find("exit codes:"));
+  for (const char *part : {"the program's own", "125 refused", "126 cannot", "127 command"})
+    EXPECT_TRUE(Contains(codes, part)) << part << " in " << codes;
+  EXPECT_FALSE(Contains(codes, "no face fits")) << codes;
+}
+
 TEST_F(Exec, RunsTheProgramOnOurLibrary) {
   std::string ours = RealPath(Env("VORMASK_COMPAT_DIR") + "/libfontconfig.so.1");
   // Found on PATH like a shell would; arguments and exit status go through.

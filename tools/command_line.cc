@@ -138,7 +138,9 @@ void ToolPrintCommandHelp(const ToolCommand &command) {
     if (o->value_name) left += std::string(" ") + o->value_name;
     printf("  %-22s %s\n", left.c_str(), o->help);
   }
-  fputs("\nexit codes: 0 success, 1 a named file or argument at fault, 2 usage,\n"
-        "3 user profile unusable, 4 catalogue cannot be loaded, 5 no face fits\n",
-        stdout);
+  const char *exit_codes =
+      command.exit_codes ? command.exit_codes
+                         : "0 success, 1 a named file or argument at fault, 2 usage,\n"
+                           "3 user profile unusable, 4 catalogue cannot be loaded, 5 no face fits";
+  printf("\nexit codes: %s\n", exit_codes);
 }

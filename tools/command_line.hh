@@ -39,6 +39,8 @@ struct ToolCommand {
   // The first operand ends the options: the rest is another program's
   // command line.
   bool operand_ends_options = false;
+  // The exit codes its help lists, when they are not the usual ones.
+  const char *exit_codes = nullptr;
 };
 
 // A command line parsed against one command's options.

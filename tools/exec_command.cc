@@ -282,9 +282,18 @@ const ToolOption kExecOptions[] = {
 }  // namespace
 
 const ToolCommand kExecCommand = {
-    "exec", "COMMAND [ARGS...]", "run a program built for the fontconfig library on vormask",
+    "exec",
+    "COMMAND [ARGS...]",
+    "run a program built for the fontconfig library on vormask",
     "Checks first that vormask has every Fc function the program (and the\n"
     "libraries it loads) imports, then runs it with vormask's compat library\n"
-    "first on LD_LIBRARY_PATH.  --check only reports.  The exit status is the\n"
-    "program's own; 125 refused, 126 cannot run, 127 command not found.",
-    kExecOptions, 1, -1, run_exec, true};
+    "first on LD_LIBRARY_PATH.  --check only reports.",
+    kExecOptions,
+    1,
+    -1,
+    run_exec,
+    true,
+    "the program's own once it runs; 2 usage, 125 refused\n"
+    "(or vormask's library missing), 126 cannot be checked or run, 127 command\n"
+    "not found.  With --check: 0 it can run, 125 refused, 126 a library it\n"
+    "needs is found nowhere"};
