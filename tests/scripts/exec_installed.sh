@@ -13,8 +13,7 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$bin/CMakeCache.txt")
 compat="$work/prefix/$libdir/vormask/compat"
 [ -f "$compat/libfontconfig.so.1" ] || { echo "not installed: $compat/libfontconfig.so.1"; exit 1; }
 tool="$work/prefix/bin/vormask"
-# The tool may not be among the installed files yet; its place is what counts.
-[ -x "$tool" ] || install -D -m 755 "$bin/vormask" "$tool"
+[ -x "$tool" ] || { echo "not installed: $tool"; exit 1; }
 # There is no compat/ beside the installed tool: only the installed one serves.
 out=$(cd "$work" && "$tool" exec -- "$bin/tests/programs/fc_client" 0)
 expected="loaded: $(realpath "$compat/libfontconfig.so.1")"
