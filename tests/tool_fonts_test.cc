@@ -66,6 +66,28 @@ TEST_F(ToolFonts, AddRegistersFilesUnderTheNamesALoadRecords) {
   EXPECT_TRUE(Contains(again.out, "added 0, unchanged 4,")) << again.out;
 }
 
+// A key does not repeat the style words that its family holds already.
+TEST_F(ToolFonts, KeysLeaveOutStyleWordsTheFamilyHolds) {
+  const struct {
+    const char *family, *style, *key;
+  } cases[] = {
+      {"Sans Condensed", "Condensed", "Sans Condensed"},
+      {"Sans Condensed", "Condensed Bold Oblique", "Sans Condensed Bold Oblique"},
+      {"Wide CONDENSED", "condensed  Bold", "Wide CONDENSED Bold"},
+      {"Sans Light", "ExtraLight", "Sans Light ExtraLight"},  // whole words only
+      {"Mono", "Monolithic", "Mono Monolithic"},
+      {"Plain", "regular", "Plain"},
+  };
+  std::vector<std::string> paths;
+  for (const auto &c : cases)
+    paths.push_back(Font(std::to_string(paths.size()) + ".ttf", c.family, c.style));
+  ToolResult r = RunTool({"fonts", "add", "fonts"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (size_t i = 0; i < paths.size(); i++)
+    EXPECT_TRUE(Contains(r.out, std::string("added\t") + cases[i].key + "\t" + paths[i] + "\n"))
+        << cases[i].key << " in:\n" << r.out;
+}
+
 // The key follows LANG as a load's name-table reading does, so the family
 // printed under a Japanese locale is the one a load there records.
 TEST_F(ToolFonts, TheKeyIsReadInTheLanguageLangPrefers) {

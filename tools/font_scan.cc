@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include FT_TRUETYPE_TABLES_H
@@ -49,10 +50,31 @@ bool slanted(FT_Face face, const std::string &style) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> words_of(const std::string &text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+// The family, then the style's words that the family does not hold
+// already ("DejaVu Sans Condensed" + "Condensed Bold" is "DejaVu Sans
+// Condensed Bold", not "... Condensed Condensed Bold").
 std::string FoundFont::Key() const {
-  if (names.style.empty() || strcasecmp(names.style.c_str(), "Regular") == 0)
-    return names.family;
-  return names.family + " " + names.style;
+  if (strcasecmp(names.style.c_str(), "Regular") == 0) return names.family;
+  std::vector<std::string> family = words_of(names.family);
+  std::string key = names.family;
+  for (const std::string &word : words_of(names.style)) {
+    bool held = std::any_of(family.begin(), family.end(), [&](const std::string &f) {
+      return strcasecmp(f.c_str(), word.c_str()) == 0;
+    });
+    if (!held) key += " " + word;
+  }
+  return key;
 }
 
 bool FontScan::AddArgument(const std::string &argument) {

@@ -344,7 +344,8 @@ const ToolCommand kFontsAddCommand = {
     "fonts add", "PATH...", "register font files, or every font below directories",
     "Rows: added KEY PATH, or unchanged KEY PATH for a file registered already,\n"
     "then the summary \"added N, unchanged N, skipped N not fonts, N errors\".\n"
-    "KEY is the family and style that a load records for the file's first face.\n"
+    "KEY is the family and style that a load records for the file's first face\n"
+    "(without \"Regular\" and the style's words that the family holds already).\n"
     "Directories are searched in byte order; files below them that are no fonts\n"
     "are skipped, and ones that cannot be read are errors.  A named file that is\n"
     "missing, unreadable or no font, or a directory without fonts, registers\n"
