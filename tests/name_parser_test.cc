@@ -212,7 +212,6 @@ TEST(NameParse, TableOfNames) {
 
 TEST(NameParse, ValidCharsetIsParsedAndDropped) {
   std::string name = std::string("Sans:charset=") + kOneLetterA + ":italic";
-  ASSERT_TRUE(FcObjectInit());  // built once per process and kept, so not counted
   long live = FcAllocLive();
   FcPattern *p = FcNameParse(U(name.c_str()));
   ASSERT_NE(p, nullptr);
@@ -309,11 +308,8 @@ TEST(NameParse, LongNameWithManyTokensFitsTheWorkBuffer) {
   FcPatternDestroy(p);
 }
 
-// Allocation failures: the object registry is built once per process and
-// is not part of a parse, so it is built before anything is counted.
 class NameParseAllocation : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FcObjectInit()); }
   void TearDown() override { FcAllocFailAt(0); }
 };
 

@@ -50,11 +50,7 @@ TEST(ObjectTable, LooksUpObjectNamesByExactName) {
   EXPECT_EQ(FcNameGetObjectType(nullptr), nullptr);
 }
 
-TEST(ObjectTable, EveryRowIsFoundAfterASecondInit) {
-  ASSERT_TRUE(FcObjectInit());
-  long live = FcAllocLive();
-  EXPECT_TRUE(FcObjectInit());
-  EXPECT_EQ(FcAllocLive(), live);
+TEST(ObjectTable, EveryRowIsFoundByACopyOfItsName) {
   for (const FcObjectType &row : kObjectTable) {
     // A copy, so that the lookup cannot succeed by comparing pointers.
     std::string name = row.object;

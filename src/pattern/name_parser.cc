@@ -202,8 +202,6 @@ bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
 
 FcPattern *FcNameParse(const FcChar8 *name) {
   if (!name) return nullptr;
-  // Without the whole registry, known elements would be silently skipped.
-  if (!FcObjectInit()) return nullptr;
   FcChar8 *token = (FcChar8 *)FcAlloc(strlen(as_text(name)) + 1);
   if (!token) return nullptr;
   FcPattern *pattern = FcPatternCreate();

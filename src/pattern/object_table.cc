@@ -3,7 +3,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "base/alloc.hh"
 #include "base/strings.hh"
 
 constexpr FcObjectType kObjectTable[kObjectTableRows] = {
@@ -149,9 +148,12 @@ struct RegistryNode {
 };
 
 // Process-wide, zero-initialised; `built` is set once every row is indexed.
+// The nodes live here rather than on the heap, so that nothing the
+// registry holds is left after FcFini and building it cannot fail.
 struct ObjectRegistry {
   bool built;
   RegistryNode *buckets[kObjectRegistryBuckets];
+  RegistryNode nodes[kObjectTableRows];
 };
 
 ObjectRegistry registry;
@@ -162,36 +164,26 @@ bool node_names(const RegistryNode *node, uint32_t hash, const char *object) {
   return node->hash == hash && strcmp(kObjectTable[node->id - 1].object, object) == 0;
 }
 
-// Appends the row to its chain unless an earlier, interrupted build did.
-bool index_row(int row) {
-  const char *object = kObjectTable[row].object;
-  uint32_t hash = FcStringHash((const FcChar8 *)object);
-  RegistryNode **link = bucket_of(hash);
-  for (; *link; link = &(*link)->next)
-    if (node_names(*link, hash, object)) return true;
-  RegistryNode *node = (RegistryNode *)FcAlloc(sizeof(RegistryNode));
-  if (!node) return false;
-  node->next = nullptr;
-  node->hash = hash;
+void index_row(int row) {
+  RegistryNode *node = &registry.nodes[row];
+  node->hash = FcStringHash((const FcChar8 *)kObjectTable[row].object);
   node->id = row + 1;
+  RegistryNode **link = bucket_of(node->hash);
+  while (*link) link = &(*link)->next;
   *link = node;
-  return true;
+}
+
+void build_registry() {
+  for (int row = 0; row < kObjectTableRows; row++) index_row(row);
+  registry.built = true;
 }
 
 }  // namespace
 
-FcBool FcObjectInit() {
-  if (registry.built) return FcTrue;
-  for (int row = 0; row < kObjectTableRows; row++)
-    if (!index_row(row)) return FcFalse;
-  registry.built = true;
-  return FcTrue;
-}
-
 const FcObjectType *FcNameGetObjectType(const char *object) {
   if (!object) return nullptr;
   uint32_t hash = FcStringHash((const FcChar8 *)object);
-  if (!registry.built) FcObjectInit();
+  if (!registry.built) build_registry();
   for (const RegistryNode *node = *bucket_of(hash); node; node = node->next)
     if (node_names(node, hash, object)) return &kObjectTable[node->id - 1];
   return nullptr;

@@ -27,10 +27,8 @@ enum : int { kObjectTableRows = 41, kConstantTableRows = 55, kObjectRegistryBuck
 extern const FcObjectType kObjectTable[kObjectTableRows];
 extern const FcConstant kConstantTable[kConstantTableRows];
 
-// Internal: builds the registry on the first call.  0 when memory runs out;
-// the rows already indexed stay, and a later call adds the missing ones.
-FcBool FcObjectInit();
-// Internal: the row named `object` (case matters), or null.
+// Internal: the row named `object` (case matters), or null.  The first
+// call indexes the rows, in storage of the process's own: no allocation.
 const FcObjectType *FcNameGetObjectType(const char *object);
 // Internal: the first constant named `string` (ASCII case ignored), or null.
 const FcConstant *FcNameGetConstant(const FcChar8 *string);

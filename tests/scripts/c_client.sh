@@ -33,13 +33,13 @@ if [ -s "$work/out" ] || [ -s "$work/err" ]; then
   echo "the library printed something:"; cat "$work/out" "$work/err"; exit 1
 fi
 # memcheck over the same run: no invalid access, no use of uninitialised
-# memory, no leak.  Sanitized builds are checked by their own runtime.
+# memory, no leak, and nothing still reachable once FcFini has run.  Sanitized builds are checked by their own runtime.
 if [ ${#san[@]} -eq 0 ]; then
   if command -v valgrind >/dev/null; then
     rm -f "$work/home"/*.ini
     HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UTF-8 \
       valgrind -q --log-file="$work/memcheck" --error-exitcode=99 --leak-check=full \
-      --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+      --show-leak-kinds=all --errors-for-leak-kinds=all \
       "$work/client" "$work/home/bad.ttf" "$work/report" >/dev/null 2>&1 || {
       echo "memcheck found errors:"; cat "$work/memcheck" "$work/report" 2>/dev/null; exit 1; }
   elif [ "${CI:-}" = true ]; then
