@@ -33,10 +33,16 @@ if [ -s "$work/out" ] || [ -s "$work/err" ]; then
   echo "the library printed something:"; cat "$work/out" "$work/err"; exit 1
 fi
 # memcheck over the same run: no invalid access, no use of uninitialised
-# memory, no leak, and nothing still reachable once FcFini has run.  Sanitized builds are checked by their own runtime.
+# memory, no leak, and nothing still reachable once FcFini has run.
+# Sanitized builds are checked by their own runtime.
 if [ ${#san[@]} -eq 0 ]; then
   if command -v valgrind >/dev/null; then
     rm -f "$work/home"/*.ini
+    # Fonts registered, so that the loads (cold, then warm) open real faces.
+    mkdir -p "$work/fonts"
+    "$bin/tests/write_fixture_fonts" "$work/fonts"
+    HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" \
+      "$bin/vormask" fonts add "$work/fonts" >/dev/null
     HOME="$work/home" TEMP="$work/home" USER_INI="$work/home/user.ini" LANG=ja_JP.UTF-8 \
       valgrind -q --log-file="$work/memcheck" --error-exitcode=99 --leak-check=full \
       --show-leak-kinds=all --errors-for-leak-kinds=all \
