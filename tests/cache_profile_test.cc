@@ -1,6 +1,7 @@
 #include "catalogue/cache_profile.hh"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 
 #include <set>
@@ -71,6 +72,13 @@ TEST(CacheKey, KeysThatWouldBeCutEndInAHashOfPathAndIndex) {
     }
   }
   EXPECT_EQ(hashed.size(), expected_hashed) << "hashed keys collide";
+  // An index of 20 characters beside a path shorter than the kept prefix:
+  // the key takes the whole path and nothing past its end.
+  std::string short_path(107, 'p');
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, short_path.c_str(), LONG_MIN);
+  EXPECT_EQ(std::string(key, 109), short_path + "\\#");
+  EXPECT_EQ(strlen(key), 109u + 16u);
   char tiny[1] = {'x'};
   FcCacheKeyFormat(tiny, sizeof tiny, "path", 1);
   EXPECT_EQ(tiny[0], 0);

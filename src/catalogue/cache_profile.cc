@@ -163,8 +163,11 @@ uint64_t key_hash(const char *path, long index) {
   return h;
 }
 
-void format_hashed(char *dest, size_t size, const char *path, long index) {
+void format_hashed(char *dest, size_t size, const char *path, size_t length, long index) {
+  // An index of many digits can need the hash beside a path shorter
+  // than the prefix kept.
   size_t at = size - 1 - kHashedTail;
+  if (length < at) at = length;
   memcpy(dest, path, at);
   dest[at++] = '\\';
   dest[at++] = '#';
@@ -195,7 +198,7 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   int count = format_index(digits, index);
   size_t length = strlen(path);
   if (length + 1 + (size_t)count >= size && size > kHashedTail + 1) {
-    format_hashed(dest, size, path, index);
+    format_hashed(dest, size, path, length, index);
     return;
   }
   size_t room = size - 1;
