@@ -37,6 +37,14 @@ struct FcStatusCursor {
   char directory[4096];
 };
 
+// One query of a status batch: `path` in; `result` and `status` out, as
+// file_status gives them for that path.
+struct FcStatusQuery {
+  const char *path;
+  int result;
+  unsigned char status[kFileStatusSize];
+};
+
 struct FcPlatformOps {
   // Opens (creating when absent, but not its directories) the store file
   // `name`; kProfileNone when it cannot be opened or is not a store.
@@ -79,6 +87,9 @@ struct FcPlatformOps {
                           unsigned char status[kFileStatusSize]);
   // Ends a series: releases the directory the cursor holds.
   void (*file_status_done)(FcStatusCursor *cursor);
+  // Answers every query of the batch as file_status would, failures
+  // included; the order in which the files are queried is not defined.
+  void (*file_status_batch)(FcStatusQuery *queries, size_t count);
   // The current time in seconds.
   time_t (*now)(void);
   // Releases what the services keep between calls for the process (the

@@ -4,11 +4,13 @@
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
 #include "platform/profile_store.hh"
+#include "platform/status_batch.hh"
 #include "base/strings.hh"
 #include "platform/user_profile.hh"
 
 // The system's services: profile stores on SQLite, the user profile as the
-// font registration, stat() for file status and the system clock.
+// font registration, stat() for file status (a large batch of queries over
+// a few threads) and the system clock.
 namespace {
 
 uint32_t last_profile_error;  // of the last profile call
@@ -109,6 +111,7 @@ constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
                                       key_list_size, query_data,  write_data,
                                       last_error,   boot_drive,   FcFileStatus,
                                       FcFileStatusNear, FcFileStatusDone,
+                                      FcFileStatusBatch,
                                       now,          FcUserProfileRelease};
 }  // namespace
 

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
+#include "platform/status_batch.hh"
 #include "support/hermetic.hh"
 
 namespace {
@@ -123,6 +125,69 @@ TEST(FileStatus, QueriesNearTheLastDirectoryEqualPlainOnes) {
   Sys().file_status_done(&cursor);
   EXPECT_EQ(cursor.fd_plus_one, 0);
   Sys().file_status_done(&cursor);  // ending twice is harmless
+}
+
+// A batch answers each path as a plain query does, failures included,
+// whether it is shared with threads or answered in one loop.  The batch is
+// large enough for the pool and mixes directories, so that threads take
+// slices that start and end in the middle of one.
+TEST(FileStatus, BatchAnswersEqualPlainQueries) {
+  vmtest::ScopedHome home;
+  const std::string kinds[] = {"regular.ttf", "missing.ttf", "folder", "pipe.ttf",
+                               "link.ttf",    "dangling.ttf", "shut/inner.ttf", ""};
+  std::vector<std::string> paths;
+  for (int d = 0; d < 5; d++) {
+    std::string dir = home.path("d" + std::to_string(d));
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(vmtest::WriteFile(dir + "/regular.ttf", std::string(d + 1, 'x')));
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir + "/regular.ttf").c_str(), (dir + "/link.ttf").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/gone.ttf").c_str(), (dir + "/dangling.ttf").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/shut").c_str(), 0700), 0);
+    ASSERT_TRUE(vmtest::WriteFile(dir + "/shut/inner.ttf", "inner"));
+    ASSERT_EQ(chmod((dir + "/shut").c_str(), 0), 0);  // unreadable, unsearchable
+    for (int i = 0; i < 8; i++)
+      for (const std::string &kind : kinds) paths.push_back(kind.empty() ? dir : dir + "/" + kind);
+  }
+  paths.push_back("");
+  paths.push_back("relative.ttf");
+  ASSERT_GE(paths.size(), 300u);
+
+  std::vector<std::vector<unsigned char>> plain(paths.size());
+  std::vector<int> expected(paths.size());
+  for (size_t i = 0; i < paths.size(); i++) {
+    plain[i].resize(kFileStatusSize);
+    expected[i] = Sys().file_status(paths[i].c_str(), plain[i].data());
+  }
+  const struct {
+    const char *name;
+    void (*batch)(FcStatusQuery *, size_t);
+  } ways[] = {
+      {"plain loop", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 1); }},
+      {"four threads", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 4); }},
+      {"more threads than allowed", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 99); }},
+      {"the system's service", Sys().file_status_batch},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    for (size_t count : {paths.size(), size_t{3}, size_t{0}}) {
+      std::vector<FcStatusQuery> queries(paths.size());
+      for (size_t i = 0; i < paths.size(); i++) {
+        queries[i].path = paths[i].c_str();
+        queries[i].result = 7;
+        memset(queries[i].status, 0xAA, kFileStatusSize);
+      }
+      way.batch(queries.data(), count);
+      for (size_t i = 0; i < count; i++) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(queries[i].result, expected[i]);
+        EXPECT_EQ(memcmp(queries[i].status, plain[i].data(), kFileStatusSize), 0);
+      }
+      for (size_t i = count; i < paths.size(); i++) EXPECT_EQ(queries[i].result, 7) << "past the batch";
+    }
+  }
+  for (int d = 0; d < 5; d++) chmod(home.path("d" + std::to_string(d) + "/shut").c_str(), 0700);
 }
 
 TEST(FileStatus, MissingFileFailsWithAZeroBlock) {

@@ -70,11 +70,13 @@ class WarmStart : public testing::Test {
 TEST_F(WarmStart, UnchangedFilesAreNotOpenedAtAll) {
   long opens = FcFreeTypeOpenCalls();
   long statuses = platform_.status_queries;
+  long batches = platform_.status_batches;
   long queries = platform_.data_queries;
   long writes = platform_.data_writes;
   EXPECT_EQ(Load(), cold_);
   EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
   EXPECT_EQ(platform_.status_queries - statuses, 2);  // one per file
+  EXPECT_EQ(platform_.status_batches - batches, 1);   // all of them in one batch
   EXPECT_EQ(platform_.data_queries - queries, 4);
   EXPECT_EQ(platform_.data_writes, writes);
   EXPECT_TRUE(platform_.deleted.empty());

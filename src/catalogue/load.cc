@@ -103,17 +103,17 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
   return true;
 }
 
-// Catalogues every face of the regular file at `path` (a 260-byte buffer
-// whose final ".OFM" is rewritten to ".PFB" in place).  The file's status
+// Catalogues every face of the regular file at `path`.  The file's status
 // is taken once, before anything is read from it: it is what every face
-// of the file is compared with and filled from.  A file whose status
+// of the file is compared with and filled from.  `known` is that status
+// from the load's batch; null: it is queried here.  A file whose status
 // cannot be read yields no face; without memory for an entry the rest of
 // the file is skipped.
-void scan_font_file(LoadContext &load, char *path) {
-  rewrite_metrics_name(path);
-  unsigned char fresh[kFileStatusSize];
-  if (FcPlatform()->file_status_near(&load.status, path, fresh) != 0 || !FcStatusIsRegular(fresh))
-    return;
+void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *known) {
+  unsigned char queried[kFileStatusSize];
+  const unsigned char *fresh = known ? known->status : queried;
+  int result = known ? known->result : FcPlatform()->file_status_near(&load.status, path, queried);
+  if (result != 0 || !FcStatusIsRegular(fresh)) return;
   FcFontEntry block;
   bool catalogued;
   bool unconfirmed;
@@ -131,6 +131,27 @@ void scan_font_file(LoadContext &load, char *path) {
     }
     if (!FcCatalogueAppend(load.catalogue, &block)) return;
   }
+}
+
+// Rewrites each registered path's metrics name (in the load's own list)
+// and queries the status of every file named, in registration order and
+// before any file is read.  Null without memory for the batch: each
+// file's status is then queried when it is scanned.
+FcStatusQuery *query_statuses(FcRegistrationList &fonts) {
+  size_t named = 0;
+  for (size_t i = 0; i < fonts.count; i++) {
+    if (!fonts.fonts[i].path[0]) continue;
+    rewrite_metrics_name(fonts.fonts[i].path);
+    named++;
+  }
+  if (!named) return nullptr;
+  FcStatusQuery *queries = (FcStatusQuery *)FcReallocArray(nullptr, named, sizeof *queries);
+  if (!queries) return nullptr;
+  named = 0;
+  for (size_t i = 0; i < fonts.count; i++)
+    if (fonts.fonts[i].path[0]) queries[named++].path = fonts.fonts[i].path;
+  FcPlatform()->file_status_batch(queries, named);
+  return queries;
 }
 
 // Strikes the catalogue's keys from the cache and closes it.  Only a load
@@ -186,14 +207,15 @@ FcBool FcInit(void) {
     install(&load);
     return 0;
   }
-  // A path that does not fit the record is left out: cutting it could
-  // name another file.
+  // A path that does not fit the record is left out (empty in the list):
+  // cutting it could name another file.
+  FcStatusQuery *statuses = query_statuses(fonts);
+  size_t answered = 0;
   for (size_t i = 0; i < fonts.count; i++) {
-    char path[kEntryPathSize];
     if (!fonts.fonts[i].path[0]) continue;
-    memcpy(path, fonts.fonts[i].path, sizeof path);
-    scan_font_file(load, path);
+    scan_font_file(load, fonts.fonts[i].path, statuses ? &statuses[answered++] : nullptr);
   }
+  FcFree(statuses);
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);

@@ -149,6 +149,10 @@ struct MemoryPlatformOps {
     return FileStatus(path, status);
   }
   static void FileStatusDone(FcStatusCursor *) { P().status_series++; }
+  static void FileStatusBatch(FcStatusQuery *queries, size_t count) {
+    P().status_batches++;
+    for (size_t i = 0; i < count; i++) queries[i].result = FileStatus(queries[i].path, queries[i].status);
+  }
   static time_t Now() { return P().clock; }
   static void Release() { P().releases++; }
 
@@ -184,6 +188,7 @@ constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
     MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
+    MemoryPlatformOps::FileStatusBatch,
     MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
 }  // namespace
 

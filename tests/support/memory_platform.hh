@@ -47,6 +47,7 @@ class MemoryPlatform {
   long status_queries = 0;
   long releases = 0;       // calls of release
   long status_series = 0;  // series of status queries ended
+  long status_batches = 0;  // batches of status queries answered
 
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
