@@ -80,6 +80,47 @@ class Catalogue : public testing::Test {
   std::string cache_ = home_.path("fccache.ini");
 };
 
+// The load queries statuses in slices of 2048 files: on either side of a
+// slice's end, and after a path left out, each file is judged by its own
+// status (a neighbour's would drop a font or let a folder or a missing
+// file through).
+TEST_F(Catalogue, LargeRegistrationKeepsEachStatusWithItsFile) {
+  std::string font = Font("font.ttf", Face("Linked"));
+  std::string folder = home_.path("folder.ttf");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const size_t kFiles = 2048 + 6;
+  std::vector<std::string> fonts;
+  long named = 0;
+  for (size_t i = 0; i < kFiles; i++) {
+    std::string key = "key " + std::to_string(i);
+    std::string path = home_.path("link-" + std::to_string(i) + ".ttf");
+    if (i == 5) {
+      platform_.Register(key, "/" + std::string(300, 'x') + ".ttf");  // too long: left out
+      continue;
+    }
+    named++;
+    if (i == 0 || i == 2049) {
+      platform_.Register(key, home_.path("missing.ttf"));
+    } else if (i == 6 || i == 2047) {
+      platform_.Register(key, folder);
+    } else {
+      ASSERT_EQ(symlink(font.c_str(), path.c_str()), 0);
+      platform_.Register(key, path);
+      fonts.push_back(path);
+    }
+  }
+  for (int load = 0; load < 2; load++) {
+    SCOPED_TRACE(load ? "warm" : "cold");
+    long batches = platform_.status_batches, statuses = platform_.status_queries;
+    std::vector<std::string> paths;
+    for (const CataloguedFace &face : Load()) paths.push_back(face.path);
+    EXPECT_EQ(paths, fonts);
+    EXPECT_EQ(platform_.status_batches - batches, 2);
+    EXPECT_EQ(platform_.status_queries - statuses, named);
+    FcFini();
+  }
+}
+
 TEST_F(Catalogue, FilesInRegistrationOrderAndFacesInIndexOrder) {
   std::string single = Font("single.ttf", Face("Alpha", "Book"));
   std::string ttc = Collection(

@@ -23,6 +23,9 @@ static_assert(size_t{kEntryPathSize} == kRegistrationPathSize, "a registered pat
 namespace {
 
 constexpr double kUpToDateSeconds = 30.0;
+// Files whose statuses are queried in one batch: enough for the batch to
+// pay for its threads, few enough that it stays small (224 KiB).
+constexpr size_t kStatusSlice = 2048;
 
 // What one load works with, passed down the load.  The load owns all of
 // it until it ends; then the FreeType instance and the catalogue pass to
@@ -133,25 +136,40 @@ void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *kn
   }
 }
 
-// Rewrites each registered path's metrics name (in the load's own list)
-// and queries the status of every file named, in registration order and
-// before any file is read.  Null without memory for the batch: each
-// file's status is then queried when it is scanned.
-FcStatusQuery *query_statuses(FcRegistrationList &fonts) {
+// Rewrites the metrics names of the registered paths [first, end) in the
+// load's own list and, given room for them, queries the statuses of the
+// files named in one batch, in list order.
+void query_statuses(FcRegistrationList &fonts, size_t first, size_t end, FcStatusQuery *queries) {
   size_t named = 0;
-  for (size_t i = 0; i < fonts.count; i++) {
-    if (!fonts.fonts[i].path[0]) continue;
-    rewrite_metrics_name(fonts.fonts[i].path);
+  for (size_t i = first; i < end; i++) {
+    char *path = fonts.fonts[i].path;
+    if (!path[0]) continue;
+    rewrite_metrics_name(path);
+    if (queries) queries[named].path = path;
     named++;
   }
-  if (!named) return nullptr;
-  FcStatusQuery *queries = (FcStatusQuery *)FcReallocArray(nullptr, named, sizeof *queries);
-  if (!queries) return nullptr;
-  named = 0;
-  for (size_t i = 0; i < fonts.count; i++)
-    if (fonts.fonts[i].path[0]) queries[named++].path = fonts.fonts[i].path;
-  FcPlatform()->file_status_batch(queries, named);
-  return queries;
+  if (queries && named) FcPlatform()->file_status_batch(queries, named);
+}
+
+// Scans the registered files slice by slice; the statuses of a slice are
+// queried together before any of its files is read.  Without memory for
+// a batch, each file's status is queried when it is scanned.  A path that
+// does not fit the record is left out (empty in the list): cutting it
+// could name another file.
+void scan_registered(LoadContext &load, FcRegistrationList &fonts) {
+  size_t slice = fonts.count < kStatusSlice ? fonts.count : kStatusSlice;
+  FcStatusQuery *statuses =
+      slice ? (FcStatusQuery *)FcReallocArray(nullptr, slice, sizeof *statuses) : nullptr;
+  for (size_t first = 0; first < fonts.count; first += slice) {
+    size_t end = fonts.count - first < slice ? fonts.count : first + slice;
+    query_statuses(fonts, first, end, statuses);
+    size_t answered = 0;
+    for (size_t i = first; i < end; i++) {
+      if (!fonts.fonts[i].path[0]) continue;
+      scan_font_file(load, fonts.fonts[i].path, statuses ? &statuses[answered++] : nullptr);
+    }
+  }
+  FcFree(statuses);
 }
 
 // Strikes the catalogue's keys from the cache and closes it.  Only a load
@@ -207,15 +225,7 @@ FcBool FcInit(void) {
     install(&load);
     return 0;
   }
-  // A path that does not fit the record is left out (empty in the list):
-  // cutting it could name another file.
-  FcStatusQuery *statuses = query_statuses(fonts);
-  size_t answered = 0;
-  for (size_t i = 0; i < fonts.count; i++) {
-    if (!fonts.fonts[i].path[0]) continue;
-    scan_font_file(load, fonts.fonts[i].path, statuses ? &statuses[answered++] : nullptr);
-  }
-  FcFree(statuses);
+  scan_registered(load, fonts);
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);
