@@ -22,12 +22,13 @@ cmake --install "$bin" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
 libdir=$prefix/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$bin/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bin/CMakeCache.txt")
 status=0
 fail() { echo "$*"; status=1; }
 
 # What the tree holds.
 expected=(
-  "$libdir/libvormask.so.1.0.0" "$libdir/libvormask.a"
+  "$libdir/libvormask.so.$version" "$libdir/libvormask.a"
   "$prefix/include/vormask/fontconfig.h" "$prefix/include/vormask/vormask_version.h"
   "$prefix/bin/vormask" "$libdir/pkgconfig/vormask.pc"
   "$libdir/cmake/vormask/vormaskConfig.cmake" "$libdir/cmake/vormask/vormaskConfigVersion.cmake"
@@ -38,9 +39,9 @@ expected=(
 for path in "${expected[@]}"; do
   [ -e "$path" ] || fail "not installed: ${path#"$prefix"/}"
 done
-[ "$(readlink "$libdir/libvormask.so.1")" = libvormask.so.1.0.0 ] || fail "libvormask.so.1 is not a link to libvormask.so.1.0.0"
+[ "$(readlink "$libdir/libvormask.so.1")" = "libvormask.so.$version" ] || fail "libvormask.so.1 is not a link to libvormask.so.$version"
 [ "$(readlink "$libdir/libvormask.so")" = libvormask.so.1 ] || fail "libvormask.so is not a link to libvormask.so.1"
-readelf -d "$libdir/libvormask.so.1.0.0" | grep -q 'SONAME.*\[libvormask.so.1\]' || fail "the shared library's soname is not libvormask.so.1"
+readelf -d "$libdir/libvormask.so.$version" | grep -q 'SONAME.*\[libvormask.so.1\]' || fail "the shared library's soname is not libvormask.so.1"
 # The static library holds every source file's object.
 archived=$(ar t "$libdir/libvormask.a")
 for source in "$src"/base/*.cc "$src"/platform/*.cc "$src"/src/*/*.cc; do
@@ -52,7 +53,7 @@ if grep -rlF -e "$src" -e "$bin" -e "$work/staged" "$libdir/pkgconfig" "$libdir/
 fi
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion vormask)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bin/CMakeCache.txt")" ] ||
+[ "$(pkg-config --modversion vormask)" = "$version" ] ||
   fail "pkg-config reports version $(pkg-config --modversion vormask)"
 [ "$(pkg-config --print-requires-private vormask | awk '{print $1}' | sort | xargs)" = "freetype2 sqlite3" ] ||
   fail "Requires.private is not freetype2 sqlite3"
