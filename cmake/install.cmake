@@ -33,8 +33,11 @@ install(FILES man/vormask.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT d
 
 # The documentation the manual points to.
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
+# docs/ keeps its name, so the README's links work in the installed copy too.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.png" PATTERN "*.pdf")
+
+install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
 
 # pkg-config: the prefix is found from the .pc file's own place.
 file(RELATIVE_PATH pc_prefix_from_pcfiledir /prefix/${pkgconfig_dir} /prefix)

@@ -35,7 +35,8 @@ expected=(
   "$libdir/cmake/vormask/vormaskTargets.cmake" "$libdir/vormask/compat/libfontconfig.so.1"
   "$prefix/share/man/man1/vormask.1" "$prefix/share/man/man3/vormask.3"
   "$prefix/share/bash-completion/completions/vormask"
-  "$prefix/share/doc/vormask/README.md" "$prefix/share/doc/vormask/CHANGELOG.md")
+  "$prefix/share/doc/vormask/README.md" "$prefix/share/doc/vormask/CHANGELOG.md"
+  "$prefix/share/doc/vormask/docs/matching.md" "$prefix/share/doc/vormask/examples/find_font.c")
 for path in "${expected[@]}"; do
   [ -e "$path" ] || fail "not installed: ${path#"$prefix"/}"
 done
