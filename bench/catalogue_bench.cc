@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <ft2build.h>
-#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,6 +34,7 @@
 #include "platform/platform.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -57,36 +57,15 @@ struct Corpus {
 
 std::string root;  // removed at exit
 
-// The registration written in one transaction, in the store's own format.
-bool WriteRegistration(const std::string &user_ini, const std::vector<std::string> &files) {
-  sqlite3 *db = nullptr;
-  if (sqlite3_open(user_ini.c_str(), &db) != SQLITE_OK) return false;
-  sqlite3_exec(db,
-               "CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
-               " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt *insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO profile VALUES('PM_Fonts', ?1, ?2)", -1, &insert, nullptr);
-  for (size_t i = 0; i < files.size(); i++) {
-    std::string key = "Font " + std::to_string(i);
-    sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(insert, 2, files[i].data(), (int)files[i].size(), SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
-
 Corpus MakeCorpus(const std::string &name, const std::vector<std::string> &files) {
   Corpus corpus;
   corpus.user_ini = root + "/" + name + ".ini";
   corpus.home = root + "/" + name + "-home";
   corpus.files = files;
   mkdir(corpus.home.c_str(), 0700);
-  if (!WriteRegistration(corpus.user_ini, files)) corpus.files.clear();
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (size_t i = 0; i < files.size(); i++) fonts.emplace_back("Font " + std::to_string(i), files[i]);
+  if (!vmtest::WriteRegistration(corpus.user_ini, fonts)) corpus.files.clear();
   return corpus;
 }
 

@@ -25,7 +25,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +33,7 @@
 #include FT_FREETYPE_H
 
 #include "support/font_builder.hh"
+#include "support/sqlite_probe.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -52,34 +52,11 @@ std::string FilePath(const std::string &dir, int i) {
          ".ttf";
 }
 
-// The registration in one transaction, in the user profile's own format.
-bool Register(const std::string &user_ini, int faces, const std::string &dir) {
-  sqlite3 *db = nullptr;
-  if (sqlite3_open(user_ini.c_str(), &db) != SQLITE_OK) return false;
-  sqlite3_exec(db,
-               "CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
-               " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt *insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO profile VALUES('PM_Fonts', ?1, ?2)", -1, &insert, nullptr);
-  for (int i = 0; i < faces; i++) {
-    std::string key = "Scale " + std::to_string(i / 4) + " " + kStyles[i % 4];
-    std::string path = FilePath(dir, i);
-    sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(insert, 2, path.data(), (int)path.size(), SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
-
 int Make(const std::string &dir, int faces) {
   mkdir(dir.c_str(), 0755);
   mkdir((dir + "/fonts").c_str(), 0755);
   mkdir((dir + "/home").c_str(), 0755);
+  std::vector<std::pair<std::string, std::string>> fonts;
   for (int i = 0; i < faces; i++) {
     if (i % kFilesPerFolder == 0)
       mkdir((dir + "/fonts/" + std::to_string(i / kFilesPerFolder)).c_str(), 0755);
@@ -91,8 +68,9 @@ int Make(const std::string &dir, int faces) {
     // Dated long before any load, as installed fonts are.
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     utimensat(AT_FDCWD, path.c_str(), old, 0);
+    fonts.emplace_back("Scale " + std::to_string(i / 4) + " " + kStyles[i % 4], path);
   }
-  return Register(dir + "/user.ini", faces, dir) ? 0 : 1;
+  return vmtest::WriteRegistration(dir + "/user.ini", fonts) ? 0 : 1;
 }
 
 int FaceCount(const std::string &dir) {

@@ -42,4 +42,24 @@ std::vector<std::string> SqliteProbe::Column(const std::string &sql) {
   return rows;
 }
 
+bool WriteRegistration(const std::string &path,
+                       const std::vector<std::pair<std::string, std::string>> &fonts) {
+  SqliteProbe probe(path);
+  if (!probe.ok() ||
+      !probe.Exec("CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
+                  " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;"))
+    return false;
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(probe.db(), "INSERT INTO profile VALUES('PM_Fonts', ?1, ?2)", -1, &insert,
+                     nullptr);
+  for (const auto &font : fonts) {
+    sqlite3_bind_text(insert, 1, font.first.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert, 2, font.second.data(), (int)font.second.size(), SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  return probe.Exec("COMMIT");
+}
+
 }  // namespace vmtest

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vmtest {
@@ -31,6 +32,11 @@ class SqliteProbe {
   sqlite3 *db_ = nullptr;
   std::string error_;
 };
+
+// Writes the font registration into the user profile at `path` in one
+// transaction, in the store's own format: one (key, path) pair a font.
+bool WriteRegistration(const std::string &path,
+                       const std::vector<std::pair<std::string, std::string>> &fonts);
 
 }  // namespace vmtest
 
