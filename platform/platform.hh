@@ -45,6 +45,11 @@ struct FcStatusQuery {
   unsigned char status[kFileStatusSize];
 };
 
+// Receives one key of a scan and its raw value, both valid only during the
+// call; returns false to end the scan.
+typedef bool (*FcRowVisitor)(void *context, const char *key, size_t key_length,
+                             const void *data, size_t size);
+
 struct FcPlatformOps {
   // Opens (creating when absent, but not its directories) the store file
   // `name`; kProfileNone when it cannot be opened or is not a store.
@@ -68,6 +73,12 @@ struct FcPlatformOps {
   // null, *size becomes the value's size.
   int (*query_data)(FcProfile profile, const char *app, const char *key,
                     void *buffer, size_t *size);
+  // Gives `row` every key of `app` that a listing holds, in listing order,
+  // each with the value query_data reads for it; a key with an empty name
+  // is passed over.  Returns what last_error() then reports: 0 when the
+  // store was read, even if `row` ended the scan; otherwise why it could
+  // not be read (as for a listing), and what was given is to be dropped.
+  uint32_t (*scan_data)(FcProfile profile, const char *app, FcRowVisitor row, void *context);
   // Writes the key's raw value; with data null and size 0 deletes it.
   // Returns 1 on success; 0 for an empty application or key name, or when
   // the write failed (last_error() reports kErrorStoreBusy when the store

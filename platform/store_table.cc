@@ -226,6 +226,18 @@ const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,
   return find_entry(table, app, key);
 }
 
+void FcStoreTableScan(const FcStoreTable *t, const char *app, FcRowVisitor row, void *context) {
+  uint32_t a = find_app(t, app, strlen(app));
+  if (a == kNoStoreEntry) return;
+  for (uint32_t i = t->apps[a].first; i != kNoStoreEntry; i = t->entries[i].next) {
+    const FcStoreEntry &e = t->entries[i];
+    if (!e.live || e.key_length == 0) continue;
+    if (!row(context, t->arena + e.key_offset, e.key_length, t->arena + e.data_offset,
+             e.data_length))
+      return;
+  }
+}
+
 size_t FcStoreTableListSize(const FcStoreTable *t, const char *app) {
   size_t size = 1;
   uint32_t a = find_app(t, app, strlen(app));

@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/platform.hh"
+
 enum : uint32_t { kNoStoreEntry = 0xFFFFFFFFu };
 
 // One key of one application.  Offsets point into the arena, whose
@@ -86,6 +88,11 @@ inline const unsigned char *FcStoreEntryData(const FcStoreTable *table,
 inline const char *FcStoreAppName(const FcStoreTable *table, uint32_t app) {
   return table->arena + table->apps[app].name_offset;
 }
+
+// Internal: gives `row` every live key of `app` with a non-empty name, in
+// listing order, until it returns false.
+void FcStoreTableScan(const FcStoreTable *table, const char *app, FcRowVisitor row,
+                      void *context);
 
 // Internal: bytes a listing of the keys of `app` needs: each key and its
 // terminator, and the empty name that ends the list.

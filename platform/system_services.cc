@@ -81,6 +81,14 @@ int query_data(FcProfile profile, const char *app, const char *key, void *buffer
   return 1;
 }
 
+uint32_t scan_data(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
+  last_profile_error = 0;
+  const FcStoreTable *table = app && row ? table_of(profile, true) : nullptr;
+  if (!table) return last_profile_error ? last_profile_error : kErrorStoreUnreadable;
+  if (last_profile_error == 0) FcStoreTableScan(table, app, row, context);
+  return last_profile_error;
+}
+
 // An empty name cannot be listed (it ends the listing) and is not read
 // back from the file, so it is refused rather than written.
 int write_data(FcProfile profile, const char *app, const char *key, const void *data,
@@ -108,7 +116,7 @@ uint32_t boot_drive() { return 3; }
 time_t now() { return time(nullptr); }
 
 constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
-                                      key_list_size, query_data,  write_data,
+                                      key_list_size, query_data,  scan_data, write_data,
                                       last_error,   boot_drive,   FcFileStatus,
                                       FcFileStatusNear, FcFileStatusDone,
                                       FcFileStatusBatch,

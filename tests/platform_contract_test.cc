@@ -174,6 +174,47 @@ TEST_P(PlatformContract, ListingsHoldWholeKeysInOrderAndReportACut) {
   EXPECT_EQ(ops_->key_list_size(store_, "absent application"), 1u);
 }
 
+// What a scan gives, key by key: (key, value) in order.
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+struct ScanSink {
+  Rows rows;
+  size_t stop_after = SIZE_MAX;
+};
+
+bool Collect(void *context, const char *key, size_t key_length, const void *data, size_t size) {
+  ScanSink *sink = (ScanSink *)context;
+  EXPECT_EQ(strlen(key), key_length) << "keys are terminated";
+  sink->rows.emplace_back(std::string(key, key_length), std::string((const char *)data, size));
+  return sink->rows.size() < sink->stop_after;
+}
+
+TEST_P(PlatformContract, ScansGiveWhatAListingAndDataQueriesGive) {
+  for (const char *k : {"beta", "alpha", "gamma"}) ASSERT_TRUE(Put(store_, kApp, k, k));
+  ASSERT_TRUE(Put(store_, kApp, "beta", std::string("re\0written", 10)));
+  ASSERT_TRUE(Put(store_, kApp, "empty", ""));
+  ASSERT_TRUE(Put(store_, "Other", "other", "x"));
+  ASSERT_EQ(ops_->write_data(store_, kApp, "alpha", nullptr, 0), 1);
+  ScanSink sink;
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), 0u);
+  EXPECT_EQ(sink.rows, (Rows{{"beta", std::string("re\0written", 10)}, {"gamma", "gamma"},
+                             {"empty", ""}}));
+  EXPECT_EQ(ops_->last_error(), 0u);
+
+  ScanSink first;
+  first.stop_after = 1;
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), 0u) << "an early stop is no error";
+  EXPECT_EQ(first.rows.size(), 1u);
+  ScanSink none;
+  EXPECT_EQ(ops_->scan_data(store_, "absent application", Collect, &none), 0u);
+  EXPECT_TRUE(none.rows.empty());
+  EXPECT_NE(ops_->scan_data(store_ + 7, kApp, Collect, &none), 0u) << "a handle not open";
+
+  ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
+  EXPECT_EQ(ops_->scan_data(kUserProfile, "PM_Fonts", Collect, &none), 0u);
+  EXPECT_EQ(none.rows, (Rows{{"Font", "/f.ttf"}}));
+}
+
 TEST_P(PlatformContract, StoresWithoutANameAreNeverOpened) {
   EXPECT_EQ(ops_->open_profile(""), kProfileNone);
   EXPECT_EQ(ops_->open_profile(nullptr), kProfileNone);

@@ -120,6 +120,25 @@ struct MemoryPlatformOps {
     return 1;
   }
 
+  // As a listing followed by a data query per key.
+  static uint32_t ScanData(FcProfile profile, const char *app, FcRowVisitor row,
+                           void *context) {
+    MemoryPlatform &p = P();
+    p.scans++;
+    p.last_error_ = 0;
+    const std::string *name = NameOf(profile);
+    if (!name || !app || !row) return p.last_error_ = kErrorStoreUnreadable;
+    auto failing = p.listing_errors.find(*name);
+    if (failing != p.listing_errors.end()) return p.last_error_ = failing->second;
+    const MemoryPlatform::Store *store = p.FindStore(*name);
+    if (!store) return 0;
+    for (const auto &r : store->rows) {
+      if (r.app != app || r.key.empty()) continue;
+      if (!row(context, r.key.c_str(), r.key.size(), r.data.data(), r.data.size())) break;
+    }
+    return 0;
+  }
+
   static int WriteData(FcProfile profile, const char *app, const char *key, const void *data,
                        size_t size) {
     MemoryPlatform &p = P();
@@ -185,7 +204,8 @@ struct MemoryPlatformOps {
 namespace {
 constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::Open,        MemoryPlatformOps::Close,     MemoryPlatformOps::QueryString,
-    MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::WriteData,
+    MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::ScanData,
+    MemoryPlatformOps::WriteData,
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
     MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
     MemoryPlatformOps::FileStatusBatch,

@@ -44,6 +44,7 @@ class MemoryPlatform {
   std::vector<size_t> listing_sizes;  // buffer size of every key listing query
   long data_queries = 0;
   long data_writes = 0;
+  long scans = 0;  // calls of scan_data
   long status_queries = 0;
   long releases = 0;       // calls of release
   long status_series = 0;  // series of status queries ended
