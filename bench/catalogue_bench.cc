@@ -30,6 +30,7 @@
 
 #include "base/alloc.hh"
 #include "catalogue/cache_profile.hh"
+#include "catalogue/catalogue.hh"
 #include "catalogue/library_state.hh"
 #include "platform/platform.hh"
 #include "support/font_builder.hh"
@@ -307,23 +308,24 @@ void WarmFloor(benchmark::State &state, const Corpus &corpus, const char *label)
   state.counters["faces"] = (double)faces.size();
 }
 
-// The purge at the end of a warm load: list the cache keys, strike the
-// catalogue's, delete the rest (none).
+// The purge at the end of a warm load: strike the catalogue's keys from
+// the cache's rows, delete the rest (none).
 void Purge(benchmark::State &state, const Corpus &corpus, const char *label) {
   if (!Prepare(state, corpus, true)) return;
   FcInit();
-  FcKeyList list = {nullptr, 0};
-  FcCacheProfile cache = {kProfileNone, false};
+  FcCacheProfile cache = {kProfileNone, false, {}};
+  FcCatalogue *scratch = nullptr;
   Measure(
       state, label,
       [&] {
         cache = FcCacheProfileOpen();
-        list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
+        scratch = FcCatalogueCreate(FcState().catalogue->count);
+        FcCacheRead(&cache, scratch);
       },
-      [&] { FcCachePurge(&cache, &list, FcCatalogueFirst(FcState().catalogue)); },
+      [&] { FcCachePurge(&cache, FcCatalogueFirst(FcState().catalogue)); },
       [&] {
-        FcFree(list.buffer);
         FcCacheProfileClose(&cache);
+        FcCatalogueRelease(scratch);
       });
   FcFini();
 }

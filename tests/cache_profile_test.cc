@@ -10,6 +10,7 @@
 
 #include "base/alloc.hh"
 #include "platform/file_status.hh"
+#include "catalogue/catalogue.hh"
 #include "registration/key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -158,15 +159,28 @@ class CacheStore : public testing::Test {
     cache_ = FcCacheProfileOpen();
     store_ = platform_.opened.at(0);
   }
-  void TearDown() override { FcCacheProfileClose(&cache_); }
+  void TearDown() override {
+    FcCacheProfileClose(&cache_);
+    FcCatalogueRelease(catalogue_);
+  }
 
   void PutKeys(const std::vector<std::string> &keys) {
     for (const auto &k : keys) platform_.Put(store_, kApp, k, "x");
   }
+  // The rows as a load reads them, records into a catalogue's arena.
+  void ReadRows() {
+    FcCatalogueRelease(catalogue_);
+    FcCacheProfileClose(&cache_);
+    cache_ = FcCacheProfileOpen();
+    catalogue_ = FcCatalogueCreate(4);
+    ASSERT_NE(catalogue_, nullptr);
+    FcCacheRead(&cache_, catalogue_);
+  }
 
   vmtest::ScopedHome home_;
   MemoryPlatform platform_;
-  FcCacheProfile cache_ = {kProfileNone, false};
+  FcCacheProfile cache_ = {kProfileNone, false, {}};
+  FcCatalogue *catalogue_ = nullptr;
   std::string store_;
 };
 
@@ -274,11 +288,11 @@ TEST_F(CacheStore, LookupAcceptsOnlyWholeRecordsOfTheSameFace) {
     SCOPED_TRACE(c.name);
     platform_.Erase(store_, kApp, key);
     if (!c.stored.empty()) platform_.Put(store_, kApp, key, c.stored);
-    FcFontEntry block;
-    memset(&block, 0xAA, sizeof block);
-    EXPECT_EQ(FcCacheLookup(&cache_, path.c_str(), 1, &block), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(Bytes(block), bytes);
+    ReadRows();
+    const FcFontEntry *found = FcCacheLookup(&cache_, path.c_str(), 1);
+    EXPECT_EQ(found != nullptr, c.accepted);
+    if (found) {
+      EXPECT_EQ(Bytes(*found), bytes);
     }
   }
 }
@@ -292,11 +306,12 @@ TEST_F(CacheStore, LookupTerminatesStoredNames) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
   platform_.Put(store_, kApp, key, Bytes(stored));
-  FcFontEntry block;
-  ASSERT_TRUE(FcCacheLookup(&cache_, path.c_str(), 0, &block));
-  EXPECT_EQ(strlen(block.family), 127u);
-  EXPECT_EQ(strlen(block.style), 127u);
-  EXPECT_EQ(block.stored_next, 0u);
+  ReadRows();
+  const FcFontEntry *found = FcCacheLookup(&cache_, path.c_str(), 0);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(strlen(found->family), 127u);
+  EXPECT_EQ(strlen(found->style), 127u);
+  EXPECT_EQ(found->stored_next, 0u);
 }
 
 TEST_F(CacheStore, StoreWritesExactly632Bytes) {
@@ -326,50 +341,106 @@ const PurgeCase kPurgeCases[] = {
     {"face index is part of the key", {"a\\0000", "a\\0001"}, {{"a", 1}}, {"a\\0000"}},
 };
 
-class Purge : public CacheStore, public testing::WithParamInterface<std::tuple<int, bool>> {};
+class Purge : public CacheStore, public testing::WithParamInterface<int> {};
 
-TEST_P(Purge, DeletesUnclaimedKeysInListingOrder) {
-  const PurgeCase &c = kPurgeCases[std::get<0>(GetParam())];
-  bool without_index = std::get<1>(GetParam());
-  PutKeys(c.listed);
+// The records of the catalogue, linked as a catalogue links them.
+std::vector<FcFontEntry> Linked(const std::vector<std::pair<std::string, int>> &faces) {
   std::vector<FcFontEntry> records;
-  for (const auto &r : c.records) records.push_back(Record(r.first, r.second));
+  for (const auto &r : faces) records.push_back(Record(r.first, r.second));
   for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
   if (!records.empty()) records.back().next = nullptr;
-  long live = FcAllocLive();
-  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  if (without_index) FcAllocFailAt(1);
-  FcCachePurge(&cache_, &list, records.empty() ? nullptr : &records[0]);
-  FcAllocFailAt(0);
-  FcFree(list.buffer);
-  EXPECT_EQ(FcAllocLive(), live);
+  return records;
+}
+
+TEST_P(Purge, DeletesUnclaimedKeysInListingOrder) {
+  const PurgeCase &c = kPurgeCases[GetParam()];
+  PutKeys(c.listed);
+  ReadRows();
+  std::vector<FcFontEntry> records = Linked(c.records);
+  EXPECT_TRUE(FcCachePurge(&cache_, records.empty() ? nullptr : &records[0]));
   EXPECT_EQ(platform_.deleted, c.deleted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Purge,
-                         testing::Combine(testing::Range(0, (int)std::size(kPurgeCases)),
-                                          testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<int, bool>> &info) {
-                           std::string name = kPurgeCases[std::get<0>(info.param)].name;
+INSTANTIATE_TEST_SUITE_P(Cases, Purge, testing::Range(0, (int)std::size(kPurgeCases)),
+                         [](const testing::TestParamInfo<int> &info) {
+                           std::string name = kPurgeCases[info.param].name;
                            for (char &ch : name)
                              if (!isalnum((unsigned char)ch)) ch = '_';
-                           return name + (std::get<1>(info.param) ? "_in_place" : "_hashed");
+                           return name;
                          });
 
 TEST_F(CacheStore, PurgeOfALargeListingKeepsEveryClaimedKey) {
   std::vector<std::string> keys = ManyKeys(3000);
   PutKeys(keys);
-  std::vector<FcFontEntry> records;
-  for (int i = 0; i < 3000; i += 2)
-    records.push_back(Record("/fonts/family-" + std::to_string(i) + ".ttf", 0));
-  for (size_t i = 0; i + 1 < records.size(); i++) records[i].next = &records[i + 1];
-  records.back().next = nullptr;
-  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  FcCachePurge(&cache_, &list, &records[0]);
-  FcFree(list.buffer);
+  ReadRows();
+  std::vector<std::pair<std::string, int>> even;
+  for (int i = 0; i < 3000; i += 2) even.push_back({"/fonts/family-" + std::to_string(i) + ".ttf", 0});
+  std::vector<FcFontEntry> records = Linked(even);
+  EXPECT_TRUE(FcCachePurge(&cache_, &records[0]));
   std::vector<std::string> odd;
   for (int i = 1; i < 3000; i += 2) odd.push_back(keys[i]);
   EXPECT_EQ(platform_.deleted, odd);
+}
+
+// Keys the load wrote come after those it read, in the order written, and
+// are purged like them when no entry claims them.
+TEST_F(CacheStore, KeysWrittenByTheLoadArePurgedAfterThoseRead) {
+  PutKeys({"b\\0000", "a\\0000"});
+  ReadRows();
+  FcFontEntry written = Record("c", 0);
+  FcCacheStore(&cache_, "c", 0, &written);
+  FcCacheStore(&cache_, "a", 0, &written);  // rewrites a key read: keeps its place
+  FcFontEntry other = Record("d", 0);
+  FcCacheStore(&cache_, "d", 0, &other);
+  std::vector<FcFontEntry> records = Linked({{"a", 0}});
+  EXPECT_TRUE(FcCachePurge(&cache_, &records[0]));
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{"b\\0000", "c\\0000", "d\\0000"}));
+}
+
+// A rewritten key no longer holds the record read: a second lookup of the
+// face (a file registered twice) must not take the stale one.
+TEST_F(CacheStore, ARewrittenKeyIsNotLookedUpAgain) {
+  const std::string path = home_.path("a.ttf");
+  FcFontEntry stored = Record(path, 0);
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
+  platform_.Put(store_, kApp, key, Bytes(stored));
+  ReadRows();
+  ASSERT_NE(FcCacheLookup(&cache_, path.c_str(), 0), nullptr);
+  FcCacheStore(&cache_, path.c_str(), 0, &stored);
+  EXPECT_EQ(FcCacheLookup(&cache_, path.c_str(), 0), nullptr);
+}
+
+// Rows that could not all be read leave the stale keys unknown: nothing is
+// deleted, and the caller keeps its load time.
+TEST_F(CacheStore, IncompleteRowsPurgeNothing) {
+  PutKeys(ManyKeys(600));
+  const struct {
+    const char *name;
+    long fail_at;    // 0: no allocation refused
+    uint32_t error;  // the scan's error
+  } cases[] = {
+      {"memory for the rows ran out", 3, 0},
+      {"the store could not be read", 0, kErrorStoreUnreadable},
+      {"the store was locked", 0, kErrorStoreBusy},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.deleted.clear();
+    if (c.error) platform_.listing_errors[store_] = c.error;
+    long live = FcAllocLive();
+    FcAllocFailAt(c.fail_at);
+    ReadRows();
+    FcAllocFailAt(0);
+    platform_.listing_errors.clear();
+    EXPECT_FALSE(FcCachePurge(&cache_, nullptr));
+    EXPECT_TRUE(platform_.deleted.empty());
+    FcCacheProfileClose(&cache_);
+    cache_ = {kProfileNone, false, {}};
+    FcCatalogueRelease(catalogue_);
+    catalogue_ = nullptr;
+    EXPECT_EQ(FcAllocLive(), live);
+  }
 }
 
 }  // namespace

@@ -70,6 +70,42 @@ TEST(CatalogueObject, EntriesKeepOrderAndAddressesAcrossChunks) {
   }
 }
 
+// Records read into reserved slots join in the order they are adopted, not
+// the order they were read; a slot never adopted is no entry; a slot
+// adopted twice (one file registered twice) gives a second entry, a copy.
+TEST(CatalogueObject, ReservedSlotsJoinInAdoptionOrder) {
+  long live = FcAllocLive();
+  FcCatalogue *catalogue = FcCatalogueCreate(2);
+  ASSERT_NE(catalogue, nullptr);
+  std::vector<FcFontEntry *> slots;
+  for (int i = 0; i < 40; i++) {
+    FcFontEntry record = Record(i);
+    slots.push_back(FcCatalogueReserve(catalogue));
+    ASSERT_NE(slots.back(), nullptr);
+    memcpy(slots.back(), &record, kEntryStoredSize);
+  }
+  EXPECT_EQ(FcCatalogueFirst(catalogue), nullptr);
+  FcFontEntry fresh = Record(99);
+  const std::vector<FcFontEntry *> joined = {
+      FcCatalogueAdopt(catalogue, slots[30]), FcCatalogueAppend(catalogue, &fresh),
+      FcCatalogueAdopt(catalogue, slots[3]), FcCatalogueAdopt(catalogue, slots[30])};
+  EXPECT_EQ(joined[0], slots[30]);
+  EXPECT_EQ(joined[2], slots[3]);
+  ASSERT_NE(joined[3], nullptr);
+  EXPECT_NE(joined[3], slots[30]) << "a second adoption is a copy";
+  std::vector<int> order;
+  for (FcFontEntry *e = FcCatalogueFirst(catalogue); e; e = e->next) {
+    order.push_back(e->index);
+    EXPECT_EQ(e->stored_next, 0u);
+    EXPECT_EQ(e->keys.family_length, strlen(e->family));
+  }
+  EXPECT_EQ(order, (std::vector<int>{30, 99, 3, 30}));
+  EXPECT_EQ(catalogue->count, 4u);
+  EXPECT_EQ(catalogue->tail, joined[3]);
+  FcCatalogueRelease(catalogue);
+  EXPECT_EQ(FcAllocLive(), live);
+}
+
 // An arena that cannot grow refuses the entry and stays whole: what was
 // appended stays linked, and a later append succeeds.
 TEST(CatalogueObject, AppendWithoutMemoryLeavesTheCatalogueWhole) {

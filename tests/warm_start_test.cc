@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "catalogue/cache_profile.hh"
+#include "catalogue/catalogue.hh"
 #include "catalogue/font_file.hh"
+#include "catalogue/library_state.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -72,14 +74,34 @@ TEST_F(WarmStart, UnchangedFilesAreNotOpenedAtAll) {
   long statuses = platform_.status_queries;
   long batches = platform_.status_batches;
   long queries = platform_.data_queries;
+  long scans = platform_.scans;
   long writes = platform_.data_writes;
   EXPECT_EQ(Load(), cold_);
   EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
   EXPECT_EQ(platform_.status_queries - statuses, 2);  // one per file
   EXPECT_EQ(platform_.status_batches - batches, 1);   // all of them in one batch
-  EXPECT_EQ(platform_.data_queries - queries, 4);
+  // The cache is read in one scan, not a query per face.
+  EXPECT_EQ(platform_.data_queries - queries, 0);
+  EXPECT_EQ(platform_.scans - scans, 1);
   EXPECT_EQ(platform_.data_writes, writes);
   EXPECT_TRUE(platform_.deleted.empty());
+}
+
+// A file registered twice is catalogued twice, warm as cold: each entry
+// its own, so that a face index written through one pattern leaves the
+// other entry as it was.
+TEST_F(WarmStart, AFileRegisteredTwiceGivesTwoEntriesOfItsOwn) {
+  platform_.Register("three again", ttc_);
+  std::vector<CataloguedFace> cold = Load();
+  ASSERT_EQ(cold.size(), 7u);
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load(), cold);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  std::vector<const FcFontEntry *> entries;
+  for (const FcFontEntry *e = FcCatalogueFirst(FcState().catalogue); e; e = e->next)
+    entries.push_back(e);
+  ASSERT_EQ(entries.size(), 7u);
+  for (int i = 0; i < 3; i++) EXPECT_NE(entries[1 + i], entries[4 + i]);
 }
 
 TEST_F(WarmStart, FaceZeroRecordCarriesTheFaceCount) {

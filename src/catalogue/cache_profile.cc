@@ -6,8 +6,14 @@
 
 #include "base/alloc.hh"
 #include "base/strings.hh"
+#include "catalogue/catalogue.hh"
 
-static_assert(sizeof(FcFontEntry) > kEntryStoredSize, "a lookup reads one byte past the record");
+struct FcCacheRow {
+  FcFontEntry *record;  // the key's record in the catalogue's arena; null: none
+  size_t key_at;        // where the key starts in FcCacheRows::keys
+  uint32_t hash;        // folded_hash of the key
+  bool struck;          // claimed by an entry of the catalogue
+};
 
 namespace {
 
@@ -48,79 +54,129 @@ uint32_t folded_hash(const char *s) {
   return (uint32_t)h;
 }
 
-void write_value(FcCacheProfile *cache, const char *key, const void *data, size_t size) {
-  if (cache->writes_dropped) return;
+// Whether the store took the write.
+bool write_value(FcCacheProfile *cache, const char *key, const void *data, size_t size) {
+  if (cache->writes_dropped) return false;
   const FcPlatformOps *ops = FcPlatform();
-  if (!ops->write_data(cache->handle, kCacheApplication, key, data, size) &&
-      ops->last_error() == kErrorStoreBusy)
-    cache->writes_dropped = true;
+  if (ops->write_data(cache->handle, kCacheApplication, key, data, size)) return true;
+  if (ops->last_error() == kErrorStoreBusy) cache->writes_dropped = true;
+  return false;
 }
 
 void delete_key(FcCacheProfile *cache, const char *key) { write_value(cache, key, nullptr, 0); }
 
-// The listed keys hashed by their folded text.  Slots hold ordinal + 1;
-// equal keys sit along one probe run in listing order, so the first live
-// match found is the first in the list.
-struct KeyIndex {
-  uint32_t count;
-  uint32_t mask;
-  uint32_t *offsets;      // ordinal -> offset in the listing
-  unsigned char *struck;  // ordinal -> claimed by a record
-  uint32_t *slots;
-};
+constexpr uint32_t kMaxRows = 0x3FFFFFFFu;  // keeps slot counts in 32 bits
 
-bool index_build(KeyIndex *index, const FcKeyList *list) {
-  index->count = 0;
-  size_t offset = 0;
-  while (FcKeyListNext(list, &offset)) index->count++;
-  uint32_t table = 16;
-  while (table < index->count * 2u) table *= 2;
-  index->mask = table - 1;
-  size_t bytes = (size_t)index->count * (sizeof(uint32_t) + 1) + (size_t)table * sizeof(uint32_t);
-  unsigned char *block = (unsigned char *)FcAllocZero(1, bytes);
-  if (!block) return false;
-  index->slots = (uint32_t *)block;
-  index->offsets = index->slots + table;
-  index->struck = (unsigned char *)(index->offsets + index->count);
-  offset = 0;
-  for (uint32_t ordinal = 0; ordinal < index->count; ordinal++) {
-    index->offsets[ordinal] = (uint32_t)offset;
-    const char *key = FcKeyListNext(list, &offset);
-    uint32_t slot = folded_hash(key) & index->mask;
-    while (index->slots[slot]) slot = (slot + 1) & index->mask;
-    index->slots[slot] = ordinal + 1;
-  }
+void slots_insert(FcCacheRows *r, uint32_t row) {
+  uint32_t slot = r->rows[row].hash & r->slot_mask;
+  while (r->slots[slot]) slot = (slot + 1) & r->slot_mask;
+  r->slots[slot] = row + 1;
+}
+
+// Keeps the index at most half full.  Rows go back in listing order, so
+// equal keys keep their order along a probe run.
+bool slots_room(FcCacheRows *r) {
+  uint32_t count = r->slots ? r->slot_mask + 1 : 0;
+  if ((uint64_t)(r->count + 1) * 2 <= count) return true;
+  count = count ? count * 2 : 256;
+  uint32_t *slots = (uint32_t *)FcAllocZero(count, sizeof *slots);
+  if (!slots) return false;
+  FcFree(r->slots);
+  r->slots = slots;
+  r->slot_mask = count - 1;
+  for (uint32_t row = 0; row < r->count; row++) slots_insert(r, row);
   return true;
 }
 
-void index_strike(KeyIndex *index, const FcKeyList *list, const char *key) {
-  for (uint32_t slot = folded_hash(key) & index->mask; index->slots[slot];
-       slot = (slot + 1) & index->mask) {
-    uint32_t ordinal = index->slots[slot] - 1;
-    if (index->struck[ordinal]) continue;
-    if (!equal_ignoring_case(list->buffer + index->offsets[ordinal], key)) continue;
-    index->struck[ordinal] = 1;
+bool rows_room(FcCacheRows *r, size_t key_bytes) {
+  if (r->count == r->capacity) {
+    if (r->capacity >= kMaxRows) return false;
+    uint32_t grown = r->capacity ? r->capacity * 2 : 256;
+    FcCacheRow *rows = (FcCacheRow *)FcReallocArray(r->rows, grown, sizeof *rows);
+    if (!rows) return false;
+    r->rows = rows;
+    r->capacity = grown;
+  }
+  if (r->keys_size - r->keys_used < key_bytes) {
+    size_t size = r->keys_size ? r->keys_size : 16384;
+    while (size - r->keys_used < key_bytes) {
+      if (size > SIZE_MAX / 2) return false;
+      size *= 2;
+    }
+    char *keys = (char *)FcRealloc(r->keys, size);
+    if (!keys) return false;
+    r->keys = keys;
+    r->keys_size = size;
+  }
+  return slots_room(r);
+}
+
+// Appends a row for the key; false without memory.
+bool add_row(FcCacheRows *r, const char *key, size_t length, FcFontEntry *record) {
+  if (!rows_room(r, length + 1)) return false;
+  FcCacheRow &row = r->rows[r->count];
+  row.record = record;
+  row.key_at = r->keys_used;
+  row.hash = folded_hash(key);
+  row.struck = false;
+  memcpy(r->keys + r->keys_used, key, length);
+  r->keys[r->keys_used + length] = 0;
+  r->keys_used += length + 1;
+  slots_insert(r, r->count++);
+  return true;
+}
+
+const char *key_of(const FcCacheRows *r, const FcCacheRow &row) { return r->keys + row.key_at; }
+
+// The row of exactly this key, or null.
+FcCacheRow *find_row(const FcCacheRows *r, const char *key) {
+  if (!r->slots) return nullptr;
+  uint32_t hash = folded_hash(key);
+  for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
+    FcCacheRow &row = r->rows[r->slots[slot] - 1];
+    if (row.hash == hash && strcmp(key_of(r, row), key) == 0) return &row;
+  }
+  return nullptr;
+}
+
+// Marks the first key, in listing order, that equals `key` ignoring case
+// and is not claimed yet.
+void strike(FcCacheRows *r, const char *key) {
+  uint32_t hash = folded_hash(key);
+  for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
+    FcCacheRow &row = r->rows[r->slots[slot] - 1];
+    if (row.struck || row.hash != hash || !equal_ignoring_case(key_of(r, row), key)) continue;
+    row.struck = true;
     return;
   }
 }
 
-// Without memory for the index: strike each claimed key by moving the
-// rest of the buffer down over it, which gives the same deletions.
-void purge_in_place(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *head) {
-  char key[kCacheKeySize];
-  for (const FcFontEntry *entry = head; entry; entry = entry->next) {
-    FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
-    size_t offset = 0;
-    while (const char *listed = FcKeyListNext(list, &offset)) {
-      if (!equal_ignoring_case(listed, key)) continue;
-      size_t at = (size_t)(listed - list->buffer);
-      memmove(list->buffer + at, list->buffer + offset, list->size - offset);
-      memset(list->buffer + list->size - (offset - at), 0, offset - at);
-      break;
-    }
+void rows_free(FcCacheRows *r) {
+  FcFree(r->rows);
+  FcFree(r->keys);
+  FcFree(r->slots);
+  *r = FcCacheRows{};
+}
+
+// What one scan of the cache fills.
+struct RowReader {
+  FcCacheRows *rows;
+  FcCatalogue *catalogue;
+  bool whole;  // no memory ran out
+};
+
+// A 632-byte value is read straight into an arena slot: the copy the
+// catalogue keeps if the record is taken.
+bool read_row(void *context, const char *key, size_t length, const void *data, size_t size) {
+  RowReader *reader = (RowReader *)context;
+  FcFontEntry *record = nullptr;
+  if (size == kEntryStoredSize) {
+    record = FcCatalogueReserve(reader->catalogue);
+    if (record) memcpy(record, data, kEntryStoredSize);
   }
-  size_t offset = 0;
-  while (const char *listed = FcKeyListNext(list, &offset)) delete_key(cache, listed);
+  reader->whole = (record || size != kEntryStoredSize) &&
+                  add_row(reader->rows, key, length, record);
+  return reader->whole;
 }
 
 }  // namespace
@@ -133,7 +189,7 @@ FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]) {
     handle = FcPlatform()->open_profile(kCacheFileName);
   }
   if (handle == kProfileNone) name[0] = '\0';
-  return {handle == kProfileNone ? kUserProfile : handle, false};
+  return {handle == kProfileNone ? kUserProfile : handle, false, {}};
 }
 
 FcCacheProfile FcCacheProfileOpen() {
@@ -141,8 +197,9 @@ FcCacheProfile FcCacheProfileOpen() {
   return FcCacheProfileOpenNamed(name);
 }
 
-void FcCacheProfileClose(const FcCacheProfile *cache) {
+void FcCacheProfileClose(FcCacheProfile *cache) {
   if (cache->handle != kUserProfile) FcPlatform()->close_profile(cache->handle);
+  rows_free(&cache->rows);
 }
 
 namespace {
@@ -209,39 +266,46 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
   dest[at] = 0;
 }
 
-bool FcCacheLookup(const FcCacheProfile *cache, const char *path, int32_t index,
-                   FcFontEntry *block) {
+void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue) {
+  RowReader reader = {&cache->rows, catalogue, true};
+  uint32_t error = FcPlatform()->scan_data(cache->handle, kCacheApplication, read_row, &reader);
+  // Rows of a read that failed are not to be trusted; their slots stay
+  // unused in the arena.
+  if (error) rows_free(&cache->rows);
+  cache->rows.complete = error == 0 && reader.whole;
+}
+
+FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
-  memset(block, 0, kEntryStoredSize);
-  // One byte of room more than a record tells a longer value from a record;
-  // that byte lands in the block's in-memory part, which is reset below.
-  size_t size = kEntryStoredSize + 1;
-  if (!FcPlatform()->query_data(cache->handle, kCacheApplication, key, block, &size)) return false;
-  block->next = nullptr;
-  return size == kEntryStoredSize && FcFontEntryAccept(block, path, index);
+  FcCacheRow *row = find_row(&cache->rows, key);
+  if (!row || !row->record || !FcFontEntryAccept(row->record, path, index)) return nullptr;
+  return row->record;
 }
 
 void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
                   const FcFontEntry *block) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
-  write_value(cache, key, block, kEntryStoredSize);
-}
-
-void FcCachePurge(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *head) {
-  FcKeyListFill(list, cache->handle, kCacheApplication);
-  KeyIndex index;
-  if (!index_build(&index, list)) {
-    purge_in_place(cache, list, head);
+  if (!write_value(cache, key, block, kEntryStoredSize)) return;
+  // The key now holds another record than the one read: a later lookup
+  // must not take the old one.
+  if (FcCacheRow *row = find_row(&cache->rows, key)) {
+    row->record = nullptr;
     return;
   }
+  if (!add_row(&cache->rows, key, strlen(key), nullptr)) cache->rows.complete = false;
+}
+
+bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {
+  FcCacheRows *rows = &cache->rows;
+  if (!rows->complete) return false;
   char key[kCacheKeySize];
-  for (const FcFontEntry *entry = head; entry; entry = entry->next) {
+  for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next) {
     FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
-    index_strike(&index, list, key);
+    strike(rows, key);
   }
-  for (uint32_t ordinal = 0; ordinal < index.count; ordinal++)
-    if (!index.struck[ordinal]) delete_key(cache, list->buffer + index.offsets[ordinal]);
-  FcFree(index.slots);
+  for (uint32_t i = 0; i < rows->count; i++)
+    if (!rows->rows[i].struck) delete_key(cache, key_of(rows, rows->rows[i]));
+  return true;
 }

@@ -9,12 +9,31 @@
 #include <stdint.h>
 
 #include "catalogue/font_entry.hh"
-#include "registration/key_listing.hh"
 #include "platform/platform.hh"
+
+struct FcCatalogue;
+struct FcCacheRow;
 
 inline constexpr char kCacheApplication[] = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
 inline constexpr char kCacheFileName[] = "fccache.ini";
 enum : size_t { kCacheKeySize = 128, kCacheNameSize = 260 };
+
+// Every key the cache holds for one load, in listing order: those read
+// when the load began, then those it wrote anew.  A key's record sits in
+// the catalogue's arena, where it was read, so it is copied only once.
+// The index hashes keys by their folded text: equal keys, and keys equal
+// ignoring case, sit along one probe run in listing order.
+struct FcCacheRows {
+  FcCacheRow *rows;
+  uint32_t count;
+  uint32_t capacity;
+  char *keys;  // the keys, each NUL-terminated
+  size_t keys_used;
+  size_t keys_size;
+  uint32_t *slots;  // row + 1, 0 for an empty slot; slot_mask + 1 of them
+  uint32_t slot_mask;
+  bool complete;  // every key is here: no read failed, no memory ran out
+};
 
 // The cache profile as one load uses it.  Owned by that load; not shared.
 struct FcCacheProfile {
@@ -22,6 +41,7 @@ struct FcCacheProfile {
   // A write waited out the store's lock bound: the rest of this load's
   // writes are dropped, so that no load waits more than one bound.
   bool writes_dropped;
+  FcCacheRows rows;  // empty until FcCacheRead
 };
 
 // Internal: opens "fccache.ini" in HOME, else TEMP, else the current
@@ -30,8 +50,9 @@ FcCacheProfile FcCacheProfileOpen();
 // Internal: FcCacheProfileOpen, naming the file it opened in `name` (""
 // when the records live in the user profile).
 FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]);
-// Internal: closes the profile unless it is the user profile.
-void FcCacheProfileClose(const FcCacheProfile *cache);
+// Internal: closes the profile unless it is the user profile, and drops
+// its rows.
+void FcCacheProfileClose(FcCacheProfile *cache);
 
 // Internal: "path\NNNN" (at least four digits) into `dest`.  A key that
 // would not fit keeps the path's first bytes and ends in "\#" and 16 hex
@@ -39,15 +60,21 @@ void FcCacheProfileClose(const FcCacheProfile *cache);
 // directory do not share one key; below 19 bytes of room it is cut.
 void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index);
 
-// Internal: reads the stored record of face `index` of `path` into the
-// first 632 bytes of `block` (zeroed first).  True only for a 632-byte
-// value that FcFontEntryAccept takes as this face's.
-bool FcCacheLookup(const FcCacheProfile *cache, const char *path, int32_t index, FcFontEntry *block);
+// Internal: reads every key of the cache in one scan, each 632-byte
+// record into a slot of `catalogue`'s arena.  A store that cannot be read
+// counts as empty; without memory, the rows read so far are kept.  Either
+// way the rows are then incomplete and nothing will be purged.
+void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue);
+
+// Internal: the record read for face `index` of `path`, in its arena slot,
+// when it is one FcFontEntryAccept takes as this face's; else null.
+FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index);
 // Internal: writes the record's 632 bytes under the key of path and index.
 void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index, const FcFontEntry *block);
 // Internal: deletes every cache key that no record of the catalogue from
 // `head` claims (each record claims at most one key, compared ignoring
-// ASCII case), in listing order.  `list` holds the caller's first buffer.
-void FcCachePurge(FcCacheProfile *cache, FcKeyList *list, const FcFontEntry *head);
+// ASCII case), in listing order.  False, deleting nothing, when the rows
+// are incomplete: then which keys are stale is not known.
+bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head);
 
 #endif

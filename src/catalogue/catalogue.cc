@@ -33,13 +33,36 @@ FcCatalogueChunk *new_chunk(size_t capacity) {
 FcFontEntry *next_slot(FcCatalogue *catalogue) {
   FcCatalogueChunk *chunk = catalogue->chunks;
   if (!chunk || chunk->used == chunk->capacity) {
-    size_t capacity = chunk ? catalogue->count : catalogue->expected;
+    size_t capacity = chunk ? catalogue->slots : catalogue->expected;
     chunk = new_chunk(capacity < kMinimumChunk ? kMinimumChunk : capacity);
     if (!chunk) return nullptr;
     chunk->next = catalogue->chunks;
     catalogue->chunks = chunk;
   }
-  return &chunk->entries[chunk->used++];
+  catalogue->slots++;
+  FcFontEntry *slot = &chunk->entries[chunk->used++];
+  slot->next = nullptr;
+  return slot;
+}
+
+bool is_entry(const FcCatalogue *catalogue, const FcFontEntry *slot) {
+  return slot->next || slot == catalogue->tail;
+}
+
+// Makes the filled slot the last entry.
+FcFontEntry *link(FcCatalogue *catalogue, FcFontEntry *entry) {
+  entry->stored_next = 0;
+  FcMatchKeysInit(&entry->keys, entry->family, entry->style);
+  if (catalogue->tail)
+    catalogue->tail->next = entry;
+  else
+    catalogue->head = entry;
+  catalogue->tail = entry;
+  catalogue->count++;
+  // An index built before this entry no longer describes the catalogue.
+  FcFree(catalogue->index);
+  catalogue->index = nullptr;
+  return entry;
 }
 
 }  // namespace
@@ -72,17 +95,12 @@ FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record
   FcFontEntry *entry = next_slot(catalogue);
   if (!entry) return nullptr;
   memcpy(entry, record, kEntryStoredSize);
-  entry->stored_next = 0;
-  entry->next = nullptr;
-  FcMatchKeysInit(&entry->keys, entry->family, entry->style);
-  if (catalogue->tail)
-    catalogue->tail->next = entry;
-  else
-    catalogue->head = entry;
-  catalogue->tail = entry;
-  catalogue->count++;
-  // An index built before this entry no longer describes the catalogue.
-  FcFree(catalogue->index);
-  catalogue->index = nullptr;
-  return entry;
+  return link(catalogue, entry);
+}
+
+FcFontEntry *FcCatalogueReserve(FcCatalogue *catalogue) { return next_slot(catalogue); }
+
+FcFontEntry *FcCatalogueAdopt(FcCatalogue *catalogue, FcFontEntry *slot) {
+  if (is_entry(catalogue, slot)) return FcCatalogueAppend(catalogue, slot);
+  return link(catalogue, slot);
 }

@@ -30,6 +30,7 @@ struct FcCatalogue {
   FcFontEntry *tail;
   FcCatalogueChunk *chunks;  // the arena, newest chunk first
   size_t expected;           // entries the arena was first sized for
+  size_t slots;              // slots taken from the arena, entries or not
   FcMatchIndex *index;       // for matching: built once no entry is added any more
 };
 
@@ -45,6 +46,16 @@ void FcCatalogueRelease(FcCatalogue *catalogue);
 // Internal: appends a copy of the stored part of `record`, with its match
 // keys derived; the new entry, or null when the arena cannot grow.
 FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record);
+// Internal: a slot of the arena that is not an entry yet, so that a stored
+// record can be read into the place it will keep; null when the arena
+// cannot grow.  A slot that never joins stays unused until the catalogue
+// is released.
+FcFontEntry *FcCatalogueReserve(FcCatalogue *catalogue);
+// Internal: appends `slot` (reserved from this catalogue, its stored part
+// filled) with its match keys derived; when the slot is an entry already
+// (one file registered twice), appends a copy instead.  The entry, or
+// null when the arena cannot grow for the copy.
+FcFontEntry *FcCatalogueAdopt(FcCatalogue *catalogue, FcFontEntry *slot);
 
 // Internal: the first entry of `catalogue`, null when it is null or empty.
 inline FcFontEntry *FcCatalogueFirst(const FcCatalogue *catalogue) {

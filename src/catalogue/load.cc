@@ -14,7 +14,6 @@
 #include "catalogue/match_index.hh"
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
-#include "registration/key_listing.hh"
 #include "registration/registration.hh"
 #include "vormask/fontconfig.h"
 
@@ -51,10 +50,12 @@ void rewrite_metrics_name(char *path) {
   end[3] = 'B';
 }
 
-// Whether the stored record of the face is valid for the file as it is.
-bool take_cached(const LoadContext &load, const char *path, int32_t index,
-                 const unsigned char *fresh, FcFontEntry *block) {
-  return FcCacheLookup(&load.cache, path, index, block) && FcFontEntryCurrent(block, fresh);
+// The stored record of the face, in its arena slot, when it is valid for
+// the file as it is; else null.
+FcFontEntry *take_cached(LoadContext &load, const char *path, int32_t index,
+                         const unsigned char *fresh) {
+  FcFontEntry *record = FcCacheLookup(&load.cache, path, index);
+  return record && FcFontEntryCurrent(record, fresh) ? record : nullptr;
 }
 
 // Fills the block from an open face.  Memory refused meanwhile may have
@@ -84,14 +85,15 @@ bool fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t
 // record carries the count; a face 0 that is filled anew is opened once
 // for its record and its count.  Only when neither gives the count is the
 // file opened to count its faces.  False: the file yields nothing.
-// *stored: the count is the record's, not FreeType's.
+// *record: face 0's record, its cached slot or `block` filled anew; null
+// when face 0 is not catalogued.  *stored: the count is the record's, not
+// FreeType's.
 bool first_face(LoadContext &load, const char *path, const unsigned char *fresh, FcFontEntry *block,
-                bool *catalogued, long *count, bool *stored) {
-  *catalogued = false;
+                FcFontEntry **record, long *count, bool *stored) {
   *stored = false;
-  if (take_cached(load, path, 0, fresh, block)) {
-    *catalogued = true;
-    *stored = FcFontEntryFaceCount(block, count);
+  *record = take_cached(load, path, 0, fresh);
+  if (*record) {
+    *stored = FcFontEntryFaceCount(*record, count);
     if (*stored) return true;
     return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
   }
@@ -100,10 +102,19 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
   if (FcFreeTypeOpenFace(load.freetype, path, 0, &face) != 0)
     return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
   *count = face->num_faces;
-  *catalogued = fill_from_face(load, block, face, path, 0, fresh, refusals);
+  bool filled = fill_from_face(load, block, face, path, 0, fresh, refusals);
   FT_Done_Face(face);
-  if (*catalogued) FcCacheStore(&load.cache, path, 0, block);
+  if (!filled) return true;
+  FcCacheStore(&load.cache, path, 0, block);
+  *record = block;
   return true;
+}
+
+// Adds a record to the catalogue: a cached one from its arena slot, one
+// filled anew as a copy.  False when the arena cannot grow.
+bool catalogue_record(LoadContext &load, FcFontEntry *record, const FcFontEntry *block) {
+  if (record == block) return FcCatalogueAppend(load.catalogue, block) != nullptr;
+  return FcCatalogueAdopt(load.catalogue, record) != nullptr;
 }
 
 // Catalogues every face of the regular file at `path`.  The file's status
@@ -118,21 +129,22 @@ void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *kn
   int result = known ? known->result : FcPlatform()->file_status_near(&load.status, path, queried);
   if (result != 0 || !FcStatusIsRegular(fresh)) return;
   FcFontEntry block;
-  bool catalogued;
+  FcFontEntry *record;
   bool unconfirmed;
   long count = 0;
-  if (!first_face(load, path, fresh, &block, &catalogued, &count, &unconfirmed)) return;
-  if (catalogued && !FcCatalogueAppend(load.catalogue, &block)) return;
+  if (!first_face(load, path, fresh, &block, &record, &count, &unconfirmed)) return;
+  if (record && !catalogue_record(load, record, &block)) return;
   for (long i = 1; i < count && i <= INT32_MAX; i++) {
-    if (!take_cached(load, path, (int32_t)i, fresh, &block) &&
-        !fill_entry(load, &block, path, (int32_t)i, fresh)) {
+    record = take_cached(load, path, (int32_t)i, fresh);
+    if (!record && fill_entry(load, &block, path, (int32_t)i, fresh)) record = &block;
+    if (!record) {
       // A stored count is outside input: before trying further faces that
       // may not exist, take the file's own count.
       if (unconfirmed) FcFreeTypeCountFaces(load.freetype, path, &count);
       unconfirmed = false;
       continue;
     }
-    if (!FcCatalogueAppend(load.catalogue, &block)) return;
+    if (!catalogue_record(load, record, &block)) return;
   }
 }
 
@@ -173,20 +185,14 @@ void scan_registered(LoadContext &load, FcRegistrationList &fonts) {
 }
 
 // Strikes the catalogue's keys from the cache and closes it.  Only a load
-// that read the whole registration knows which keys are stale: after any
-// other, and without memory for the listing, nothing is purged and the
-// load time stays, so that the next FcInitBringUptoDate loads again.
+// that read the whole registration and the whole cache knows which keys
+// are stale: after any other, nothing is purged and the load time stays,
+// so that the next FcInitBringUptoDate loads again.
 void purge_and_close(LoadContext &load, FcRegistrationStatus registration) {
-  FcKeyList list = {nullptr, kKeyListStep};
-  if (registration == kRegistrationRead) list.buffer = (char *)FcAlloc(kKeyListStep);
-  if (!list.buffer) {
-    FcCacheProfileClose(&load.cache);
-    return;
-  }
-  FcCachePurge(&load.cache, &list, FcCatalogueFirst(load.catalogue));
-  FcFree(list.buffer);
+  bool purged = registration == kRegistrationRead &&
+                FcCachePurge(&load.cache, FcCatalogueFirst(load.catalogue));
   FcCacheProfileClose(&load.cache);
-  FcState().load_time = FcPlatform()->now();
+  if (purged) FcState().load_time = FcPlatform()->now();
 }
 
 // Ends a load: its FreeType instance and catalogue (null: empty) replace
@@ -225,6 +231,7 @@ FcBool FcInit(void) {
     install(&load);
     return 0;
   }
+  FcCacheRead(&load.cache, load.catalogue);
   scan_registered(load, fonts);
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
