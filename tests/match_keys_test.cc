@@ -4,6 +4,7 @@
 
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
+#include "catalogue/match_index.hh"
 #include "catalogue/match_keys.hh"
 #include "support/fixture_catalogue.hh"
 #include "vormask/fontconfig.h"
@@ -22,13 +23,19 @@ TEST(MatchKeys, AgreeWithPlainNameComparisons) {
                          "a[b",   "A{B",         "`",            "@"};
   for (const char *family : names) {
     FixtureCatalogue fonts({{family, "Regular"}});
-    const FcMatchKeys &keys = fonts.entry(0)->keys;
+    const FcFontEntry *entry = fonts.entry(0);
+    const FcMatchIndex *index = FcCurrentMatchIndex();
+    ASSERT_NE(index, nullptr);
     for (const char *request : names) {
       FcFamilyKey key;
       FcFamilyKeyInit(&key, request);
-      EXPECT_EQ(FcFamilyContains(keys, key), FcStrStrIgnoreCase(family, request) != nullptr)
+      bool contains = FcStrStrIgnoreCase(family, request) != nullptr;
+      EXPECT_EQ(FcFamilyContains(entry->family, entry->keys, key), contains)
           << family << " / " << request;
-      EXPECT_EQ(FcFamilyEquals(keys, key),
+      EXPECT_EQ(FcMatchIndexFamilyContains(*index, 0, key, FcPairMask(key.upper, key.length)),
+                contains)
+          << family << " / " << request;
+      EXPECT_EQ(FcMatchIndexFind(*index, key) == 0,
                 FcStrCmpIgnoreCase((const FcChar8 *)family, (const FcChar8 *)request) == 0)
           << family << " / " << request;
     }

@@ -507,13 +507,15 @@ TEST(MatchKeys, NamesFillingTheWholeField) {
       {"", false, true},
   };
   FixtureCatalogue fonts({{full, "Regular"}});
-  const FcMatchKeys &keys = fonts.entry(0)->keys;
-  ASSERT_EQ(keys.family_length, 127u);
+  const FcFontEntry *entry = fonts.entry(0);
+  ASSERT_EQ(entry->keys.family_length, 127u);
+  const FcMatchIndex *index = FcCurrentMatchIndex();
+  ASSERT_NE(index, nullptr);
   for (const Case &c : cases) {
     FcFamilyKey key;
     FcFamilyKeyInit(&key, c.request.c_str());
-    EXPECT_EQ(FcFamilyEquals(keys, key), c.equals) << c.request.size();
-    EXPECT_EQ(FcFamilyContains(keys, key), c.contains) << c.request.size();
+    EXPECT_EQ(FcMatchIndexFind(*index, key) == 0, c.equals) << c.request.size();
+    EXPECT_EQ(FcFamilyContains(entry->family, entry->keys, key), c.contains) << c.request.size();
     EXPECT_EQ(MatchRow(fonts, Ask(c.request.c_str())), c.contains ? 0 : kNone)
         << c.request.size();
   }
@@ -531,7 +533,9 @@ TEST(MatchKeys, FieldsWithoutTerminatorAreCut) {
   FcMatchKeysInit(&e->keys, e->family, e->style);
   fonts.DropMatchIndex();
   EXPECT_EQ(e->keys.family_length, kMatchKeyFamilySize - 1);
-  EXPECT_EQ(e->keys.family_upper[kMatchKeyFamilySize - 1], 0);
+  char folded[kMatchKeyFamilySize];
+  EXPECT_EQ(FcFamilyFold(e->family, folded), kMatchKeyFamilySize - 1);
+  EXPECT_EQ(folded[kMatchKeyFamilySize - 1], 0);
   EXPECT_EQ(e->keys.style_flags, 0u) << "the keyword lies past the cut";
 
   // A request too long for any entry finds nothing and copies nothing.

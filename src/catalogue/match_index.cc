@@ -21,7 +21,7 @@ uint32_t family_hash(const char *folded, uint32_t length) {
 }
 
 bool same_family(const FcIndexedFamily &family, const char *folded, uint32_t length) {
-  return family.length == length && memcmp(family.keys->family_upper, folded, length) == 0;
+  return family.length == length && memcmp(family.folded, folded, length) == 0;
 }
 
 // The slot that holds the family spelt `folded`, or the empty slot where
@@ -40,11 +40,11 @@ uint32_t slot_count_for(uint32_t entries) {
 }
 
 // Carves the arrays out of one block sized for `count` entries, with room
-// for as many families as entries.
-FcMatchIndex *allocate(uint32_t count, uint32_t slot_count) {
+// for as many families as entries and `text` bytes of folded names.
+FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, size_t text) {
   const size_t size = sizeof(FcMatchIndex) + count * sizeof(FcFontEntry *) +
                       count * (sizeof(FcFamilyMasks) + sizeof(FcIndexedFamily)) +
-                      (2 * (size_t)count + slot_count) * sizeof(uint32_t) + count;
+                      (2 * (size_t)count + slot_count) * sizeof(uint32_t) + count + text;
   unsigned char *block = (unsigned char *)FcAlloc(size);
   if (!block) return nullptr;
   FcMatchIndex *index = (FcMatchIndex *)block;
@@ -63,6 +63,9 @@ FcMatchIndex *allocate(uint32_t count, uint32_t slot_count) {
   memset(index->slots, 0, slot_count * sizeof(uint32_t));
   next += slot_count * sizeof(uint32_t);
   index->styles = next;
+  next += count;
+  index->text = (char *)next;
+  index->text_used = 0;
   index->slot_mask = slot_count - 1;
   index->count = count;
   index->family_count = 0;
@@ -75,14 +78,17 @@ void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry) {
   const FcMatchKeys &keys = entry->keys;
   index->entries[position] = entry;
   index->styles[position] = (uint8_t)keys.style_flags;
-  const uint32_t slot = find_slot(*index, keys.family_upper, keys.family_length);
+  char folded[kMatchKeyFamilySize];
+  const uint32_t length = FcFamilyFold(entry->family, folded);
+  const uint32_t slot = find_slot(*index, folded, length);
   if (!index->slots[slot]) {
     FcIndexedFamily &family = index->families[index->family_count];
-    index->masks[index->family_count] = {keys.family_letters,
-                                         FcPairMask(keys.family_upper, keys.family_length)};
-    family.length = keys.family_length;
+    index->masks[index->family_count] = {keys.family_letters, FcPairMask(folded, length)};
+    family.length = length;
     family.count = 0;
-    family.keys = &keys;
+    family.folded = index->text + index->text_used;
+    memcpy(index->text + index->text_used, folded, length);
+    index->text_used += length;
     index->slots[slot] = ++index->family_count;
   }
   index->family_of[position] = index->slots[slot] - 1;
@@ -106,7 +112,10 @@ void group_members(FcMatchIndex *index) {
 FcMatchIndex *build(FcFontEntry *head) {
   uint32_t count = 0;
   for (FcFontEntry *e = head; e; e = e->next) count++;
-  FcMatchIndex *index = allocate(count, slot_count_for(count));
+  // Room for every family to be distinct and of the longest length; only
+  // the bytes written are ever touched.
+  FcMatchIndex *index =
+      allocate(count, slot_count_for(count), (size_t)count * (kMatchKeyFamilySize - 1));
   if (!index) return nullptr;
   uint32_t position = 0;
   for (FcFontEntry *e = head; e; e = e->next) add_entry(index, position++, e);

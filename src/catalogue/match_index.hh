@@ -28,10 +28,10 @@ struct FcFamilyMasks {
 };
 
 struct FcIndexedFamily {
-  uint32_t length;          // bytes of the folded family
-  uint32_t first;           // its first face in FcMatchIndex::members
-  uint32_t count;           // its faces
-  const FcMatchKeys *keys;  // the match keys of its first face
+  uint32_t length;     // bytes of the folded family
+  uint32_t first;      // its first face in FcMatchIndex::members
+  uint32_t count;      // its faces
+  const char *folded;  // the family upper-cased, in the index's own block
 };
 
 struct FcMatchIndex {
@@ -45,6 +45,8 @@ struct FcMatchIndex {
   FcFamilyMasks *masks;       // by family number
   uint32_t *slots;            // family number + 1, or 0 for an empty slot
   uint32_t slot_mask;         // slots - 1 (a power of two minus one)
+  char *text;                 // the folded families, side by side, unterminated
+  size_t text_used;
 };
 
 // Internal: a bit for the pair of bytes (a, b); a needle whose pair mask
@@ -73,7 +75,8 @@ inline bool FcMatchIndexFamilyContains(const FcMatchIndex &index, uint32_t famil
                                        const FcFamilyKey &key, uint64_t key_pairs) {
   const FcFamilyMasks &masks = index.masks[family];
   if ((key.letters & ~masks.letters) | (key_pairs & ~masks.pairs)) return false;
-  return FcFamilyContains(*index.families[family].keys, key);
+  const FcIndexedFamily &f = index.families[family];
+  return FcFoldedContains(f.folded, f.length, masks.letters, key);
 }
 
 #endif

@@ -77,9 +77,14 @@ const char *FcStyleKeywordName(uint32_t bit) {
 }
 
 void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style) {
-  keys->family_length =
-      fold(family, kMatchKeyFamilySize - 1, keys->family_upper, &keys->family_letters);
+  char folded[kMatchKeyFamilySize];
+  keys->family_length = fold(family, kMatchKeyFamilySize - 1, folded, &keys->family_letters);
   keys->style_flags = style_flags_of(style, kMatchKeyFamilySize - 1);
+}
+
+uint32_t FcFamilyFold(const char *family, char folded[kMatchKeyFamilySize]) {
+  uint64_t letters;
+  return fold(family, kMatchKeyFamilySize - 1, folded, &letters);
 }
 
 void FcFamilyKeyInit(FcFamilyKey *key, const char *name) {
@@ -94,12 +99,13 @@ void FcFamilyKeyInit(FcFamilyKey *key, const char *name) {
   key->length = fold(name, length, key->upper, &key->letters);
 }
 
-bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key) {
-  if (!key.usable || key.length > keys.family_length) return false;
+bool FcFoldedContains(const char *folded, uint32_t length, uint64_t letters,
+                      const FcFamilyKey &key) {
+  if (!key.usable || key.length > length) return false;
   if (key.length == 0) return true;
-  if (key.letters & ~keys.family_letters) return false;
-  const char *hay = keys.family_upper;
-  const char *last = hay + (keys.family_length - key.length);
+  if (key.letters & ~letters) return false;
+  const char *hay = folded;
+  const char *last = hay + (length - key.length);
   const char first = key.upper[0];
   for (const char *p = hay; p <= last; p++) {
     p = (const char *)memchr(p, first, (size_t)(last - p) + 1);
@@ -107,4 +113,10 @@ bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key) {
     if (memcmp(p + 1, key.upper + 1, key.length - 1) == 0) return true;
   }
   return false;
+}
+
+bool FcFamilyContains(const char *family, const FcMatchKeys &keys, const FcFamilyKey &key) {
+  char folded[kMatchKeyFamilySize];
+  uint32_t length = FcFamilyFold(family, folded);
+  return FcFoldedContains(folded, length, keys.family_letters, key);
 }

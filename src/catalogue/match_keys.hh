@@ -1,7 +1,8 @@
 // Data derived once per catalogue entry, when it is appended, so that the
-// matching and listing walks compare cheaply: the family upper-cased with
-// its length and a letter mask for quick rejection, and one flag per style
-// keyword.  Entries never change after load except their face index, which
+// matching and listing walks compare cheaply: the length and letter mask of
+// the upper-cased family, for quick rejection, and one flag per style
+// keyword.  The upper-cased family itself is kept once per family, by the
+// match index, not once per entry.  Entries never change after load except their face index, which
 // none of this reads.
 //
 // Ownership: embedded in each FcFontEntry and owned with it; a request key
@@ -36,10 +37,9 @@ enum : uint32_t {
 };
 
 struct FcMatchKeys {
-  uint64_t family_letters;  // FcLetterMask of the upper-cased family
+  uint64_t family_letters;  // FcLetterBit of each byte of the upper-cased family
   uint32_t family_length;   // bytes before the terminating zero
   uint32_t style_flags;     // kStyle… bits found in the style name
-  char family_upper[kMatchKeyFamilySize];
 };
 
 // A family name prepared for comparison with entries' keys.  `usable` is
@@ -60,15 +60,19 @@ void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style);
 // Internal: prepare `name` (not null) for comparisons with entry keys.
 void FcFamilyKeyInit(FcFamilyKey *key, const char *name);
 
-// Internal: the entry's family equals the key's, ignoring ASCII case.
-inline bool FcFamilyEquals(const FcMatchKeys &keys, const FcFamilyKey &key) {
-  return key.usable && keys.family_length == key.length &&
-         memcmp(keys.family_upper, key.upper, key.length) == 0;
-}
+// Internal: the family upper-cased into `folded`, read as FcMatchKeysInit
+// reads it (cut at kMatchKeyFamilySize - 1 bytes); returns its length.
+uint32_t FcFamilyFold(const char *family, char folded[kMatchKeyFamilySize]);
 
-// Internal: the key's family occurs within the entry's, ignoring ASCII
-// case (an empty key occurs in every family).
-bool FcFamilyContains(const FcMatchKeys &keys, const FcFamilyKey &key);
+// Internal: the key occurs within the upper-cased family `folded`
+// (`length` bytes, `letters` its FcLetterBit mask); an empty key occurs in
+// every family.
+bool FcFoldedContains(const char *folded, uint32_t length, uint64_t letters,
+                      const FcFamilyKey &key);
+
+// Internal: the key occurs within `family`, whose match keys are `keys`,
+// ignoring ASCII case.
+bool FcFamilyContains(const char *family, const FcMatchKeys &keys, const FcFamilyKey &key);
 
 // Internal: one bit per byte class present in the upper-cased text; a
 // needle whose mask has a bit the haystack's lacks cannot occur in it.

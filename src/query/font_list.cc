@@ -153,7 +153,7 @@ void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *tra
   const char *standard = nullptr;
   FcFontEntry *stand_in = first_stand_in(*index, filter.aliases, &standard);
   if (!stand_in) return;
-  if (FcFamilyContains(stand_in->keys, filter.family))
+  if (FcFamilyContains(stand_in->family, stand_in->keys, filter.family))
     tell(trace, stand_in, kStandInListedAlready, standard);
   else if (add_linked(set, stand_in))
     tell(trace, stand_in, kListedStandIn, standard);
