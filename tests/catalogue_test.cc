@@ -697,12 +697,12 @@ struct LoadOutcome {
 };
 
 // Every allocation of a load fails in turn, FreeType's own included, with
-// a registration that outgrows the first listing buffer and one file
+// a registration that outgrows the first room of its read and one file
 // changed since the load before.  Nothing leaks, the catalogue keeps its
 // order, the next load is whole, and each documented outcome is reached.
 TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
   std::vector<CataloguedFace> expected;
-  for (int i = 0; i < 24; i++) {
+  for (int i = 0; i < 40; i++) {
     std::string family = "Family " + std::to_string(i);
     std::string path = Font("font-with-a-long-name-" + std::to_string(i) + ".ttf", Face(family));
     platform_.Register("A registration key that is long enough " + std::to_string(i), path);
@@ -714,7 +714,7 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
   expected.push_back({ttc, 1, "Two", "Bold"});
   const LoadOutcome documented[] = {
       {"FreeType cannot start", 0, false, false, false, false},
-      {"no first listing buffer: FreeType stays started", 0, true, false, false, false},
+      {"no room to read the registration: FreeType stays started", 0, true, false, false, false},
       {"no entry or face: the rest of that file is left out", 1, true, false, true, true},
       {"registration cut short: nothing purged, load time kept", 1, true, false, true, false},
       {"no purge listing: nothing purged, load time kept", 1, true, true, true, false},

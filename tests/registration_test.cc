@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,12 +75,15 @@ TEST(RegistrationRead, CompletesDrivesAndLeavesOutPathsThatDoNotFit) {
       {"drive added", "\\PSFONTS\\TIMES.TTF", "D:\\PSFONTS\\TIMES.TTF"},
       {"drive kept", "c:\\fonts\\a.ttf", "c:\\fonts\\a.ttf"},
       {"absolute", "/usr/share/fonts/a.ttf", "/usr/share/fonts/a.ttf"},
+      {"258 bytes fit", "/" + Repeat('a', 257), "/" + Repeat('a', 257)},
       {"259 bytes fit", "/" + Repeat('a', 258), "/" + Repeat('a', 258)},
       {"260 bytes do not", "/" + Repeat('a', 259), ""},
+      {"256 with a drive fit", "\\" + Repeat('a', 255), "D:\\" + Repeat('a', 255)},
       {"257 with a drive fit", "\\" + Repeat('a', 256), "D:\\" + Repeat('a', 256)},
       {"258 with a drive do not", "\\" + Repeat('a', 257), ""},
       {"a long value is listed whole", "/" + Repeat('b', 5000), ""},
       {"empty", "", ""},
+      {"after the long value", "/fonts/after.ttf", "/fonts/after.ttf"},
   };
   MemoryPlatform platform;
   platform.boot_drive = 4;
@@ -92,6 +97,59 @@ TEST(RegistrationRead, CompletesDrivesAndLeavesOutPathsThatDoNotFit) {
   EXPECT_EQ(listed, expected);
 }
 
+// One scan gives every key with its value: no listing, no query per key.
+TEST(RegistrationRead, ReadsTheProfileInOneScan) {
+  MemoryPlatform platform;
+  for (int i = 0; i < 300; i++) platform.Register("Font " + std::to_string(i), "/f.ttf");
+  std::vector<Listed> listed;
+  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(listed.size(), 300u);
+  EXPECT_EQ(platform.scans, 1);
+  EXPECT_EQ(platform.data_queries, 0);
+  EXPECT_TRUE(platform.listing_sizes.empty());
+}
+
+// A row with an empty key used to end the key listing and hide every key
+// after it; now it is passed over alone.  Removed keys are not listed.
+TEST(RegistrationRead, ListsEveryKeyAroundEmptyAndRemovedOnes) {
+  MemoryPlatform platform;
+  platform.Register("first", "/a.ttf");
+  platform.Put(MemoryPlatform::kUser, kRegistrationApplication, "", "/empty-key.ttf");
+  platform.Register("gone", "/gone.ttf");
+  platform.Register("last", "/b.ttf");
+  platform.Put(MemoryPlatform::kUser, "Other application", "other", "/other.ttf");
+  platform.Erase(MemoryPlatform::kUser, kRegistrationApplication, "gone");
+  std::vector<Listed> listed;
+  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(listed,
+            (std::vector<Listed>{{"first", "/a.ttf", "/a.ttf"}, {"last", "/b.ttf", "/b.ttf"}}));
+}
+
+// The load rewrites paths in place: each path is its own writable copy,
+// and overwriting it whole changes no key, value or other path.
+TEST(RegistrationRead, EachPathIsAWritableCopyOfItsOwn) {
+  MemoryPlatform platform;
+  std::vector<Listed> expected;
+  for (int i = 0; i < 200; i++) {
+    std::string value = (i % 2 ? "\\fonts\\" : "/fonts/") + Repeat('v', i) + ".OFM";
+    platform.Register("key " + std::to_string(i), value);
+    expected.push_back({"key " + std::to_string(i), value, (i % 2 ? "C:" : "") + value});
+  }
+  FcRegistrationList list;
+  ASSERT_EQ(FcRegistrationRead(&list), kRegistrationRead);
+  ASSERT_EQ(list.count, expected.size());
+  for (size_t i = 0; i < list.count; i++) {
+    EXPECT_EQ(list.fonts[i].path, expected[i].path) << i;
+    memset(list.fonts[i].path, 'z', strlen(list.fonts[i].path));
+  }
+  for (size_t i = 0; i < list.count; i++) {
+    EXPECT_EQ(list.fonts[i].key, expected[i].key);
+    EXPECT_EQ(list.fonts[i].value, expected[i].value);
+    EXPECT_EQ(list.fonts[i].path, Repeat('z', expected[i].path.size()));
+  }
+  FcRegistrationListFree(&list);
+}
+
 TEST(RegistrationRead, ValueEndsAtItsFirstNul) {
   MemoryPlatform platform;
   platform.Register("nul", std::string("/a.ttf\0/b.ttf", 13));
@@ -100,6 +158,17 @@ TEST(RegistrationRead, ValueEndsAtItsFirstNul) {
   EXPECT_EQ(listed, (std::vector<Listed>{{"nul", "/a.ttf", "/a.ttf"}}));
 }
 
+// A scan that gives every row and then reports an error.
+const FcPlatformOps *scanning_platform = nullptr;
+uint32_t scan_error_after_rows = 0;
+
+uint32_t ScanThenFail(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
+  scanning_platform->scan_data(profile, app, row, context);
+  return scan_error_after_rows;
+}
+
+// Whether the scan fails at once or after giving rows, the list is empty
+// and says why; nothing it gave is kept.
 TEST(RegistrationRead, TellsWhyTheRegistrationCouldNotBeRead) {
   const struct {
     uint32_t error;
@@ -108,42 +177,62 @@ TEST(RegistrationRead, TellsWhyTheRegistrationCouldNotBeRead) {
       {kErrorStoreUnreadable, kRegistrationUnreadable},
       {kErrorStoreBusy, kRegistrationBusy},
       {kErrorStoreForeign, kRegistrationForeign},
+      {kErrorBufferTooSmall, kRegistrationUnreadable},
   };
+  MemoryPlatform platform;
+  for (int i = 0; i < 100; i++) platform.Register("Font " + std::to_string(i), "/f.ttf");
+  FcPlatformOps after_rows = *FcPlatform();
+  after_rows.scan_data = ScanThenFail;
+  scanning_platform = FcPlatform();
   for (const auto &c : cases) {
-    MemoryPlatform platform;
-    platform.Register("a", "/a.ttf");
-    platform.listing_errors[MemoryPlatform::kUser] = c.error;
-    std::vector<Listed> listed;
-    EXPECT_EQ(Read(&listed), c.status) << c.error;
-    EXPECT_TRUE(listed.empty());
+    for (bool rows_first : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.error) + (rows_first ? " after the rows" : " at once"));
+      platform.listing_errors[MemoryPlatform::kUser] = c.error;
+      if (rows_first) {
+        platform.listing_errors.clear();
+        scan_error_after_rows = c.error;
+        FcPlatformSet(&after_rows);
+      }
+      long live = FcAllocLive();
+      std::vector<Listed> listed;
+      EXPECT_EQ(Read(&listed), c.status);
+      EXPECT_TRUE(listed.empty());
+      EXPECT_EQ(FcAllocLive(), live);
+      FcPlatformSet(scanning_platform);
+    }
   }
 }
 
 // Whatever allocation fails, the list holds a prefix of the registration
-// and says so; only a failure of the very first block lists nothing.
+// and says so; it says it holds nothing when no font could be listed.
 TEST(RegistrationRead, AllocationFailuresGiveAPrefixThatSaysItIsCut) {
   MemoryPlatform platform;
   std::vector<Listed> all;
-  for (int i = 0; i < 60; i++) {
+  for (int i = 0; i < 100; i++) {
     std::string key = "Font number " + std::to_string(i);
-    std::string value = "/fonts/" + Repeat('x', 40) + std::to_string(i) + ".ttf";
+    // One value larger than a text block, amid the others.
+    std::string value = "/fonts/" + Repeat('x', i == 40 ? 6000 : 40) + std::to_string(i) + ".ttf";
     platform.Register(key, value);
-    all.push_back({key, value, value});
+    all.push_back({key, value, i == 40 ? "" : value});
   }
   std::vector<Listed> listed;
   FcRegistrationStatus status = kRegistrationRead;
+  std::set<FcRegistrationStatus> seen;
   vmtest::ForEachAllocFailure(
       [&] { listed.clear(); }, [&] { status = Read(&listed); },
       [&](long n, bool failed) {
         ASSERT_LE(listed.size(), all.size());
         EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << n;
+        seen.insert(status);
         if (!failed) {
           EXPECT_EQ(status, kRegistrationRead);
           EXPECT_EQ(listed, all);
           return;
         }
-        EXPECT_EQ(status, n == 1 ? kRegistrationNoMemory : kRegistrationCut) << n;
+        EXPECT_EQ(status, listed.empty() ? kRegistrationNoMemory : kRegistrationCut) << n;
       });
+  EXPECT_EQ(seen, (std::set<FcRegistrationStatus>{kRegistrationRead, kRegistrationNoMemory,
+                                                  kRegistrationCut}));
 }
 
 // Edits on a real user profile in a temporary home.
@@ -224,24 +313,74 @@ TEST_F(RegistrationEdit, LongHintsAreCutOnACharacterBoundaryToMakeRoomForTheSuff
 
 TEST_F(RegistrationEdit, RemoveByKeyPathAndDirectory) {
   std::vector<FcRegistrationAdd> items = {
-      Item("A", "/fonts/a.ttf"), Item("B", "/fonts/sub/b.ttf"), Item("C", "/fonts/sub/c.ttf"),
-      Item("D", "/fontsbis/d.ttf"), Item("E", "/other/e.ttf")};
+      Item("A", "/fonts/a.ttf"),    Item("B", "/fonts/sub/b.ttf"), Item("C", "/fonts/sub/c.ttf"),
+      Item("D", "/fontsbis/d.ttf"), Item("E", "/other/e.ttf"),     Item("F", "\\f\\f.ttf")};
   ASSERT_EQ(Add(&items), kRegistrationRead);
   std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "A", 0},
                                               {kRemovePath, "/other/e.ttf", 0},
                                               {kRemoveBelow, "/fonts/sub/", 0},
-                                              {kRemoveKey, "missing", 0}};
+                                              {kRemoveKey, "missing", 0},
+                                              {kRemovePath, "C:\\f\\f.ttf", 0}};
   FcRegistrationList removed;
   ASSERT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kRegistrationRead);
-  std::vector<std::string> keys;
-  for (size_t i = 0; i < removed.count; i++) keys.push_back(removed.fonts[i].key);
+  std::vector<Listed> listed;
+  for (size_t i = 0; i < removed.count; i++)
+    listed.push_back({removed.fonts[i].key, removed.fonts[i].value, removed.fonts[i].path});
   FcRegistrationListFree(&removed);
-  EXPECT_EQ(keys, (std::vector<std::string>{"A", "B", "C", "E"}));
+  EXPECT_EQ(listed, (std::vector<Listed>{{"A", "/fonts/a.ttf", "/fonts/a.ttf"},
+                                         {"B", "/fonts/sub/b.ttf", "/fonts/sub/b.ttf"},
+                                         {"C", "/fonts/sub/c.ttf", "/fonts/sub/c.ttf"},
+                                         {"E", "/other/e.ttf", "/other/e.ttf"},
+                                         {"F", "\\f\\f.ttf", "C:\\f\\f.ttf"}}));
   EXPECT_EQ(remove[0].removed, 1u);
   EXPECT_EQ(remove[1].removed, 1u);
   EXPECT_EQ(remove[2].removed, 2u);
   EXPECT_EQ(remove[3].removed, 0u);
+  EXPECT_EQ(remove[4].removed, 1u);
   EXPECT_EQ(ReadMap(), (std::map<std::string, std::string>{{"D", "/fontsbis/d.ttf"}}));
+}
+
+// Whatever allocation fails, a removal either lists and removes every
+// match or removes nothing and lists nothing.
+TEST_F(RegistrationEdit, RemovalThatRunsOutOfMemoryRemovesNothing) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 80; i++)
+    paths.push_back((i % 8 ? "/fonts/sub/" : "/kept/") + Repeat('n', 30) + std::to_string(i));
+  std::vector<FcRegistrationAdd> items;
+  for (const std::string &p : paths) items.push_back(Item("Font", p.c_str()));
+  ASSERT_EQ(Add(&items), kRegistrationRead);
+  std::map<std::string, std::string> all = ReadMap(), kept;
+  for (const auto &[key, value] : all)
+    if (value.rfind("/kept/", 0) == 0) kept[key] = value;
+  std::vector<FcRegistrationRemove> remove = {{kRemoveBelow, "/fonts", 0}};
+  FcRegistrationList removed;
+  FcRegistrationStatus status = kRegistrationRead;
+  int refused = 0;
+  vmtest::ForEachAllocFailure(
+      [&] { ASSERT_EQ(Add(&items), kRegistrationRead); },
+      [&] { status = FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed); },
+      [&](long n, bool failed) {
+        SCOPED_TRACE(n);
+        size_t count = removed.count;
+        std::string last = count ? removed.fonts[count - 1].path : "";
+        FcRegistrationListFree(&removed);
+        FcUserProfileRelease();
+        if (status != kRegistrationRead) {
+          refused++;
+          EXPECT_TRUE(failed);
+          EXPECT_EQ(count, 0u);
+          EXPECT_EQ(remove[0].removed, 0u);
+          EXPECT_EQ(ReadMap(), all);
+          return;
+        }
+        EXPECT_EQ(count, all.size() - kept.size());
+        EXPECT_EQ(remove[0].removed, count);
+        EXPECT_EQ(last, paths.back());
+        EXPECT_EQ(ReadMap(), kept);
+      });
+  // The list grows while rows are deleted (several font arrays and text
+  // blocks), so some refusals come after deletions that must be undone.
+  EXPECT_GE(refused, 6);
 }
 
 // One transaction removes, then adds: the additions see the keys freed by

@@ -75,14 +75,17 @@ TEST_F(WarmStart, UnchangedFilesAreNotOpenedAtAll) {
   long batches = platform_.status_batches;
   long queries = platform_.data_queries;
   long scans = platform_.scans;
+  size_t listings = platform_.listing_sizes.size();
   long writes = platform_.data_writes;
   EXPECT_EQ(Load(), cold_);
   EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
   EXPECT_EQ(platform_.status_queries - statuses, 2);  // one per file
   EXPECT_EQ(platform_.status_batches - batches, 1);   // all of them in one batch
-  // The cache is read in one scan, not a query per face.
+  // The registration and the cache are read in one scan each: no
+  // listing, no query per font or face.
   EXPECT_EQ(platform_.data_queries - queries, 0);
-  EXPECT_EQ(platform_.scans - scans, 1);
+  EXPECT_EQ(platform_.scans - scans, 2);
+  EXPECT_EQ(platform_.listing_sizes.size(), listings);
   EXPECT_EQ(platform_.data_writes, writes);
   EXPECT_TRUE(platform_.deleted.empty());
 }

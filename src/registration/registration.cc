@@ -1,5 +1,6 @@
 #include "registration/registration.hh"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,7 +10,14 @@
 #include "platform/store_file.hh"
 #include "platform/store_table.hh"
 #include "platform/user_profile.hh"
-#include "registration/key_listing.hh"
+
+// A block of a list's text, its bytes after this header.  The list holds
+// its newest block, and each block the one made before it.
+struct FcRegistrationText {
+  FcRegistrationText *earlier;
+  size_t size;  // bytes after the header
+  size_t used;
+};
 
 namespace {
 
@@ -21,31 +29,47 @@ constexpr int kEditWaitMs = 15000;
 constexpr char kByPath[] = "p";
 constexpr char kByKey[] = "k";
 
+// The text blocks grow from about 30 fonts to a size whose unused tail,
+// at the end of a read, stays small beside the registration.
+constexpr size_t kFirstTextBlock = 4096;
+constexpr size_t kLargestTextBlock = 256 * 1024;
+constexpr size_t kFirstFontRoom = 32;
+
+bool drive_relative(const char *value, size_t length) { return length > 0 && value[0] == '\\'; }
+
+// Bytes of the value of `length` bytes once completed with the boot drive;
+// 0 when the completed path would not fit (or the value is empty).
+size_t completed_length(const char *value, size_t length) {
+  size_t completed = drive_relative(value, length) ? length + 2 : length;
+  return completed <= kMaxPathLength ? completed : 0;
+}
+
+// Writes the completed path of `completed` bytes (completed_length) and
+// its terminator at `path`.
+void write_completed(const char *value, size_t length, char drive, size_t completed, char *path) {
+  if (completed && drive_relative(value, length)) {
+    path[0] = drive;
+    path[1] = ':';
+    path += 2;
+  }
+  if (completed) memcpy(path, value, length);
+  path[completed ? length : 0] = 0;
+}
+
 // The value completed with the boot drive `drive` ('C') into
 // `path`; false (path empty) when it does not fit.
 bool complete_path(const char *value, char drive, char path[kRegistrationPathSize]) {
-  path[0] = 0;
   size_t length = strlen(value);
-  if (value[0] == '\\') {
-    if (length + 2 > kMaxPathLength) return false;
-    path[0] = drive;
-    path[1] = ':';
-    memcpy(path + 2, value, length + 1);
-    return true;
-  }
-  if (length > kMaxPathLength) return false;
-  memcpy(path, value, length + 1);
-  return true;
+  size_t completed = completed_length(value, length);
+  write_completed(value, length, drive, completed, path);
+  return completed > 0;
 }
 
 char boot_drive_letter() { return (char)(FcPlatform()->boot_drive() + 64); }
 
-FcRegistrationStatus status_of_listing(uint32_t error) {
+// Why a scan of the registration could not be read.
+FcRegistrationStatus status_of_scan(uint32_t error) {
   switch (error) {
-    case 0:
-      return kRegistrationRead;
-    case kErrorBufferTooSmall:
-      return kRegistrationCut;
     case kErrorStoreBusy:
       return kRegistrationBusy;
     case kErrorStoreForeign:
@@ -68,76 +92,73 @@ FcRegistrationStatus status_of_store(FcStoreStatus status) {
   }
 }
 
-// Room for `count` fonts and `text` bytes of keys and values; false (the
-// list left empty) without memory.
-bool list_reserve(FcRegistrationList *list, size_t count, size_t text) {
-  list->fonts = (FcRegisteredFont *)FcAllocZero(count ? count : 1, sizeof(FcRegisteredFont));
-  list->text = (char *)FcAlloc(text);
-  if (list->fonts && list->text) return true;
-  FcFree(list->fonts);
-  FcFree(list->text);
-  list->fonts = nullptr;
-  list->text = nullptr;
-  return false;
+// A list being filled: the room its font array has, the drive that
+// completes its paths, and whether memory ran out.
+struct ListBuilder {
+  FcRegistrationList *list;
+  size_t room;
+  char drive;
+  bool out_of_memory;
+};
+
+// `size` bytes at the end of the list's newest text block, starting a
+// block when they do not fit; null without memory.
+char *text_room(FcRegistrationList *list, size_t size) {
+  FcRegistrationText *block = list->text;
+  if (!block || block->size - block->used < size) {
+    size_t grown = block ? block->size * 2 : kFirstTextBlock;
+    if (grown > kLargestTextBlock) grown = kLargestTextBlock;
+    if (grown < size) grown = size;
+    if (grown > SIZE_MAX - sizeof *block) return nullptr;
+    block = (FcRegistrationText *)FcAlloc(sizeof *block + grown);
+    if (!block) return nullptr;
+    *block = {list->text, grown, 0};
+    list->text = block;
+  }
+  char *at = (char *)(block + 1) + block->used;
+  block->used += size;
+  return at;
 }
 
-// Appends a font whose key and value fit the room reserved; `used` is
-// the text taken so far.
-void list_append(FcRegistrationList *list, size_t *used, const char *key, size_t key_length,
-                 const char *value, size_t value_length, char drive) {
+char *copy_string(char *at, const char *s, size_t length) {
+  memcpy(at, s, length);
+  at[length] = 0;
+  return at + length + 1;
+}
+
+// Appends a font: its key, its value (`value_length` bytes, no NUL among
+// them) and its completed path, each terminated, in the list's text.
+// False, the list unchanged, without memory.
+bool append_font(ListBuilder *builder, const char *key, size_t key_length, const char *value,
+                 size_t value_length) {
+  FcRegistrationList *list = builder->list;
+  if (list->count == builder->room) {
+    size_t room = builder->room ? builder->room * 2 : kFirstFontRoom;
+    void *grown = FcReallocArray(list->fonts, room, sizeof *list->fonts);
+    if (!grown) return false;
+    list->fonts = (FcRegisteredFont *)grown;
+    builder->room = room;
+  }
+  size_t path_length = completed_length(value, value_length);
+  char *at = text_room(list, key_length + value_length + path_length + 3);
+  if (!at) return false;
   FcRegisteredFont &font = list->fonts[list->count++];
-  char *at = list->text + *used;
-  memcpy(at, key, key_length);
-  at[key_length] = 0;
   font.key = at;
-  at += key_length + 1;
-  memcpy(at, value, value_length);
-  at[value_length] = 0;
+  at = copy_string(at, key, key_length);
   font.value = at;
-  *used += key_length + value_length + 2;
-  complete_path(font.value, drive, font.path);
-}
-
-// Room for `more` bytes after `used` in the listing buffer, which then
-// holds the values after the keys; growth doubles.
-bool text_room(FcKeyList *text, size_t used, size_t more) {
-  if (text->size - used >= more) return true;
-  size_t size = text->size * 2;
-  while (size - used < more) size *= 2;
-  char *grown = (char *)FcRealloc(text->buffer, size);
-  if (!grown) return false;
-  text->buffer = grown;
-  text->size = size;
+  at = copy_string(at, value, value_length);
+  font.path = at;
+  write_completed(value, value_length, builder->drive, path_length, at);
   return true;
 }
 
-enum Appended { kValueAppended, kKeyVanished, kNoRoom };
-
-// Appends the value of the key at `key_at` in the text (up to the value's
-// first NUL) at *used.  One string query reads a value that fits a path;
-// only a longer one is read again in full.
-Appended append_value(FcKeyList *text, size_t *used, size_t key_at) {
-  const FcPlatformOps *ops = FcPlatform();
-  char value[kRegistrationPathSize + 2];
-  size_t written = ops->query_string(kUserProfile, kRegistrationApplication,
-                                     text->buffer + key_at, "", value, sizeof value);
-  size_t length = strnlen(value, sizeof value - 1);
-  if (written < sizeof value) {
-    if (!text_room(text, *used, length + 1)) return kNoRoom;
-    memcpy(text->buffer + *used, value, length);
-  } else {
-    size_t size = 0;
-    ops->query_data(kUserProfile, kRegistrationApplication, text->buffer + key_at, nullptr,
-                    &size);
-    if (!text_room(text, *used, size + 1)) return kNoRoom;
-    if (!ops->query_data(kUserProfile, kRegistrationApplication, text->buffer + key_at,
-                         text->buffer + *used, &size))
-      return kKeyVanished;
-    length = strnlen(text->buffer + *used, size);
-  }
-  text->buffer[*used + length] = 0;
-  *used += length + 1;
-  return kValueAppended;
+// One row of the registration's scan; the scan ends when memory runs out.
+bool take_row(void *context, const char *key, size_t key_length, const void *data, size_t size) {
+  ListBuilder *builder = (ListBuilder *)context;
+  const char *value = (const char *)data;
+  if (append_font(builder, key, key_length, value, size ? strnlen(value, size) : 0)) return true;
+  builder->out_of_memory = true;
+  return false;
 }
 
 // The stored value of a row, up to its first NUL.
@@ -306,40 +327,27 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
     return kStoreFailed;
   }
   char drive = boot_drive_letter();
-  // Two walks: the first finds the matches and the text they need, the
-  // second deletes and lists them.
   size_t longest = 0;
   for (uint32_t i = 0; i < rows->entry_count; i++)
     if (rows->entries[i].data_length > longest) longest = rows->entries[i].data_length;
-  unsigned char *hit = (unsigned char *)FcAllocZero(rows->entry_count ? rows->entry_count : 1, 1);
   char *value = (char *)FcAlloc(longest + 1);
-  size_t hits = 0, text = 0;
-  FcStoreStatus status = hit && value ? kStoreOk : kStoreFailed;
+  FcStoreStatus status = value ? kStoreOk : kStoreFailed;
+  ListBuilder builder = {removed, 0, drive, false};
   char path[kRegistrationPathSize];
   for (uint32_t i = 0; status == kStoreOk && i < rows->entry_count; i++) {
     const FcStoreEntry *e = &rows->entries[i];
+    const char *key = FcStoreEntryKey(rows, e);
     size_t length = row_value_length(rows, e);
     memcpy(value, FcStoreEntryData(rows, e), length);
     value[length] = 0;
     complete_path(value, drive, path);
-    if (matches(items, count, &by_item, FcStoreEntryKey(rows, e), value, path)) {
-      hit[i] = 1;
-      hits++;
-      text += e->key_length + length + 2;
-    }
+    if (!matches(items, count, &by_item, key, value, path)) continue;
+    status = FcStoreFileDeleteKey(db, kRegistrationApplication, key);
+    if (status == kStoreOk && !append_font(&builder, key, e->key_length, value, length))
+      status = kStoreFailed;
   }
   FcFree(value);
   FcStoreTableFree(&by_item);
-  if (status == kStoreOk && !list_reserve(removed, hits, text)) status = kStoreFailed;
-  size_t used = 0;
-  for (uint32_t i = 0; status == kStoreOk && i < rows->entry_count; i++) {
-    if (!hit[i]) continue;
-    const FcStoreEntry *e = &rows->entries[i];
-    status = FcStoreFileDeleteKey(db, kRegistrationApplication, FcStoreEntryKey(rows, e));
-    list_append(removed, &used, FcStoreEntryKey(rows, e), e->key_length,
-                (const char *)FcStoreEntryData(rows, e), row_value_length(rows, e), drive);
-  }
-  FcFree(hit);
   return status;
 }
 
@@ -375,48 +383,24 @@ FcStoreStatus remove_all(sqlite3 *db, FcRegistrationRemove *items, size_t count,
 
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
   memset(list, 0, sizeof *list);
-  char drive = boot_drive_letter();
-  FcKeyList text = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  if (!text.buffer) return list->status = kRegistrationNoMemory;
-  list->status = status_of_listing(FcKeyListFill(&text, kUserProfile, kRegistrationApplication));
-  size_t count = 0, offset = 0;
-  while (FcKeyListNext(&text, &offset)) count++;
-  list->text = text.buffer;
-  list->fonts = (FcRegisteredFont *)FcAllocZero(count ? count : 1, sizeof(FcRegisteredFont));
-  if (!list->fonts) {
-    if (list->status == kRegistrationRead) list->status = kRegistrationCut;
-    return list->status;
+  ListBuilder builder = {list, 0, boot_drive_letter(), false};
+  uint32_t error =
+      FcPlatform()->scan_data(kUserProfile, kRegistrationApplication, take_row, &builder);
+  if (error) {
+    // What a scan that failed gave is not the registration.
+    FcRegistrationListFree(list);
+    return list->status = status_of_scan(error);
   }
-  // The values go after the listing, in the same buffer, which may move:
-  // offsets are kept in each font's path field until the text is whole.
-  size_t used = offset + 1;
-  offset = 0;
-  for (size_t i = 0; i < count; i++) {
-    const char *key = FcKeyListNext(&text, &offset);
-    size_t at[2] = {(size_t)(key - text.buffer), used};
-    Appended appended = append_value(&text, &used, at[0]);
-    if (appended == kNoRoom) {
-      list->status = kRegistrationCut;
-      break;
-    }
-    // A key removed since the listing is simply not registered.
-    if (appended == kValueAppended) memcpy(list->fonts[list->count++].path, at, sizeof at);
-  }
-  list->text = text.buffer;
-  for (size_t i = 0; i < list->count; i++) {
-    FcRegisteredFont &font = list->fonts[i];
-    size_t at[2];
-    memcpy(at, font.path, sizeof at);
-    font.key = text.buffer + at[0];
-    font.value = text.buffer + at[1];
-    complete_path(font.value, drive, font.path);
-  }
-  return list->status;
+  if (!builder.out_of_memory) return list->status = kRegistrationRead;
+  return list->status = list->count ? kRegistrationCut : kRegistrationNoMemory;
 }
 
 void FcRegistrationListFree(FcRegistrationList *list) {
   FcFree(list->fonts);
-  FcFree(list->text);
+  while (FcRegistrationText *block = list->text) {
+    list->text = block->earlier;
+    FcFree(block);
+  }
   memset(list, 0, sizeof *list);
 }
 

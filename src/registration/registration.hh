@@ -35,11 +35,16 @@ enum FcRegistrationStatus {
 // One registered font.  `path` is the value completed with the boot drive
 // when it begins with a backslash; it is empty when the completed path
 // would not fit in kRegistrationPathSize (cutting could name another file).
+// The path is a copy of its own, so the load may rewrite it in place
+// without changing `value`.
 struct FcRegisteredFont {
   const char *key;
   const char *value;  // as stored, up to its first NUL
-  char path[kRegistrationPathSize];
+  char *path;
 };
+
+// The blocks holding a list's keys, values and paths (registration.cc).
+struct FcRegistrationText;
 
 // The registration as read by one call, in the profile's key order.
 // Ownership: the list owns its array and strings (allocation module);
@@ -47,13 +52,13 @@ struct FcRegisteredFont {
 struct FcRegistrationList {
   FcRegisteredFont *fonts;
   size_t count;
-  char *text;  // the keys and values that `fonts` points into
+  FcRegistrationText *text;  // what `fonts` points into
   FcRegistrationStatus status;
 };
 
 // Internal: lists every (key, value, path) of the registration in one
-// pass.  The list is valid (possibly empty) whatever the status; release
-// it with FcRegistrationListFree.
+// scan of the profile.  The list is valid (possibly empty) whatever the
+// status; release it with FcRegistrationListFree.
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
 void FcRegistrationListFree(FcRegistrationList *list);
 
