@@ -1,7 +1,9 @@
 // The font registration as the tool edits it and a load reads it.
 //   registration_bench [--benchmark_filter=...]
 // AddBatch registers N new fonts in one transaction (what `fonts add` on
-// a large font tree does); Read lists a registration of N fonts.
+// a large font tree does); Read lists a registration of N fonts, from the
+// profile's copy in memory or from its file.
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <string>
@@ -43,15 +45,51 @@ void BM_AddBatch(benchmark::State &state) {
 }
 BENCHMARK(BM_AddBatch)->Arg(1000)->Arg(9260)->Unit(benchmark::kMillisecond);
 
-void BM_Read(benchmark::State &state) {
-  std::vector<std::string> paths = Paths((int)state.range(0));
+// A registration of `count` fonts in a fresh user profile; its directory.
+std::string Registered(int count) {
+  std::vector<std::string> paths = Paths(count);
   std::string dir = vmtest::MakeTempDir("bench-registration");
   setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
   std::vector<FcRegistrationAdd> items;
   for (const std::string &p : paths) items.push_back({"Family", p.c_str(), {}, kAddRefused});
-  if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead)
-    state.SkipWithError("add failed");
+  if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead) return "";
+  return dir;
+}
+
+// Heap bytes in use now (glibc's count, mapped blocks included).
+double HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return (double)(m.uordblks + m.hblkhd);
+}
+
+// Reads from the profile's copy in memory, as a load right after another
+// does; list_bytes is what one list holds, per font.
+void BM_Read(benchmark::State &state) {
+  std::string dir = Registered((int)state.range(0));
+  if (dir.empty()) state.SkipWithError("add failed");
+  double held = 0;
   for (auto _ : state) {
+    double before = HeapInUse();
+    FcRegistrationList list;
+    if (FcRegistrationRead(&list) != kRegistrationRead) state.SkipWithError("read failed");
+    held = HeapInUse() - before;
+    FcRegistrationListFree(&list);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["list_bytes_per_font"] = held / (double)state.range(0);
+  FcUserProfileRelease();
+  vmtest::RemoveTree(dir);
+}
+BENCHMARK(BM_Read)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Reads the profile's file afresh, as the first load of a process does.
+void BM_ReadFromFile(benchmark::State &state) {
+  std::string dir = Registered((int)state.range(0));
+  if (dir.empty()) state.SkipWithError("add failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    FcUserProfileRelease();
+    state.ResumeTiming();
     FcRegistrationList list;
     if (FcRegistrationRead(&list) != kRegistrationRead) state.SkipWithError("read failed");
     FcRegistrationListFree(&list);
@@ -60,7 +98,7 @@ void BM_Read(benchmark::State &state) {
   FcUserProfileRelease();
   vmtest::RemoveTree(dir);
 }
-BENCHMARK(BM_Read)->Arg(1000)->Arg(9260)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFromFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
