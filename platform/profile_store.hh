@@ -1,13 +1,17 @@
 // Store files opened by name (the cache profile): a small table of open
-// stores whose handles are 1, 2, ...  Each store is read once at open into
-// its FcStoreTable; writes go to the table and are committed to the file
-// in one transaction at close.
+// stores whose handles are 1, 2, ...  Opening checks the file but reads no
+// row.  A scan before any write streams the rows straight from the file;
+// anything else reads them once, on first need, into the store's
+// FcStoreTable.  Writes go to that table (before the read, as a write log
+// that the read replays onto the rows) and are committed to the file in
+// one transaction at close.
 //
 // Not synchronised: one caller at a time, as the core guarantees.
 #ifndef VORMASK_PROFILE_STORE_HH
 #define VORMASK_PROFILE_STORE_HH
 
 #include "platform/platform.hh"
+#include "platform/store_file.hh"
 #include "platform/store_table.hh"
 
 enum : int { kMaxOpenStores = 16 };
@@ -16,9 +20,24 @@ enum : int { kMaxOpenStores = 16 };
 // be opened or is not a store (the file is then left as it was).
 FcProfile FcStoreOpen(const char *name);
 // Internal: commits the writes since open (dropped when the file's lock
-// cannot be had in time) and releases the handle.
+// cannot be had in time, or its rows could not be read) and releases the
+// handle.
 void FcStoreClose(FcProfile profile);
-// Internal: the table of an open store, or null for any other handle.
-FcStoreTable *FcStoreTableOf(FcProfile profile);
+// Internal: *table becomes the store's rows with the writes since open,
+// read now unless they were.  Returns kStoreOk; kStoreBusy when the read
+// waited out its lock bound (the store then reads as empty: *table holds
+// only the writes, and the close does not wait again); kStoreForeign or
+// kStoreFailed when the rows could not be read (*table null; from then on
+// writes are refused and nothing is committed), as for any handle not open.
+FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **table);
+// Internal: gives `row` every key of `app` as FcStoreTableScan gives the
+// rows FcStoreRows reads, and returns what FcStoreRows would; straight
+// from the file while nothing was read or written since open.  What `row`
+// was given is to be dropped unless it returns kStoreOk.
+FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row, void *context);
+// Internal: writes (data non-null) or deletes the key.  False without
+// memory, or when the store's rows could not be read.
+bool FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
+                  size_t size);
 
 #endif

@@ -33,6 +33,19 @@ constexpr char kExistsEither[] = "SELECT 1 FROM profile WHERE " VM_EITHER_NAMES;
 constexpr char kSelectApplication[] =
     "SELECT application, key, data FROM profile WHERE application IN (?1, CAST(?1 AS BLOB)) "
     "ORDER BY rowid";
+// BLOBs sort after all TEXT, so two index seeks tell whether any name the
+// rows of ?1 could share with another row is stored as a BLOB.
+constexpr char kBlobNames[] =
+    "SELECT EXISTS(SELECT 1 FROM profile WHERE application >= x'') OR "
+    "EXISTS(SELECT 1 FROM profile WHERE application = ?1 AND key >= x'')";
+
+// Reads page by page through a small cache: a scan touches each page once,
+// and reusing a few pages is faster than faulting in a large cache.  A
+// write transaction takes SQLite's usual cache again, so that a large
+// commit stays in memory until it commits instead of spilling to the file
+// and taking its exclusive lock early.
+constexpr char kReadCache[] = "PRAGMA cache_size = -64";
+constexpr char kWriteCache[] = "PRAGMA cache_size = -2000";
 
 FcStoreStatus status_of_error(int rc) {
   rc &= 0xFF;
@@ -173,9 +186,14 @@ int apply_one(sqlite3_stmt *stmt, const char *app, size_t app_length, const char
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// The cache size is set once the schema is known (a pragma that needs it
+// would otherwise wait for the lock on its own): here under the write
+// lock, and after the schema check for reading.
 FcStoreStatus begin_immediate(sqlite3 *db) {
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+  if (rc != SQLITE_OK) return status_of_error(rc);
+  sqlite3_exec(db, kWriteCache, nullptr, nullptr, nullptr);
+  return kStoreOk;
 }
 
 // Inside an open write transaction: the schema is ours, or made ours.
@@ -208,6 +226,42 @@ FcStoreStatus read_rows(sqlite3_stmt *stmt, FcStoreTable *table) {
       return kStoreFailed;
   }
   return rc == SQLITE_DONE ? kStoreOk : status_of_error(rc);
+}
+
+// Gives `row` the rows of `app` straight from the file, with the filter
+// of read_rows; valid only while no name of `app` is a BLOB (see
+// kBlobNames), since only a table merges a TEXT and a BLOB row of one key.
+FcStoreStatus stream_rows(sqlite3 *db, const char *app, FcRowVisitor row, void *context) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
+  size_t app_length = strlen(app);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    const void *name = sqlite3_column_blob(stmt, 0);
+    if (!name || (size_t)sqlite3_column_bytes(stmt, 0) != app_length ||
+        memcmp(name, app, app_length) != 0)
+      continue;
+    const char *key = (const char *)sqlite3_column_text(stmt, 1);
+    size_t key_length = (size_t)sqlite3_column_bytes(stmt, 1);
+    if (!key || key_length == 0 || memchr(key, 0, key_length)) continue;
+    const void *data = sqlite3_column_blob(stmt, 2);
+    size_t size = (size_t)sqlite3_column_bytes(stmt, 2);
+    if (!row(context, key, key_length, data ? data : "", size)) rc = SQLITE_DONE;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? kStoreOk : status_of_error(rc);
+}
+
+// The same rows through a table of the application's rows, which merges
+// a key stored both ways as the table of every row does.
+FcStoreStatus scan_through_table(sqlite3 *db, const char *app, FcRowVisitor row,
+                                 void *context) {
+  FcStoreTable table;
+  FcStoreTableInit(&table);
+  FcStoreStatus status = FcStoreFileReadApplication(db, app, &table);
+  if (status == kStoreOk) FcStoreTableScan(&table, app, row, context);
+  FcStoreTableFree(&table);
+  return status;
 }
 
 // The fixed header of a SQLite file: its magic, and the user version and
@@ -336,6 +390,7 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
     empty = false;
   }
   *has_table = status == kStoreOk && !empty;
+  if (*has_table) sqlite3_exec(db, kReadCache, nullptr, nullptr, nullptr);
   return status;
 }
 
@@ -364,6 +419,35 @@ FcStoreStatus FcStoreFileReadApplication(sqlite3 *db, const char *app, FcStoreTa
   if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, app, -1, SQLITE_STATIC);
   FcStoreStatus status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
   sqlite3_finalize(stmt);
+  return status;
+}
+
+FcStoreStatus FcStoreFileBlobNames(sqlite3 *db, const char *app, bool *found) {
+  *found = false;
+  long long any = 0;
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, kBlobNames, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, app, -1, SQLITE_STATIC);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    any = sqlite3_column_int64(stmt, 0);
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  *found = any != 0;
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+FcStoreStatus FcStoreFileScan(sqlite3 *db, const char *app, FcRowVisitor row, void *context) {
+  // One read transaction, so that the check and the rows see one state of
+  // the file.
+  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of_error(rc);
+  bool blobs = false;
+  FcStoreStatus status = FcStoreFileBlobNames(db, app, &blobs);
+  if (status == kStoreOk)
+    status = blobs ? scan_through_table(db, app, row, context)
+                   : stream_rows(db, app, row, context);
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return status;
 }
 

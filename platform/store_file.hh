@@ -49,6 +49,16 @@ FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table);
 // table.
 FcStoreStatus FcStoreFileReadApplication(sqlite3 *db, const char *app, FcStoreTable *table);
 
+// Internal: gives `row` every key of `app` with its value, as the table
+// of FcStoreFileRead scans them (FcStoreTableScan), in one read
+// transaction: straight from the file, without copies, unless some name
+// that could merge two rows is stored as a BLOB.  When it returns anything
+// but kStoreOk, what `row` was given is to be dropped.
+FcStoreStatus FcStoreFileScan(sqlite3 *db, const char *app, FcRowVisitor row, void *context);
+// Internal: *found tells whether the file stores some application name,
+// or a key of `app`, as a BLOB: rows that TEXT names do not reach.
+FcStoreStatus FcStoreFileBlobNames(sqlite3 *db, const char *app, bool *found);
+
 // A write transaction for edits that must see the rows as they are when
 // they commit: FcStoreFileBeginWrite, then inserts, deletes and reads, then
 // FcStoreFileEndWrite on every path once the begin succeeded.

@@ -212,13 +212,32 @@ bool FcStoreTablePut(FcStoreTable *t, const char *app, size_t app_length, const 
   return true;
 }
 
-void FcStoreTableDelete(FcStoreTable *t, const char *app, const char *key) {
+bool FcStoreTableDelete(FcStoreTable *t, const char *app, const char *key, bool log_absent) {
   FcStoreEntry *e = (FcStoreEntry *)find_entry(t, app, key);
-  if (!e) return;
+  if (!e && !log_absent) return true;
+  if (!e) {
+    if (!FcStoreTablePut(t, app, strlen(app), key, strlen(key), "", 0, true)) return false;
+    e = &t->entries[t->entry_count - 1];
+  }
   // The slot keeps pointing at the dead entry; lookups skip it.
   e->live = 0;
   e->dirty = 1;
   t->dirty = true;
+  return true;
+}
+
+bool FcStoreTableReplay(FcStoreTable *t, const FcStoreTable *log) {
+  for (uint32_t i = 0; i < log->entry_count; i++) {
+    const FcStoreEntry &e = log->entries[i];
+    const char *app = FcStoreAppName(log, e.app);
+    const char *key = FcStoreEntryKey(log, &e);
+    bool done = e.live ? FcStoreTablePut(t, app, log->apps[e.app].name_length, key,
+                                         e.key_length, FcStoreEntryData(log, &e),
+                                         e.data_length, true)
+                       : FcStoreTableDelete(t, app, key, false);
+    if (!done) return false;
+  }
+  return true;
 }
 
 const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,

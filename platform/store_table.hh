@@ -73,8 +73,17 @@ bool FcStoreTableReserve(FcStoreTable *table, size_t bytes);
 bool FcStoreTablePut(FcStoreTable *table, const char *app, size_t app_length,
                      const char *key, size_t key_length, const void *data,
                      size_t data_length, bool dirty, uint8_t blob_names = 0);
-// Internal: deletes the key when present (logged as dirty).
-void FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key);
+// Internal: deletes the key when present (logged as dirty); with
+// `log_absent` (a write log kept before the rows are read), an absent key's
+// deletion is logged too.  False without memory, and then the table is
+// unchanged.
+bool FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key,
+                        bool log_absent = false);
+// Internal: applies a write log (a table of dirty entries, each holding the
+// last write of its key, in the order the keys were first written) to
+// the rows read later, so that the table ends as if the rows had been read
+// before the writes.  False without memory.
+bool FcStoreTableReplay(FcStoreTable *table, const FcStoreTable *log);
 // Internal: the live entry of the key, or null.
 const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,
                                      const char *key);

@@ -15,23 +15,22 @@ namespace {
 
 uint32_t last_profile_error;  // of the last profile call
 
+// Records why a store could not be read.
+void report(FcStoreStatus status) {
+  if (status == kStoreForeign) last_profile_error = kErrorStoreForeign;
+  if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
+  if (status == kStoreFailed) last_profile_error = kErrorStoreUnreadable;
+}
+
 // A listing checks the user profile's file again; a keyed query, asked
 // once per registered font right after a listing, answers from the copy
 // that listing checked, without a system call.
 // A store that cannot be read answers as empty; last_profile_error
 // tells a listing why.
 const FcStoreTable *table_of(FcProfile profile, bool listing) {
-  if (profile == kUserProfile) {
-    const FcStoreTable *view = nullptr;
-    FcStoreStatus status = FcUserProfileLoad(&view, listing);
-    if (status == kStoreForeign) last_profile_error = kErrorStoreForeign;
-    if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
-    if (status == kStoreFailed) last_profile_error = kErrorStoreUnreadable;
-    return view;
-  }
-  const FcStoreTable *table = FcStoreTableOf(profile);
-  if (!table) last_profile_error = kErrorStoreUnreadable;
-  return table;
+  const FcStoreTable *view = nullptr;
+  report(profile == kUserProfile ? FcUserProfileLoad(&view, listing) : FcStoreRows(profile, &view));
+  return view;
 }
 
 size_t query_string(FcProfile profile, const char *app, const char *key,
@@ -40,7 +39,7 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
   if (!buffer || size == 0) return 0;
   const FcStoreTable *table = app ? table_of(profile, !key) : nullptr;
   if (!key) {
-    if (!table) {
+    if (!table || last_profile_error) {
       buffer[0] = 0;
       return 1;
     }
@@ -60,7 +59,7 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
 size_t key_list_size(FcProfile profile, const char *app) {
   last_profile_error = 0;
   const FcStoreTable *table = app ? table_of(profile, true) : nullptr;
-  return table ? FcStoreTableListSize(table, app) : 1;
+  return table && !last_profile_error ? FcStoreTableListSize(table, app) : 1;
 }
 
 // With a null buffer, *size becomes the value's size.  A value larger
@@ -83,9 +82,9 @@ int query_data(FcProfile profile, const char *app, const char *key, void *buffer
 
 uint32_t scan_data(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
   last_profile_error = 0;
-  const FcStoreTable *table = app && row ? table_of(profile, true) : nullptr;
-  if (!table) return last_profile_error ? last_profile_error : kErrorStoreUnreadable;
-  if (last_profile_error == 0) FcStoreTableScan(table, app, row, context);
+  if (!app || !row) return last_profile_error = kErrorStoreUnreadable;
+  report(profile == kUserProfile ? FcUserProfileScan(app, row, context)
+                                 : FcStoreScan(profile, app, row, context));
   return last_profile_error;
 }
 
@@ -100,13 +99,7 @@ int write_data(FcProfile profile, const char *app, const char *key, const void *
     if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
     return status == kStoreOk;
   }
-  FcStoreTable *table = FcStoreTableOf(profile);
-  if (!table) return 0;
-  if (!data) {
-    FcStoreTableDelete(table, app, key);
-    return 1;
-  }
-  return FcStoreTablePut(table, app, strlen(app), key, strlen(key), data, size, true);
+  return FcStoreWrite(profile, app, key, data, size);
 }
 
 uint32_t last_error() { return last_profile_error; }

@@ -151,6 +151,15 @@ bool make_parents(const char *path) {
   return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
+// Connects to the file at `path` for reading: kStoreOk when it is a store,
+// *has_table telling whether it holds the profile table yet.  *db is to
+// be closed whatever the outcome.
+FcStoreStatus connect_for_reading(const char *path, sqlite3 **db, bool *has_table) {
+  *has_table = false;
+  FcStoreStatus status = FcStoreFileConnect(path, 0, db);
+  return status == kStoreOk ? FcStoreFileEnsure(*db, false, has_table) : status;
+}
+
 // Reads the file at `path` (whose status is `seen`) into the cache.
 FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
   drop_cache();
@@ -167,15 +176,9 @@ FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
     return kStoreFailed;
   }
   sqlite3 *db = nullptr;
-  FcStoreStatus status = FcStoreFileConnect(path, 0, &db);
-  if (status != kStoreOk) {
-    drop_cache();
-    return status;
-  }
   bool has_table = false;
-  status = FcStoreFileEnsure(db, false, &has_table);
-  if (status == kStoreOk && has_table)
-    status = FcStoreFileRead(db, &cache.table);
+  FcStoreStatus status = connect_for_reading(path, &db, &has_table);
+  if (status == kStoreOk && has_table) status = FcStoreFileRead(db, &cache.table);
   sqlite3_close(db);
   if (status != kStoreOk) {
     drop_cache();
@@ -218,6 +221,32 @@ void follow_own_write(const char *path, const char *app, const char *key, const 
   cache.settled = false;
 }
 
+// The status of the user profile's file at `path`: kStoreOk, with
+// *present false when there is none; kStoreForeign when it is not a file.
+// The copy is dropped unless a file is there.
+FcStoreStatus locate(const char *path, struct stat *st, bool *present) {
+  *present = false;
+  if (stat(path, st) != 0) {
+    int error = errno;
+    drop_cache();
+    return error == ENOENT || error == ENOTDIR ? kStoreOk : kStoreFailed;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    drop_cache();
+    return kStoreForeign;
+  }
+  *present = true;
+  return kStoreOk;
+}
+
+// Whether the copy shows the file at `path`, whose status is `st`.
+bool copy_shows(const char *path, const struct stat &st) {
+  if (!cache.loaded || strcmp(cache.path, path) != 0) return false;
+  Signature at_path;
+  fill_status(st, &at_path);
+  return same_file(at_path, cache.signature) && held_unchanged();
+}
+
 }  // namespace
 
 bool FcUserProfilePath(char *buffer, size_t size) {
@@ -254,24 +283,37 @@ FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path) {
     return kStoreOk;
   }
   struct stat st;
-  if (stat(path, &st) != 0) {
-    int error = errno;
-    drop_cache();
-    return error == ENOENT || error == ENOTDIR ? kStoreOk : kStoreFailed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    drop_cache();
-    return kStoreForeign;
-  }
-  Signature at_path;
-  fill_status(st, &at_path);
-  FcStoreStatus status = kStoreOk;
-  if (!same_path || !same_file(at_path, cache.signature) || !held_unchanged())
-    status = read_into_cache(path, st);
+  bool present = false;
+  FcStoreStatus status = locate(path, &st, &present);
+  if (status != kStoreOk || !present) return status;
+  if (!copy_shows(path, st)) status = read_into_cache(path, st);
   if (status != kStoreOk) return status;
   cache.checked_at = monotonic_now();
   *view = &cache.table;
   return kStoreOk;
+}
+
+FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context) {
+  char path[kPathSize];
+  if (!FcUserProfilePath(path, sizeof path)) return kStoreFailed;
+  struct stat st;
+  bool present = false;
+  FcStoreStatus status = locate(path, &st, &present);
+  if (status != kStoreOk || !present) return status;
+  // A copy known to be current is scanned as it is; an outdated one is
+  // of no more use.
+  if (copy_shows(path, st)) {
+    cache.checked_at = monotonic_now();
+    FcStoreTableScan(&cache.table, app, row, context);
+    return kStoreOk;
+  }
+  drop_cache();
+  sqlite3 *db = nullptr;
+  bool has_table = false;
+  status = connect_for_reading(path, &db, &has_table);
+  if (status == kStoreOk && has_table) status = FcStoreFileScan(db, app, row, context);
+  sqlite3_close(db);
+  return status;
 }
 
 void FcUserProfileRelease() { drop_cache(); }

@@ -26,6 +26,12 @@ bool FcUserProfilePath(char *buffer, size_t size);
 // used as it is, and an older one is checked through its open descriptor
 // only; changes are then seen at the next check with `recheck_path`.
 FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
+// Internal: gives `row` every key of `app` as a listing through *view
+// holds them, with its value, in one pass over the file and without
+// keeping a copy (a copy that FcUserProfileLoad keeps is scanned instead
+// when it is known to be current).  Returns what FcUserProfileLoad would;
+// unless kStoreOk, what `row` was given is to be dropped.
+FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context);
 // Internal: releases the in-memory copy, which is otherwise kept for the
 // life of the process (and read again when the file changes).
 void FcUserProfileRelease();

@@ -215,6 +215,74 @@ TEST_P(PlatformContract, ScansGiveWhatAListingAndDataQueriesGive) {
   EXPECT_EQ(none.rows, (Rows{{"Font", "/f.ttf"}}));
 }
 
+// Whatever a store holds and was told before a scan, the scan and the
+// queries after it give the same, and reopening gives it again.
+TEST_P(PlatformContract, ScansSeeEveryWriteMadeSinceOpen) {
+  for (const char *k : {"a", "b", "c", "d"}) ASSERT_TRUE(Put(store_, kApp, k, k));
+  ASSERT_TRUE(Put(store_, "Other", "a", "other"));
+  ops_->close_profile(store_);
+  std::string name = home_.path("store.ini");
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> writes;  // null value: delete
+    Rows rows;
+  } cases[] = {
+      {"nothing written", {}, {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}},
+      {"deletes of keys the store holds but was not asked for",
+       {{"b", nullptr}, {"d", nullptr}},
+       {{"a", "a"}, {"c", "c"}}},
+      {"a delete of a key it never held", {{"zz", nullptr}}, {{"a", "a"}, {"c", "c"}}},
+      {"rewrites keep their place, a key deleted and written again moves last",
+       {{"new", "1"}, {"c", "C"}, {"a", nullptr}, {"a", "A"}, {"new", "2"}},
+       {{"c", "C"}, {"new", "2"}, {"a", "A"}}},
+      {"written, deleted, written again", {{"x", "1"}, {"x", nullptr}, {"y", "y"}, {"x", "3"}},
+       {{"c", "C"}, {"new", "2"}, {"a", "A"}, {"y", "y"}, {"x", "3"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    store_ = ops_->open_profile(name.c_str());
+    ASSERT_GT(store_, 0);
+    for (const auto &w : c.writes)
+      ASSERT_EQ(w.second ? Put(store_, kApp, w.first, w.second)
+                         : ops_->write_data(store_, kApp, w.first, nullptr, 0) == 1,
+                true);
+    ScanSink sink;
+    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), 0u);
+    EXPECT_EQ(sink.rows, c.rows);
+    ops_->close_profile(store_);
+    store_ = ops_->open_profile(name.c_str());
+    ScanSink reopened;
+    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &reopened), 0u);
+    EXPECT_EQ(reopened.rows, c.rows) << "after reopening";
+    ScanSink other;
+    EXPECT_EQ(ops_->scan_data(store_, "Other", Collect, &other), 0u);
+    EXPECT_EQ(other.rows, (Rows{{"a", "other"}}));
+    ops_->close_profile(store_);
+  }
+  store_ = ops_->open_profile(name.c_str());
+}
+
+// A scan leaves the store as it was for the queries and writes after it.
+TEST_P(PlatformContract, QueriesAndWritesAfterAScanSeeTheWholeStore) {
+  for (const char *k : {"a", "b"}) ASSERT_TRUE(Put(store_, kApp, k, k));
+  ops_->close_profile(store_);
+  store_ = ops_->open_profile(home_.path("store.ini").c_str());
+  ScanSink first;
+  first.stop_after = 1;
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), 0u);
+  EXPECT_EQ(first.rows, (Rows{{"a", "a"}}));
+  EXPECT_EQ(List(store_, kApp, 16), std::string("a\0b\0\0", 5));
+  char value[4] = {};
+  size_t size = sizeof value;
+  EXPECT_EQ(ops_->query_data(store_, kApp, "b", value, &size), 1);
+  EXPECT_EQ(std::string(value, size), "b");
+  ASSERT_TRUE(Put(store_, kApp, "c", "c"));
+  ASSERT_EQ(ops_->write_data(store_, kApp, "a", nullptr, 0), 1);
+  ScanSink after;
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &after), 0u);
+  EXPECT_EQ(after.rows, (Rows{{"b", "b"}, {"c", "c"}}));
+}
+
 TEST_P(PlatformContract, StoresWithoutANameAreNeverOpened) {
   EXPECT_EQ(ops_->open_profile(""), kProfileNone);
   EXPECT_EQ(ops_->open_profile(nullptr), kProfileNone);

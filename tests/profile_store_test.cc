@@ -438,10 +438,11 @@ TEST_F(ProfileStore, HeldLockMakesCloseDropItsWritesWithoutHanging) {
   ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
   alarm(60);  // a hang fails the run instead of stalling it
   Sys().close_profile(mine);
-  // Opening while the lock is held gives an empty view that still works.
+  // Opening while the lock is held gives an empty view that says why and
+  // still takes writes.
   FcProfile blind = Sys().open_profile(file.c_str());
   EXPECT_GT(blind, 0);
-  EXPECT_TRUE(Keys(blind, kApp).empty());
+  EXPECT_TRUE(Keys(blind, kApp, kErrorStoreBusy).empty());
   ASSERT_TRUE(Put(blind, kApp, "later", "v"));
   alarm(0);
   ASSERT_TRUE(holder.Exec("COMMIT"));

@@ -192,8 +192,10 @@ TEST_F(StoreFile, ReadingCostsTheRowsNotTheFileLength) {
     }
     FcProfile p = Sys().open_profile(path.c_str());
     ASSERT_GT(p, 0);
-    EXPECT_LT(FcStoreTableOf(p)->arena_size, (size_t)1 << 20);
     EXPECT_EQ(Sys().key_list_size(p, kApp), 3u);
+    const FcStoreTable *table = nullptr;
+    ASSERT_EQ(FcStoreRows(p, &table), kStoreOk);
+    EXPECT_LT(table->arena_size, (size_t)1 << 20);
     Sys().close_profile(p);
   }
 }
