@@ -264,6 +264,28 @@ FcStoreStatus scan_through_table(sqlite3 *db, const char *app, FcRowVisitor row,
   return status;
 }
 
+// Sizes the table's arena from the pages in use, never from the file's
+// length: free pages left by a large value, or a sparse tail, must not
+// cost memory.  The free-page count comes from the file's header as it
+// is; a damaged one (negative, or above the page count) reserves nothing,
+// and so does a failed query, unless it failed for the lock.
+FcStoreStatus reserve_for_rows(sqlite3 *db, FcStoreTable *table) {
+  long long pages = 0, free_pages = 0, page_size = 0;
+  int rc = query_int(db, "PRAGMA page_count", &pages);
+  if (rc == SQLITE_OK) rc = query_int(db, "PRAGMA freelist_count", &free_pages);
+  if (rc == SQLITE_OK) rc = query_int(db, "PRAGMA page_size", &page_size);
+  if (status_of_error(rc) == kStoreBusy) return kStoreBusy;
+  if (rc == SQLITE_OK && free_pages >= 0 && pages > free_pages &&
+      !FcStoreTableReserve(table, (size_t)((pages - free_pages) * page_size)))
+    return kStoreFailed;
+  return kStoreOk;
+}
+
+// Ends a read transaction, unless a failure already did.
+void end_read(sqlite3 *db) {
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // The fixed header of a SQLite file: its magic, and the user version and
 // application id as big-endian 32-bit values.
 constexpr unsigned char kHeaderMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
@@ -395,21 +417,18 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
 }
 
 FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table) {
-  // Sized from the pages in use, never from the file's length: free pages
-  // left by a large value, or a sparse tail, must not cost memory.  The
-  // free-page count comes from the file's header as it is; a damaged one
-  // (negative, or above the page count) reserves nothing.
-  long long pages = 0, free_pages = 0, page_size = 0;
-  if (query_int(db, "PRAGMA page_count", &pages) == SQLITE_OK &&
-      query_int(db, "PRAGMA freelist_count", &free_pages) == SQLITE_OK &&
-      query_int(db, "PRAGMA page_size", &page_size) == SQLITE_OK && free_pages >= 0 &&
-      pages > free_pages &&
-      !FcStoreTableReserve(table, (size_t)((pages - free_pages) * page_size)))
-    return kStoreFailed;
+  // One read transaction: a lock held by another program is waited for
+  // once, and the size and the rows come from one state of the file.
+  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of_error(rc);
   sqlite3_stmt *stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
-  FcStoreStatus status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
+  FcStoreStatus status = reserve_for_rows(db, table);
+  if (status == kStoreOk) {
+    rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
+    status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
+  }
   sqlite3_finalize(stmt);
+  end_read(db);
   return status;
 }
 
@@ -447,7 +466,7 @@ FcStoreStatus FcStoreFileScan(sqlite3 *db, const char *app, FcRowVisitor row, vo
   if (status == kStoreOk)
     status = blobs ? scan_through_table(db, app, row, context)
                    : stream_rows(db, app, row, context);
-  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  end_read(db);
   return status;
 }
 

@@ -13,7 +13,9 @@
 
 #include "base/alloc.hh"
 #include "platform/platform.hh"
+#include "platform/user_profile.hh"
 #include "support/alloc_failure.hh"
+#include "support/faulty_vfs.hh"
 #include "support/hermetic.hh"
 #include "support/sqlite_probe.hh"
 #include "support/system_profiles.hh"
@@ -23,6 +25,7 @@ namespace {
 using namespace vmtest::profiles;
 
 constexpr const char *kApp = "PM_Fonts_FontConfig_Cache_v1.3_with_GCC";
+constexpr long kBoundUs = 1500 * 1000L;  // the stores' lock wait bound
 
 class ProfileStore : public ::testing::Test {
  protected:
@@ -169,6 +172,173 @@ TEST_F(ProfileStore, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
   EXPECT_EQ(probe.Column("SELECT key || '=' || data FROM profile ORDER BY rowid"),
             (std::vector<std::string>{"Blob=/new.ttf", "Text=/t.ttf"}));
 }
+// What a scan gives: (key, value) in order.
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+bool Collect(void *context, const char *key, size_t key_length, const void *data, size_t size) {
+  ((Rows *)context)->emplace_back(std::string(key, key_length),
+                                  std::string((const char *)data, size));
+  return true;
+}
+
+Rows Scan(FcProfile profile, const char *app, uint32_t error = 0) {
+  Rows rows;
+  EXPECT_EQ(Sys().scan_data(profile, app, Collect, &rows), error);
+  return rows;
+}
+
+// What a listing and a data query per listed key give.
+Rows Listed(FcProfile profile, const char *app) {
+  Rows rows;
+  for (const std::string &key : Keys(profile, app)) rows.emplace_back(key, Get(profile, app, key));
+  return rows;
+}
+
+struct ForeignRowsCase {
+  const char *name;
+  const char *rows;  // INSERT statements into the profile table
+  Rows scanned;      // of PM_Fonts
+};
+
+// Rows that other programs can write: a scan, whether it streams from the
+// file or not, gives exactly what the listing gives.
+const ForeignRowsCase kForeignRows[] = {
+    {"plain rows among other applications",
+     "INSERT INTO profile VALUES('PM_Fonts', 'A', '/a');"
+     "INSERT INTO profile VALUES('Other', 'A', '/other');"
+     "INSERT INTO profile VALUES('PM_Fonts', 'B', '/b');",
+     {{"A", "/a"}, {"B", "/b"}}},
+    {"a key stored as TEXT and as BLOB: its first place, its later value",
+     "INSERT INTO profile VALUES('PM_Fonts', 'Dup', '/first');"
+     "INSERT INTO profile VALUES('PM_Fonts', 'Other', '/o');"
+     "INSERT INTO profile VALUES('PM_Fonts', CAST('Dup' AS BLOB), '/second');",
+     {{"Dup", "/second"}, {"Other", "/o"}}},
+    {"an application stored as TEXT and as BLOB",
+     "INSERT INTO profile VALUES('PM_Fonts', 'A', '1');"
+     "INSERT INTO profile VALUES(CAST('PM_Fonts' AS BLOB), 'B', '2');"
+     "INSERT INTO profile VALUES(CAST('PM_Fonts' AS BLOB), 'A', '3');",
+     {{"A", "3"}, {"B", "2"}}},
+    {"names with a NUL inside, and an empty key",
+     "INSERT INTO profile VALUES('PM_Fonts', CAST(x'41004200' AS TEXT), '/nul');"
+     "INSERT INTO profile VALUES(CAST(x'504D5F466F6E74730078' AS TEXT), 'A', '/app');"
+     "INSERT INTO profile VALUES('PM_Fonts', '', '/empty');"
+     "INSERT INTO profile VALUES('PM_Fonts', 'Kept', '/kept');",
+     {{"Kept", "/kept"}}},
+    {"values stored as text, numbers and empty blobs",
+     "INSERT INTO profile VALUES('PM_Fonts', 'T', 'text');"
+     "INSERT INTO profile VALUES('PM_Fonts', 'N', 42);"
+     "INSERT INTO profile VALUES('PM_Fonts', 'E', x'');",
+     {{"T", "text"}, {"N", "42"}, {"E", ""}}},
+};
+
+TEST_F(ProfileStore, ScansOfRowsOtherProgramsWroteGiveWhatTheListingGives) {
+  for (const ForeignRowsCase &c : kForeignRows) {
+    SCOPED_TRACE(c.name);
+    for (const std::string &path : {home.path(std::string("store-") + c.name), home.user_ini()}) {
+      unlink(path.c_str());
+      {
+        vmtest::SqliteProbe shell(path);
+        ASSERT_TRUE(shell.Exec(std::string(
+                        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
+                        "data BLOB NOT NULL, PRIMARY KEY(application, key));") +
+                    c.rows))
+            << shell.error();
+      }
+      bool user = path == home.user_ini();
+      FcProfile p = user ? kUserProfile : Sys().open_profile(path.c_str());
+      ASSERT_NE(p, kProfileNone);
+      EXPECT_EQ(Scan(p, "PM_Fonts"), c.scanned) << (user ? "user profile" : "store");
+      EXPECT_EQ(Listed(p, "PM_Fonts"), c.scanned) << (user ? "user profile" : "store");
+      // The user profile's scan may use the copy the listing made.
+      EXPECT_EQ(Scan(p, "PM_Fonts"), c.scanned) << (user ? "user profile" : "store");
+      if (!user) Sys().close_profile(p);
+      FcUserProfileRelease();
+    }
+  }
+}
+
+// A scan that is the first read of a store streams the rows: nothing is
+// copied, whatever the store holds; a scan of the user profile allocates
+// only for opening the file.
+TEST_F(ProfileStore, AScanBeforeAnyWriteCopiesNoRow) {
+  FcProfile p = Sys().open_profile(file.c_str());
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (int i = 0; i < 500; i++) {
+    ASSERT_TRUE(Put(p, kApp, "key" + std::to_string(i), "value"));
+    fonts.emplace_back("Font " + std::to_string(i), "/f" + std::to_string(i) + ".ttf");
+  }
+  Sys().close_profile(p);
+  ASSERT_TRUE(vmtest::WriteRegistration(home.user_ini(), fonts));
+  p = Sys().open_profile(file.c_str());
+  FcAllocFailAt(0);
+  EXPECT_EQ(Scan(p, kApp).size(), 500u);
+  EXPECT_EQ(FcAllocCalls(), 0) << "the store";
+  FcAllocFailAt(0);
+  EXPECT_EQ(Scan(kUserProfile, "PM_Fonts").size(), 500u);
+  EXPECT_LE(FcAllocCalls(), 2) << "the user profile";
+  Sys().close_profile(p);
+}
+
+// Opening, scanning and closing a store writes nothing to it.
+TEST_F(ProfileStore, AStoreOnlyScannedIsLeftByteIdentical) {
+  FcProfile p = Sys().open_profile(file.c_str());
+  ASSERT_TRUE(Put(p, kApp, "k", "v"));
+  Sys().close_profile(p);
+  std::string before = vmtest::ReadFile(file);
+  p = Sys().open_profile(file.c_str());
+  Sys().close_profile(p);
+  p = Sys().open_profile(file.c_str());
+  EXPECT_EQ(Scan(p, kApp), (Rows{{"k", "v"}}));
+  Sys().close_profile(p);
+  EXPECT_EQ(vmtest::ReadFile(file), before);
+}
+
+// The first read of a store, whichever call makes it, is bounded by the
+// lock wait: the store then reads as empty and says why, keeps what was
+// written, and its close does not wait again.
+TEST_F(ProfileStore, AStoreLockedAtItsFirstReadIsWaitedForOnce) {
+  const struct {
+    const char *name;
+    bool write_first;
+    bool scan;
+  } cases[] = {
+      {"a scan", false, true},
+      {"a listing after a write", true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(file.c_str());
+    FcProfile p = Sys().open_profile(file.c_str());
+    ASSERT_TRUE(Put(p, kApp, "kept", "v"));
+    Sys().close_profile(p);
+    vmtest::FaultyVfs vfs;
+    p = Sys().open_profile(file.c_str());
+    if (c.write_first) {
+      ASSERT_TRUE(Put(p, kApp, "written", "w"));
+    }
+    vmtest::SqliteProbe holder(file);
+    ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+    vfs.FailAt(vmtest::IoOp::kRead, 0);
+    alarm(60);
+    if (c.scan)
+      EXPECT_TRUE(Scan(p, kApp, kErrorStoreBusy).empty());
+    else
+      EXPECT_TRUE(Keys(p, kApp, kErrorStoreBusy).empty());
+    long waited = vfs.SleptMicroseconds();
+    EXPECT_EQ(Get(p, kApp, "written"), c.write_first ? "w" : "<absent>");
+    EXPECT_EQ(Get(p, kApp, "kept"), "<absent>") << "read as empty";
+    ASSERT_TRUE(Put(p, kApp, "later", "v"));
+    Sys().close_profile(p);
+    alarm(0);
+    EXPECT_GE(waited, kBoundUs / 2);
+    EXPECT_LE(waited, kBoundUs);
+    EXPECT_EQ(vfs.SleptMicroseconds(), waited) << "the close waited again";
+    ASSERT_TRUE(holder.Exec("COMMIT"));
+    EXPECT_EQ(holder.Column("SELECT key FROM profile ORDER BY rowid"),
+              std::vector<std::string>{"kept"});
+  }
+}
+
 TEST_F(ProfileStore, EmptyDatabaseBecomesAStore) {
   vmtest::WriteFile(file, "");
   FcProfile p = Sys().open_profile(file.c_str());
@@ -554,6 +724,65 @@ TEST_F(ProfileStore, OpenFailingForLackOfMemoryLeaksNothingAndChangesNothing) {
         }
         EXPECT_EQ(vmtest::ReadFile(file), before) << n;
       });
+}
+
+// A scan that has to read rows into memory (after a write, or over names
+// stored as BLOBs) either gives them all or reports the store unreadable,
+// and a store that could not be read commits nothing.
+TEST_F(ProfileStore, ScansFailingForLackOfMemoryLeakNothingAndChangeNothing) {
+  {
+    vmtest::SqliteProbe shell(file);
+    ASSERT_TRUE(shell.Exec(kBlobNamedRows)) << shell.error();
+  }
+  FcProfile p = Sys().open_profile(file.c_str());
+  Rows written;
+  for (int i = 0; i < 100; i++) {
+    written.emplace_back("key" + std::to_string(i), "v");
+    ASSERT_TRUE(Put(p, kApp, written.back().first, "v"));
+  }
+  Sys().close_profile(p);
+  const std::string before = vmtest::ReadFile(file);
+  ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), before));
+  const Rows blob_named = {{"Blob", "/b.ttf"}, {"Gone", "/g.ttf"}, {"Text", "/t.ttf"}};
+  const struct {
+    const char *name;
+    bool user, write_first;
+    const char *app;
+  } cases[] = {
+      {"a store after a write", false, true, kApp},
+      {"a store over BLOB names", false, false, "PM_Fonts"},
+      {"the user profile over BLOB names", true, false, "PM_Fonts"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows;
+    uint32_t error = 0;
+    bool put = false;
+    vmtest::ForEachAllocFailure(
+        [&] {
+          rows.clear();
+          p = c.user ? kUserProfile : Sys().open_profile(file.c_str());
+          if (p == kProfileNone) return;
+          put = c.write_first && Put(p, kApp, "added", "v");
+          error = Sys().scan_data(p, c.app, Collect, &rows);
+          if (!c.user) Sys().close_profile(p);
+        },
+        [&](long n, bool) {
+          if (p == kProfileNone) return;
+          Rows expected = c.write_first ? written : blob_named;
+          if (put) expected.emplace_back("added", "v");
+          if (error == 0) {
+            EXPECT_EQ(rows, expected) << n;
+          } else {
+            EXPECT_EQ(error, kErrorStoreUnreadable) << n;
+          }
+          if (error == 0 && put) {
+            ASSERT_TRUE(vmtest::WriteFile(file, before));
+          } else {
+            EXPECT_EQ(vmtest::ReadFile(file), before) << n;
+          }
+        });
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/cache_profile.hh"
+#include "platform/platform.hh"
 #include "platform/user_profile.hh"
 #include "registration/registration.hh"
 #include "support/catalogue_faces.hh"
@@ -186,6 +188,72 @@ TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
       };
     });
   }
+  RecordProperty("faults_injected", (int)injected);
+  EXPECT_GT(injected, 0);
+}
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+bool Collect(void *context, const char *key, size_t key_length, const void *data, size_t size) {
+  ((Rows *)context)->emplace_back(std::string(key, key_length),
+                                  std::string((const char *)data, size));
+  return true;
+}
+
+// A scan either gives every row or reports why it could not, as a listing
+// would; a store whose scan failed writes nothing back, and one that was
+// read commits what was written after.
+TEST_F(StoreIoFaults, EveryFailureDuringAScanIsReportedAndLosesNothing) {
+  const FcPlatformOps &ops = *FcPlatformSystem();
+  Restore(true);
+  Rows cached, registered;
+  FcProfile p = ops.open_profile(cache().c_str());
+  ASSERT_EQ(ops.scan_data(p, kCacheApplication, Collect, &cached), 0u);
+  ops.close_profile(p);
+  ASSERT_EQ(ops.scan_data(kUserProfile, kRegistrationApplication, Collect, &registered), 0u);
+  ASSERT_EQ(cached.size(), expected_.size());
+  ASSERT_EQ(registered.size(), paths_.size());
+  long injected = ForEachIoFailure("scans", [&] {
+    Restore(true);
+    return [&] {
+      Rows store_rows, user_rows;
+      uint32_t store_error = kErrorStoreUnreadable;
+      bool wrote = false;
+      FcProfile store = ops.open_profile(cache().c_str());
+      if (store != kProfileNone) {
+        store_error = ops.scan_data(store, kCacheApplication, Collect, &store_rows);
+        wrote = ops.write_data(store, kCacheApplication, "added", "v", 1) == 1;
+        ops.close_profile(store);
+      }
+      uint32_t user_error =
+          ops.scan_data(kUserProfile, kRegistrationApplication, Collect, &user_rows);
+      return [&, store_rows, user_rows, store_error, user_error, wrote] {
+        const uint32_t reported[] = {0, kErrorStoreUnreadable, kErrorStoreForeign,
+                                     kErrorStoreBusy};
+        for (uint32_t error : {store_error, user_error})
+          EXPECT_NE(std::find(std::begin(reported), std::end(reported), error),
+                    std::end(reported))
+              << error;
+        if (store_error == 0) {
+          EXPECT_EQ(store_rows, cached);
+        } else {
+          EXPECT_FALSE(wrote) << "a store that could not be read takes no write";
+        }
+        if (user_error == 0) {
+          EXPECT_EQ(user_rows, registered);
+        }
+        // Every row is still there, whatever was committed.
+        FcUserProfileRelease();
+        Rows after;
+        FcProfile again = ops.open_profile(cache().c_str());
+        ASSERT_EQ(ops.scan_data(again, kCacheApplication, Collect, &after), 0u);
+        ops.close_profile(again);
+        if (!after.empty() && after.back().first == "added") after.pop_back();
+        EXPECT_EQ(after, cached);
+        EXPECT_EQ(Registration(home_.user_ini()), registration_);
+      };
+    };
+  });
   RecordProperty("faults_injected", (int)injected);
   EXPECT_GT(injected, 0);
 }
