@@ -862,8 +862,10 @@ TEST_F(CatalogueOnDisk, FiniReleasesEverythingTheProcessKept) {
   FcFini();
   long live = FcAllocLive();
   EXPECT_EQ(Load().size(), 1u);
-  EXPECT_FALSE(OpenDescriptorsNaming(home_.user_ini()).empty());
-  // The font's directory, held for the load's status queries, is not.
+  // The registration is read in one pass over the file, which keeps no
+  // descriptor of it; nor is the font's directory, held for the load's
+  // status queries, kept.
+  EXPECT_EQ(OpenDescriptorsNaming(home_.user_ini()), std::vector<std::string>{});
   EXPECT_EQ(OpenDescriptorsNaming(home_.dir()), std::vector<std::string>{});
   FcFini();
   EXPECT_EQ(FcAllocLive(), live);
