@@ -1,8 +1,12 @@
 // The SQLite profile stores as a load uses them.
 //   profile_store_bench [--benchmark_filter=...]
-// OpenAndClose reads a cache profile of N 632-byte records once (the cost
-// a warm load pays for its store); LookupAll looks records up by key (must
-// show 0 allocations); RewriteAndCommit rewrites every record and commits
+// OpenAndClose opens and closes a cache profile of N 632-byte records
+// (no row is read); OpenScanClose also gives every record to one scan, as a
+// warm load reads its store (must show 1 allocation, the open's, whatever
+// N); LookupAll looks records up by key (0 allocations once the first
+// lookup has read the rows);
+// ScanRegistration scans a registration of N fonts from the user profile's
+// file, with no copy kept; RewriteAndCommit rewrites every record and commits
 // them at close in one transaction (a cold load); Registration reads a
 // font registration of N keys through the user profile as FcInit does;
 // OpenManyApplications opens a store that N other programs share.
@@ -10,12 +14,15 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "base/alloc.hh"
 #include "platform/platform.hh"
 #include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
 
 namespace {
 
@@ -49,6 +56,49 @@ void BM_OpenAndClose(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenAndClose)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+bool CountRow(void *context, const char *, size_t, const void *, size_t size) {
+  *(size_t *)context += size;
+  return true;
+}
+
+void BM_OpenScanClose(benchmark::State &state) {
+  CacheFile file((int)state.range(0));
+  FcAllocFailAt(0);
+  for (auto _ : state) {
+    FcProfile p = Sys().open_profile(file.path.c_str());
+    size_t bytes = 0;
+    if (p <= 0 || Sys().scan_data(p, kApp, CountRow, &bytes) != 0)
+      state.SkipWithError("scan failed");
+    benchmark::DoNotOptimize(bytes);
+    Sys().close_profile(p);
+  }
+  state.counters["allocs"] = benchmark::Counter((double)FcAllocCalls(),
+                                                benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenScanClose)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanRegistration(benchmark::State &state) {
+  int count = (int)state.range(0);
+  std::string dir = vmtest::MakeTempDir("bench-scan");
+  std::string profile = dir + "/user.ini";
+  setenv("USER_INI", profile.c_str(), 1);
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (int i = 0; i < count; i++)
+    fonts.emplace_back("Font " + std::to_string(i),
+                       "/usr/share/fonts/font" + std::to_string(i) + ".ttf");
+  if (!vmtest::WriteRegistration(profile, fonts)) state.SkipWithError("no registration");
+  for (auto _ : state) {
+    size_t bytes = 0;
+    if (Sys().scan_data(kUserProfile, "PM_Fonts", CountRow, &bytes) != 0)
+      state.SkipWithError("scan failed");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  vmtest::RemoveTree(dir);
+}
+BENCHMARK(BM_ScanRegistration)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LookupAll(benchmark::State &state) {
   int count = (int)state.range(0);
