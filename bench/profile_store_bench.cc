@@ -9,7 +9,7 @@
 // file, with no copy kept; RewriteAndCommit rewrites every record and commits
 // them at close in one transaction (a cold load); Registration reads a
 // font registration of N keys through the user profile as FcInit does;
-// OpenManyApplications opens a store that N other programs share.
+// OpenManyApplications opens and reads a store that N other programs share.
 #include <stdlib.h>
 #include <string.h>
 
@@ -135,7 +135,7 @@ void BM_RewriteAndCommit(benchmark::State &state) {
 }
 BENCHMARK(BM_RewriteAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A store shared by N other programs, one key each: opening must stay
+// A store shared by N other programs, one key each: reading it must stay
 // linear in N.
 void BM_OpenManyApplications(benchmark::State &state) {
   int count = (int)state.range(0);
@@ -148,6 +148,7 @@ void BM_OpenManyApplications(benchmark::State &state) {
   for (auto _ : state) {
     p = Sys().open_profile(path.c_str());
     if (p <= 0) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(Sys().key_list_size(p, "application 0"));
     Sys().close_profile(p);
   }
   state.SetItemsProcessed(state.iterations() * count);

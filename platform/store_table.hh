@@ -79,10 +79,10 @@ bool FcStoreTablePut(FcStoreTable *table, const char *app, size_t app_length,
 // unchanged.
 bool FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key,
                         bool log_absent = false);
-// Internal: applies a write log (a table of dirty entries, each holding the
-// last write of its key, in the order the keys were first written) to
-// the rows read later, so that the table ends as if the rows had been read
-// before the writes.  False without memory.
+// Internal: applies a write log (the table of the writes made before the
+// rows were read, deletions of absent keys logged) to those rows, so that
+// the table ends as if the rows had been read before the writes: same
+// values, same listing order.  False without memory.
 bool FcStoreTableReplay(FcStoreTable *table, const FcStoreTable *log);
 // Internal: the live entry of the key, or null.
 const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,

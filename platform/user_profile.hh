@@ -1,7 +1,8 @@
 // The user profile (handle kUserProfile): the store file named by USER_INI,
 // else $XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.
-// The environment is read again on every call.  Reads come from an
-// in-memory copy that is read again whenever the file changed; each write
+// The environment is read again on every call.  Listings and keyed queries
+// come from an in-memory copy that is read again whenever the file
+// changed; a scan reads the file in one pass and keeps nothing; each write
 // is committed at once, creating the file and its directories.  Reads never
 // create anything: a missing user profile is empty.
 //
