@@ -281,9 +281,19 @@ FcStoreStatus reserve_for_rows(sqlite3 *db, FcStoreTable *table) {
   return kStoreOk;
 }
 
-// Ends a read transaction, unless a failure already did.
-void end_read(sqlite3 *db) {
-  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+// Opens a read transaction, unless one is open already (a read asked for
+// from inside a scan): *began tells whether end_read is to end it.
+FcStoreStatus begin_read(sqlite3 *db, bool *began) {
+  *began = sqlite3_get_autocommit(db) != 0;
+  if (!*began) return kStoreOk;
+  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
+}
+
+// Ends the read transaction begin_read opened, unless a failure already did.
+void end_read(sqlite3 *db, bool began) {
+  if (began && !sqlite3_get_autocommit(db))
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // The fixed header of a SQLite file: its magic, and the user version and
@@ -419,16 +429,17 @@ FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
 FcStoreStatus FcStoreFileRead(sqlite3 *db, FcStoreTable *table) {
   // One read transaction: a lock held by another program is waited for
   // once, and the size and the rows come from one state of the file.
-  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return status_of_error(rc);
+  bool began = false;
+  FcStoreStatus status = begin_read(db, &began);
+  if (status != kStoreOk) return status;
   sqlite3_stmt *stmt = nullptr;
-  FcStoreStatus status = reserve_for_rows(db, table);
+  status = reserve_for_rows(db, table);
   if (status == kStoreOk) {
-    rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr);
     status = rc == SQLITE_OK ? read_rows(stmt, table) : status_of_error(rc);
   }
   sqlite3_finalize(stmt);
-  end_read(db);
+  end_read(db, began);
   return status;
 }
 
@@ -459,14 +470,15 @@ FcStoreStatus FcStoreFileBlobNames(sqlite3 *db, const char *app, bool *found) {
 FcStoreStatus FcStoreFileScan(sqlite3 *db, const char *app, FcRowVisitor row, void *context) {
   // One read transaction, so that the check and the rows see one state of
   // the file.
-  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return status_of_error(rc);
+  bool began = false;
+  FcStoreStatus status = begin_read(db, &began);
+  if (status != kStoreOk) return status;
   bool blobs = false;
-  FcStoreStatus status = FcStoreFileBlobNames(db, app, &blobs);
+  status = FcStoreFileBlobNames(db, app, &blobs);
   if (status == kStoreOk)
     status = blobs ? scan_through_table(db, app, row, context)
                    : stream_rows(db, app, row, context);
-  end_read(db);
+  end_read(db, began);
   return status;
 }
 

@@ -283,6 +283,36 @@ TEST_P(PlatformContract, QueriesAndWritesAfterAScanSeeTheWholeStore) {
   EXPECT_EQ(after.rows, (Rows{{"b", "b"}, {"c", "c"}}));
 }
 
+// A visitor may read the store it is given the rows of, even as the first
+// read of that store.
+struct QueryingSink {
+  const FcPlatformOps *ops;
+  FcProfile store;
+  Rows rows;
+};
+
+bool QueryEach(void *context, const char *key, size_t, const void *, size_t) {
+  QueryingSink *sink = (QueryingSink *)context;
+  char value[16];
+  size_t size = sizeof value;
+  EXPECT_EQ(sink->ops->query_data(sink->store, kApp, key, value, &size), 1) << key;
+  sink->rows.emplace_back(key, std::string(value, size));
+  return true;
+}
+
+TEST_P(PlatformContract, AVisitorMayQueryTheStoreItScans) {
+  for (const char *k : {"a", "b"}) ASSERT_TRUE(Put(store_, kApp, k, k));
+  ops_->close_profile(store_);
+  store_ = ops_->open_profile(home_.path("store.ini").c_str());
+  QueryingSink sink{ops_, store_, {}};
+  EXPECT_EQ(ops_->scan_data(store_, kApp, QueryEach, &sink), 0u);
+  EXPECT_EQ(sink.rows, (Rows{{"a", "a"}, {"b", "b"}}));
+  ASSERT_TRUE(Put(store_, kApp, "c", "c"));
+  ops_->close_profile(store_);
+  store_ = ops_->open_profile(home_.path("store.ini").c_str());
+  EXPECT_EQ(List(store_, kApp, 16), std::string("a\0b\0c\0\0", 7)) << "the write after it kept";
+}
+
 TEST_P(PlatformContract, StoresWithoutANameAreNeverOpened) {
   EXPECT_EQ(ops_->open_profile(""), kProfileNone);
   EXPECT_EQ(ops_->open_profile(nullptr), kProfileNone);
