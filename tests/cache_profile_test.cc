@@ -411,6 +411,43 @@ TEST_F(CacheStore, ARewrittenKeyIsNotLookedUpAgain) {
   EXPECT_EQ(FcCacheLookup(&cache_, path.c_str(), 0), nullptr);
 }
 
+// A record stored under the key its own path and index give, under a key
+// of another case, under another face's key, or with a path that fills its
+// field: each is looked up, and purged, by the key the store holds.
+TEST_F(CacheStore, EveryRecordIsFoundAndPurgedByTheKeyStored) {
+  auto key_of = [](const std::string &path, int32_t index) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, path.c_str(), index);
+    return std::string(key);
+  };
+  const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf"), c = home_.path("c.ttf");
+  std::string upper = key_of(b, 0);
+  for (char &ch : upper) ch = (char)toupper((unsigned char)ch);
+  FcFontEntry unterminated = Record(a, 2);
+  memset(unterminated.path, 'p', sizeof unterminated.path);
+  const std::vector<std::pair<std::string, FcFontEntry>> stored = {
+      {key_of(a, 0), Record(a, 0)},
+      {upper, Record(b, 0)},
+      {key_of(c, 0), Record(a, 1)},
+      {key_of(a, 1), Record(a, 1)},
+      {key_of(a, 2), unterminated},
+  };
+  std::vector<std::string> keys;
+  for (const auto &[key, record] : stored) {
+    platform_.Put(store_, kApp, key, Bytes(record));
+    keys.push_back(key);
+  }
+  ReadRows();
+  EXPECT_NE(FcCacheLookup(&cache_, a.c_str(), 0), nullptr);
+  EXPECT_NE(FcCacheLookup(&cache_, a.c_str(), 1), nullptr);
+  EXPECT_EQ(FcCacheLookup(&cache_, b.c_str(), 0), nullptr);  // a key differs in case
+  EXPECT_EQ(FcCacheLookup(&cache_, c.c_str(), 0), nullptr);  // another face's record
+  EXPECT_EQ(FcCacheLookup(&cache_, a.c_str(), 2), nullptr);
+  std::vector<FcFontEntry> claimed = Linked({{a, 1}});
+  EXPECT_TRUE(FcCachePurge(&cache_, &claimed[0]));
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{keys[0], keys[1], keys[2], keys[4]}));
+}
+
 // Rows that could not all be read leave the stale keys unknown: nothing is
 // deleted, and the caller keeps its load time.
 TEST_F(CacheStore, IncompleteRowsPurgeNothing) {

@@ -150,6 +150,26 @@ TEST(RegistrationRead, EachPathIsAWritableCopyOfItsOwn) {
   FcRegistrationListFree(&list);
 }
 
+// What a load reads: the same paths, in the same order, without the keys
+// and values.
+TEST(RegistrationRead, ReadingPathsGivesEveryPathAlone) {
+  MemoryPlatform platform;
+  platform.Register("relative", "\\fonts\\a.ttf");
+  platform.Register("absolute", "/fonts/b.ttf");
+  platform.Register("too long", "/" + Repeat('x', kRegistrationPathSize));
+  FcRegistrationList whole, paths;
+  ASSERT_EQ(FcRegistrationRead(&whole), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationReadPaths(&paths), kRegistrationRead);
+  ASSERT_EQ(paths.count, whole.count);
+  for (size_t i = 0; i < paths.count; i++) {
+    EXPECT_STREQ(paths.fonts[i].path, whole.fonts[i].path) << i;
+    EXPECT_EQ(paths.fonts[i].key, nullptr);
+    EXPECT_EQ(paths.fonts[i].value, nullptr);
+  }
+  FcRegistrationListFree(&whole);
+  FcRegistrationListFree(&paths);
+}
+
 TEST(RegistrationRead, ValueEndsAtItsFirstNul) {
   MemoryPlatform platform;
   platform.Register("nul", std::string("/a.ttf\0/b.ttf", 13));

@@ -27,7 +27,7 @@ struct FcCacheRows {
   FcCacheRow *rows;
   uint32_t count;
   uint32_t capacity;
-  char *keys;  // the keys, each NUL-terminated
+  char *keys;  // each NUL-terminated: the keys that are not their record's own
   size_t keys_used;
   size_t keys_size;
   uint32_t *slots;  // row + 1, 0 for an empty slot; slot_mask + 1 of them

@@ -222,7 +222,7 @@ FcBool FcInit(void) {
   load.cache = FcCacheProfileOpen();
   load.started = FcPlatform()->now();
   FcRegistrationList fonts;
-  FcRegistrationStatus registration = FcRegistrationRead(&fonts);
+  FcRegistrationStatus registration = FcRegistrationReadPaths(&fonts);
   if (registration != kRegistrationNoMemory) load.catalogue = FcCatalogueCreate(fonts.count);
   if (!load.catalogue) {
     // The load fails with FreeType started and the catalogue empty.

@@ -98,6 +98,7 @@ struct ListBuilder {
   FcRegistrationList *list;
   size_t room;
   char drive;
+  bool paths_only;  // keys and values are not kept
   bool out_of_memory;
 };
 
@@ -127,8 +128,8 @@ char *copy_string(char *at, const char *s, size_t length) {
 }
 
 // Appends a font: its key, its value (`value_length` bytes, no NUL among
-// them) and its completed path, each terminated, in the list's text.
-// False, the list unchanged, without memory.
+// them) and its completed path, each terminated, in the list's text; only
+// the path for a list of paths.  False, the list unchanged, without memory.
 bool append_font(ListBuilder *builder, const char *key, size_t key_length, const char *value,
                  size_t value_length) {
   FcRegistrationList *list = builder->list;
@@ -140,13 +141,17 @@ bool append_font(ListBuilder *builder, const char *key, size_t key_length, const
     builder->room = room;
   }
   size_t path_length = completed_length(value, value_length);
-  char *at = text_room(list, key_length + value_length + path_length + 3);
+  size_t named = builder->paths_only ? 0 : key_length + value_length + 2;
+  char *at = text_room(list, named + path_length + 1);
   if (!at) return false;
   FcRegisteredFont &font = list->fonts[list->count++];
-  font.key = at;
-  at = copy_string(at, key, key_length);
-  font.value = at;
-  at = copy_string(at, value, value_length);
+  font = {};
+  if (!builder->paths_only) {
+    font.key = at;
+    at = copy_string(at, key, key_length);
+    font.value = at;
+    at = copy_string(at, value, value_length);
+  }
   font.path = at;
   write_completed(value, value_length, builder->drive, path_length, at);
   return true;
@@ -332,7 +337,7 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
     if (rows->entries[i].data_length > longest) longest = rows->entries[i].data_length;
   char *value = (char *)FcAlloc(longest + 1);
   FcStoreStatus status = value ? kStoreOk : kStoreFailed;
-  ListBuilder builder = {removed, 0, drive, false};
+  ListBuilder builder = {removed, 0, drive, false, false};
   char path[kRegistrationPathSize];
   for (uint32_t i = 0; status == kStoreOk && i < rows->entry_count; i++) {
     const FcStoreEntry *e = &rows->entries[i];
@@ -379,11 +384,9 @@ FcStoreStatus remove_all(sqlite3 *db, FcRegistrationRemove *items, size_t count,
   return status;
 }
 
-}  // namespace
-
-FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
+FcRegistrationStatus read_list(FcRegistrationList *list, bool paths_only) {
   memset(list, 0, sizeof *list);
-  ListBuilder builder = {list, 0, boot_drive_letter(), false};
+  ListBuilder builder = {list, 0, boot_drive_letter(), paths_only, false};
   uint32_t error =
       FcPlatform()->scan_data(kUserProfile, kRegistrationApplication, take_row, &builder);
   if (error) {
@@ -393,6 +396,14 @@ FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) {
   }
   if (!builder.out_of_memory) return list->status = kRegistrationRead;
   return list->status = list->count ? kRegistrationCut : kRegistrationNoMemory;
+}
+
+}  // namespace
+
+FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) { return read_list(list, false); }
+
+FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list) {
+  return read_list(list, true);
 }
 
 void FcRegistrationListFree(FcRegistrationList *list) {

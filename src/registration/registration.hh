@@ -60,6 +60,9 @@ struct FcRegistrationList {
 // scan of the profile.  The list is valid (possibly empty) whatever the
 // status; release it with FcRegistrationListFree.
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
+// Internal: FcRegistrationRead keeping only the paths (key and value are
+// null): all a load needs, in half the memory.
+FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list);
 void FcRegistrationListFree(FcRegistrationList *list);
 
 // Internal: the user profile's file name, for messages; false when no
