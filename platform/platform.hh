@@ -45,6 +45,17 @@ struct FcStatusQuery {
   unsigned char status[kFileStatusSize];
 };
 
+// A status batch under way, from file_status_start to file_status_finish.
+// The caller owns it; its fields are the services'.
+enum : unsigned { kStatusHelpersMost = 8 };
+struct FcStatusBatch {
+  FcStatusQuery *queries;
+  size_t count;
+  size_t next;      // the first query not taken yet
+  unsigned helpers;  // threads answering besides the caller
+  uintptr_t threads[kStatusHelpersMost];
+};
+
 // Receives one key of a scan and its raw value, both valid only during the
 // call; returns false to end the scan.
 typedef bool (*FcRowVisitor)(void *context, const char *key, size_t key_length,
@@ -98,9 +109,13 @@ struct FcPlatformOps {
                           unsigned char status[kFileStatusSize]);
   // Ends a series: releases the directory the cursor holds.
   void (*file_status_done)(FcStatusCursor *cursor);
-  // Answers every query of the batch as file_status would, failures
-  // included; the order in which the files are queried is not defined.
-  void (*file_status_batch)(FcStatusQuery *queries, size_t count);
+  // Starts answering every query as file_status would, failures included,
+  // while the caller goes on; the order in which the files are queried is
+  // not defined.  The answers are there once file_status_finish returns,
+  // and the caller finishes every batch it starts before its own call
+  // returns: no thread outlives it.
+  void (*file_status_start)(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
+  void (*file_status_finish)(FcStatusBatch *batch);
   // The current time in seconds.
   time_t (*now)(void);
   // Releases what the services keep between calls for the process (the

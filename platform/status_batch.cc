@@ -5,24 +5,18 @@
 #include "platform/file_status.hh"
 #include "platform/status_batch.hh"
 
+static_assert(sizeof(pthread_t) <= sizeof(uintptr_t), "a thread handle fits the batch");
+
 namespace {
 
 // Below this many files, starting threads costs more than it saves.
-constexpr size_t kPoolFrom = 256;
-constexpr unsigned kPoolMost = 4;
+constexpr size_t kHelpFrom = 256;
 // Queries a thread takes at a time: neighbours in the registration mostly
 // share a directory, which the thread's cursor then holds open.
 constexpr size_t kSlice = 64;
 
-struct Batch {
-  FcStatusQuery *queries;
-  size_t count;
-  size_t next;  // first query no thread has taken yet
-};
-
-// Takes slices until none is left.  The calling thread answers too, so a
-// batch is whole even when no other thread could be started.
-void answer(Batch *batch) {
+// Takes slices until none is left.
+void answer(FcStatusBatch *batch) {
   FcStatusCursor cursor;
   cursor.fd_plus_one = 0;
   cursor.length = 0;
@@ -38,39 +32,43 @@ void answer(Batch *batch) {
   FcFileStatusDone(&cursor);
 }
 
-void *worker(void *batch) {
-  answer((Batch *)batch);
+void *helper(void *batch) {
+  answer((FcStatusBatch *)batch);
   return nullptr;
 }
 
-unsigned pool_size(size_t count) {
-  if (count < kPoolFrom) return 1;
+// One core stays the caller's, for the work it goes on with.
+unsigned helpers_for(size_t count) {
+  if (count < kHelpFrom) return 0;
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cores < 1) return 1;
-  return cores < (long)kPoolMost ? (unsigned)cores : kPoolMost;
+  if (cores < 2) return 0;
+  return cores - 1 < (long)kStatusHelpersMost ? (unsigned)(cores - 1) : kStatusHelpersMost;
 }
 
 }  // namespace
 
-void FcFileStatusBatch(FcStatusQuery *queries, size_t count) {
-  FcFileStatusBatchOver(queries, count, pool_size(count));
+void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count) {
+  FcFileStatusStartOver(batch, queries, count, helpers_for(count));
 }
 
 // The threads start with every signal blocked: the program's handlers
 // must not run on threads it does not know of.
-void FcFileStatusBatchOver(FcStatusQuery *queries, size_t count, unsigned threads) {
-  Batch batch = {queries, count, 0};
-  pthread_t pool[kPoolMost - 1];
-  unsigned started = 0;
-  if (threads > kPoolMost) threads = kPoolMost;
-  if (threads > 1) {
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    while (started + 1 < threads && pthread_create(&pool[started], nullptr, worker, &batch) == 0)
-      started++;
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  }
-  answer(&batch);
-  for (unsigned i = 0; i < started; i++) pthread_join(pool[i], nullptr);
+void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
+                           unsigned helpers) {
+  *batch = {queries, count, 0, 0, {}};
+  if (helpers > kStatusHelpersMost) helpers = kStatusHelpersMost;
+  if (helpers == 0) return;
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  pthread_t thread;
+  while (batch->helpers < helpers && pthread_create(&thread, nullptr, helper, batch) == 0)
+    batch->threads[batch->helpers++] = (uintptr_t)thread;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void FcFileStatusFinish(FcStatusBatch *batch) {
+  answer(batch);
+  for (unsigned i = 0; i < batch->helpers; i++) pthread_join((pthread_t)batch->threads[i], nullptr);
+  batch->helpers = 0;
 }

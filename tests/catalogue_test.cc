@@ -80,10 +80,11 @@ class Catalogue : public testing::Test {
   std::string cache_ = home_.path("fccache.ini");
 };
 
-// The load queries statuses in slices of 2048 files: on either side of a
-// slice's end, and after a path left out, each file is judged by its own
-// status (a neighbour's would drop a font or let a folder or a missing
-// file through).
+// The load queries statuses in slices of 1024 files, each while the one
+// before is scanned, the third in the answers of the first: on either
+// side of a slice's end, and after a path left out, each file is judged
+// by its own status (a neighbour's would drop a font or let a folder or a
+// missing file through).
 TEST_F(Catalogue, LargeRegistrationKeepsEachStatusWithItsFile) {
   std::string font = Font("font.ttf", Face("Linked"));
   std::string folder = home_.path("folder.ttf");
@@ -115,7 +116,7 @@ TEST_F(Catalogue, LargeRegistrationKeepsEachStatusWithItsFile) {
     std::vector<std::string> paths;
     for (const CataloguedFace &face : Load()) paths.push_back(face.path);
     EXPECT_EQ(paths, fonts);
-    EXPECT_EQ(platform_.status_batches - batches, 2);
+    EXPECT_EQ(platform_.status_batches - batches, 3);
     EXPECT_EQ(platform_.status_queries - statuses, named);
     FcFini();
   }

@@ -162,12 +162,15 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
   }
   const struct {
     const char *name;
-    void (*batch)(FcStatusQuery *, size_t);
+    void (*start)(FcStatusBatch *, FcStatusQuery *, size_t);
   } ways[] = {
-      {"plain loop", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 1); }},
-      {"four threads", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 4); }},
-      {"more threads than allowed", [](FcStatusQuery *q, size_t n) { FcFileStatusBatchOver(q, n, 99); }},
-      {"the system's service", Sys().file_status_batch},
+      {"plain loop at the finish",
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 0); }},
+      {"four helpers",
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 4); }},
+      {"more helpers than allowed",
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 99); }},
+      {"the system's service", Sys().file_status_start},
   };
   for (const auto &way : ways) {
     SCOPED_TRACE(way.name);
@@ -178,7 +181,9 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
         queries[i].result = 7;
         memset(queries[i].status, 0xAA, kFileStatusSize);
       }
-      way.batch(queries.data(), count);
+      FcStatusBatch batch;
+      way.start(&batch, queries.data(), count);
+      Sys().file_status_finish(&batch);
       for (size_t i = 0; i < count; i++) {
         SCOPED_TRACE(paths[i]);
         EXPECT_EQ(queries[i].result, expected[i]);

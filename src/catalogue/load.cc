@@ -24,7 +24,17 @@ namespace {
 constexpr double kUpToDateSeconds = 30.0;
 // Files whose statuses are queried in one batch: enough for the batch to
 // pay for its threads, few enough that it stays small (224 KiB).
-constexpr size_t kStatusSlice = 2048;
+constexpr size_t kStatusSlice = 1024;
+
+// The registered files' statuses, queried a slice ahead of the scan: the
+// first slice while the cache is read, each next one while the files of
+// the slice before are scanned.  Two slices of answers take turns.
+struct StatusesAhead {
+  FcStatusQuery *queries;  // two slices; null: each file is queried when scanned
+  size_t slice;
+  size_t first, end;  // the registered fonts the batch under way is for
+  FcStatusBatch batch;
+};
 
 // What one load works with, passed down the load.  The load owns all of
 // it until it ends; then the FreeType instance and the catalogue pass to
@@ -148,10 +158,18 @@ void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *kn
   }
 }
 
-// Rewrites the metrics names of the registered paths [first, end) in the
-// load's own list and, given room for them, queries the statuses of the
-// files named in one batch, in list order.
-void query_statuses(FcRegistrationList &fonts, size_t first, size_t end, FcStatusQuery *queries) {
+// The answers of the batch for the fonts from `first`: the half of the
+// queries that slice takes.
+FcStatusQuery *answers_for(const StatusesAhead &ahead, size_t first) {
+  return ahead.queries ? ahead.queries + (first / ahead.slice % 2) * ahead.slice : nullptr;
+}
+
+// Rewrites the metrics names of the registered paths of the slice from
+// `first` in the load's own list and, given room for them, starts the
+// query of the statuses of the files named, in list order.
+void start_slice(StatusesAhead &ahead, FcRegistrationList &fonts, size_t first) {
+  size_t end = fonts.count - first < ahead.slice ? fonts.count : first + ahead.slice;
+  FcStatusQuery *queries = answers_for(ahead, first);
   size_t named = 0;
   for (size_t i = first; i < end; i++) {
     char *path = fonts.fonts[i].path;
@@ -160,28 +178,40 @@ void query_statuses(FcRegistrationList &fonts, size_t first, size_t end, FcStatu
     if (queries) queries[named].path = path;
     named++;
   }
-  if (queries && named) FcPlatform()->file_status_batch(queries, named);
+  ahead.first = first;
+  ahead.end = end;
+  if (queries) FcPlatform()->file_status_start(&ahead.batch, queries, named);
 }
 
-// Scans the registered files slice by slice; the statuses of a slice are
-// queried together before any of its files is read.  Without memory for
-// a batch, each file's status is queried when it is scanned.  A path that
-// does not fit the record is left out (empty in the list): cutting it
-// could name another file.
-void scan_registered(LoadContext &load, FcRegistrationList &fonts) {
-  size_t slice = fonts.count < kStatusSlice ? fonts.count : kStatusSlice;
-  FcStatusQuery *statuses =
-      slice ? (FcStatusQuery *)FcReallocArray(nullptr, slice, sizeof *statuses) : nullptr;
-  for (size_t first = 0; first < fonts.count; first += slice) {
-    size_t end = fonts.count - first < slice ? fonts.count : first + slice;
-    query_statuses(fonts, first, end, statuses);
+// Starts the statuses of the first slice.  Without memory for the
+// answers, each file's status is queried when it is scanned.
+void start_statuses(StatusesAhead &ahead, FcRegistrationList &fonts) {
+  ahead = {};
+  if (fonts.count == 0) return;
+  ahead.slice = fonts.count < kStatusSlice ? fonts.count : kStatusSlice;
+  size_t halves = fonts.count > ahead.slice ? 2 : 1;
+  ahead.queries = (FcStatusQuery *)FcReallocArray(nullptr, halves * ahead.slice, sizeof(FcStatusQuery));
+  start_slice(ahead, fonts, 0);
+}
+
+// Scans the registered files slice by slice, each once its statuses are
+// in and the next slice's are under way.  A path that does not fit the
+// record is left out (empty in the list): cutting it could name another
+// file.
+void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead &ahead) {
+  while (ahead.first < ahead.end) {
+    size_t first = ahead.first, end = ahead.end;
+    if (ahead.queries) FcPlatform()->file_status_finish(&ahead.batch);
+    ahead.first = ahead.end;
+    if (end < fonts.count) start_slice(ahead, fonts, end);
+    FcStatusQuery *answers = answers_for(ahead, first);
     size_t answered = 0;
     for (size_t i = first; i < end; i++) {
       if (!fonts.fonts[i].path[0]) continue;
-      scan_font_file(load, fonts.fonts[i].path, statuses ? &statuses[answered++] : nullptr);
+      scan_font_file(load, fonts.fonts[i].path, answers ? &answers[answered++] : nullptr);
     }
   }
-  FcFree(statuses);
+  FcFree(ahead.queries);
 }
 
 // Strikes the catalogue's keys from the cache and closes it.  Only a load
@@ -231,8 +261,10 @@ FcBool FcInit(void) {
     install(&load);
     return 0;
   }
+  StatusesAhead statuses;
+  start_statuses(statuses, fonts);
   FcCacheRead(&load.cache, load.catalogue);
-  scan_registered(load, fonts);
+  scan_registered(load, fonts, statuses);
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);

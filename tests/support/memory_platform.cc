@@ -168,10 +168,13 @@ struct MemoryPlatformOps {
     return FileStatus(path, status);
   }
   static void FileStatusDone(FcStatusCursor *) { P().status_series++; }
-  static void FileStatusBatch(FcStatusQuery *queries, size_t count) {
+  // Answered at once, so that what the tests count does not depend on
+  // when the load finishes the batch.
+  static void FileStatusStart(FcStatusBatch *, FcStatusQuery *queries, size_t count) {
     P().status_batches++;
     for (size_t i = 0; i < count; i++) queries[i].result = FileStatus(queries[i].path, queries[i].status);
   }
+  static void FileStatusFinish(FcStatusBatch *) {}
   static time_t Now() { return P().clock; }
   static void Release() { P().releases++; }
 
@@ -208,7 +211,7 @@ constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::WriteData,
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
     MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
-    MemoryPlatformOps::FileStatusBatch,
+    MemoryPlatformOps::FileStatusStart, MemoryPlatformOps::FileStatusFinish,
     MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
 }  // namespace
 
