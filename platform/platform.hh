@@ -45,15 +45,14 @@ struct FcStatusQuery {
   unsigned char status[kFileStatusSize];
 };
 
-// A status batch under way, from file_status_start to file_status_finish.
-// The caller owns it; its fields are the services'.
-enum : unsigned { kStatusHelpersMost = 8 };
+// A series of status batches, each answered while its caller goes on.
+// The caller owns it and zeroes it before the first batch; its fields
+// are the services'.
+struct FcStatusPool;
 struct FcStatusBatch {
+  FcStatusPool *pool;  // threads that help answer; null: the caller answers alone
   FcStatusQuery *queries;
   size_t count;
-  size_t next;      // the first query not taken yet
-  unsigned helpers;  // threads answering besides the caller
-  uintptr_t threads[kStatusHelpersMost];
 };
 
 // Receives one key of a scan and its raw value, both valid only during the
@@ -111,11 +110,13 @@ struct FcPlatformOps {
   void (*file_status_done)(FcStatusCursor *cursor);
   // Starts answering every query as file_status would, failures included,
   // while the caller goes on; the order in which the files are queried is
-  // not defined.  The answers are there once file_status_finish returns,
-  // and the caller finishes every batch it starts before its own call
-  // returns: no thread outlives it.
+  // not defined.  The answers are there once file_status_finish returns;
+  // then the series may take its next batch.  file_status_end ends the
+  // series, and the caller ends every series it begins before its own
+  // call returns: no thread outlives it.
   void (*file_status_start)(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
   void (*file_status_finish)(FcStatusBatch *batch);
+  void (*file_status_end)(FcStatusBatch *batch);
   // The current time in seconds.
   time_t (*now)(void);
   // Releases what the services keep between calls for the process (the

@@ -6,14 +6,16 @@
 
 #include "platform/platform.hh"
 
-// Internal: file_status_start and file_status_finish of the system's
-// services.  A batch large enough to pay for them goes to a few threads
-// at once; the caller answers what they have not taken when it finishes
-// the batch, and the threads end before that returns.
+// Internal: file_status_start, file_status_finish and file_status_end of
+// the system's services.  The first batch large enough to pay for them
+// starts a few threads, which help with every later batch of the series
+// and end with it; the caller answers what they have not taken when it
+// finishes a batch.
 void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
 void FcFileStatusFinish(FcStatusBatch *batch);
+void FcFileStatusEnd(FcStatusBatch *batch);
 // Test seam: FcFileStatusStart with at most `helpers` threads besides the
-// caller; 0 leaves the whole batch to FcFileStatusFinish, a plain loop.
+// caller; 0 leaves every batch to FcFileStatusFinish, a plain loop.
 void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
                            unsigned helpers);
 

@@ -112,7 +112,7 @@ constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
                                       key_list_size, query_data,  scan_data, write_data,
                                       last_error,   boot_drive,   FcFileStatus,
                                       FcFileStatusNear, FcFileStatusDone,
-                                      FcFileStatusStart, FcFileStatusFinish,
+                                      FcFileStatusStart, FcFileStatusFinish, FcFileStatusEnd,
                                       now,          FcUserProfileRelease};
 }  // namespace
 

@@ -172,16 +172,19 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
        [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 99); }},
       {"the system's service", Sys().file_status_start},
   };
+  // One series per way: a small batch, which starts no thread, then the
+  // batches that follow share the threads the first large one started.
   for (const auto &way : ways) {
     SCOPED_TRACE(way.name);
-    for (size_t count : {paths.size(), size_t{3}, size_t{0}}) {
+    FcStatusBatch batch = {};
+    for (size_t count : {size_t{3}, paths.size(), size_t{0}, paths.size() - 1}) {
+      SCOPED_TRACE(count);
       std::vector<FcStatusQuery> queries(paths.size());
       for (size_t i = 0; i < paths.size(); i++) {
         queries[i].path = paths[i].c_str();
         queries[i].result = 7;
         memset(queries[i].status, 0xAA, kFileStatusSize);
       }
-      FcStatusBatch batch;
       way.start(&batch, queries.data(), count);
       Sys().file_status_finish(&batch);
       for (size_t i = 0; i < count; i++) {
@@ -191,6 +194,8 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
       }
       for (size_t i = count; i < paths.size(); i++) EXPECT_EQ(queries[i].result, 7) << "past the batch";
     }
+    Sys().file_status_end(&batch);
+    EXPECT_EQ(batch.pool, nullptr);
   }
   for (int d = 0; d < 5; d++) chmod(home.path("d" + std::to_string(d) + "/shut").c_str(), 0700);
 }

@@ -211,6 +211,7 @@ void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead
       scan_font_file(load, fonts.fonts[i].path, answers ? &answers[answered++] : nullptr);
     }
   }
+  FcPlatform()->file_status_end(&ahead.batch);
   FcFree(ahead.queries);
 }
 

@@ -175,6 +175,7 @@ struct MemoryPlatformOps {
     for (size_t i = 0; i < count; i++) queries[i].result = FileStatus(queries[i].path, queries[i].status);
   }
   static void FileStatusFinish(FcStatusBatch *) {}
+  static void FileStatusEnd(FcStatusBatch *) {}
   static time_t Now() { return P().clock; }
   static void Release() { P().releases++; }
 
@@ -212,6 +213,7 @@ constexpr FcPlatformOps memory_ops = {
     MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
     MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
     MemoryPlatformOps::FileStatusStart, MemoryPlatformOps::FileStatusFinish,
+    MemoryPlatformOps::FileStatusEnd,
     MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
 }  // namespace
 
