@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +53,23 @@ void *FcRealloc(void *block, size_t size) {
   if (next_call_fails()) return refused();
   void *grown = realloc(block, size ? size : 1);
   return grown ? grown : refused();
+}
+
+// Only whole pages inside the block take the hint; a block smaller than a
+// large page could not use one.
+void *FcAllocLarge(size_t size) {
+  constexpr size_t kLargePage = 2u << 20;
+  void *block = FcAlloc(size);
+#ifdef MADV_HUGEPAGE
+  long page = sysconf(_SC_PAGESIZE);
+  if (block && size >= kLargePage && page > 0) {
+    uintptr_t mask = (uintptr_t)page - 1;
+    uintptr_t first = ((uintptr_t)block + mask) & ~mask;
+    uintptr_t end = ((uintptr_t)block + size) & ~mask;
+    madvise((void *)first, end - first, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
 }
 
 void *FcReallocArray(void *block, size_t count, size_t size) {

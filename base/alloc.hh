@@ -16,6 +16,10 @@ void *FcRealloc(void *block, size_t size);
 // Internal: `count` × `size` bytes, or null on overflow or exhaustion.
 void *FcReallocArray(void *block, size_t count, size_t size);
 void FcFree(void *block);
+// Internal: FcAlloc for a block of many pages about to be written whole
+// (the catalogue's arena).  The system is asked to back it with large
+// pages, so that filling it costs a few page faults instead of one a page.
+void *FcAllocLarge(size_t size);
 
 // Internal: allocations refused since the process started (exhaustion or
 // a test's failure).  Work that a refusal may have degraded silently, such

@@ -20,7 +20,7 @@ constexpr size_t kMinimumChunk = 16;
 FcCatalogueChunk *new_chunk(size_t capacity) {
   if (capacity > (SIZE_MAX - sizeof(FcCatalogueChunk)) / sizeof(FcFontEntry)) return nullptr;
   size_t bytes = sizeof(FcCatalogueChunk) + (capacity - 1) * sizeof(FcFontEntry);
-  FcCatalogueChunk *chunk = (FcCatalogueChunk *)FcAlloc(bytes);
+  FcCatalogueChunk *chunk = (FcCatalogueChunk *)FcAllocLarge(bytes);
   if (!chunk) return nullptr;
   chunk->next = nullptr;
   chunk->used = 0;
