@@ -448,6 +448,25 @@ TEST_F(CacheStore, EveryRecordIsFoundAndPurgedByTheKeyStored) {
   EXPECT_EQ(platform_.deleted, (std::vector<std::string>{keys[0], keys[1], keys[2], keys[4]}));
 }
 
+// The record a load takes claims, like any other, the first key in listing
+// order that equals its own ignoring case: not always the key it was read
+// under.
+TEST_F(CacheStore, ATakenRecordClaimsTheFirstKeyEqualIgnoringCase) {
+  const std::string path = home_.path("a.ttf");
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
+  std::string upper = key;
+  for (char &ch : upper) ch = (char)toupper((unsigned char)ch);
+  platform_.Put(store_, kApp, upper, Bytes(Record(path, 0)));
+  platform_.Put(store_, kApp, key, Bytes(Record(path, 0)));
+  ReadRows();
+  FcFontEntry *taken = FcCacheLookup(&cache_, path.c_str(), 0);
+  ASSERT_NE(taken, nullptr);
+  taken->next = nullptr;
+  EXPECT_TRUE(FcCachePurge(&cache_, taken));
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{key}));
+}
+
 // Rows that could not all be read leave the stale keys unknown: nothing is
 // deleted, and the caller keeps its load time.
 TEST_F(CacheStore, IncompleteRowsPurgeNothing) {

@@ -147,27 +147,38 @@ const char *key_of(const FcCacheRows *r, const FcCacheRow &row, char buffer[kCac
   return buffer;
 }
 
-// The row of exactly this key, or null.
-FcCacheRow *find_row(const FcCacheRows *r, const char *key) {
+// Whether the row's key is `key`, the key of face `index` of `path`.  A
+// record of that very face has it without formatting its own.
+bool row_has_key(const FcCacheRows *r, const FcCacheRow &row, const char *key, const char *path,
+                 int32_t index) {
+  if (row.key_at == kKeyOfRecord && row.record->index == index &&
+      strcmp(row.record->path, path) == 0)
+    return true;
+  char buffer[kCacheKeySize];
+  return strcmp(key_of(r, row, buffer), key) == 0;
+}
+
+// The row of exactly `key`, the key of face `index` of `path`, or null.
+FcCacheRow *find_row(const FcCacheRows *r, const char *key, const char *path, int32_t index) {
   if (!r->slots) return nullptr;
   uint32_t hash = folded_hash(key);
-  char buffer[kCacheKeySize];
   for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
     FcCacheRow &row = r->rows[r->slots[slot] - 1];
-    if (row.hash == hash && strcmp(key_of(r, row, buffer), key) == 0) return &row;
+    if (row.hash == hash && row_has_key(r, row, key, path, index)) return &row;
   }
   return nullptr;
 }
 
-// Marks the first key, in listing order, that equals `key` ignoring case
-// and is not claimed yet.
-void strike(FcCacheRows *r, const char *key) {
+// Marks the first key, in listing order, that equals `key`, the key of
+// `entry`, ignoring case and is not claimed yet.  The row an entry was
+// taken from has that very key.
+void strike(FcCacheRows *r, const char *key, const FcFontEntry *entry) {
   uint32_t hash = folded_hash(key);
   char buffer[kCacheKeySize];
   for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
     FcCacheRow &row = r->rows[r->slots[slot] - 1];
-    if (row.struck || row.hash != hash || !equal_ignoring_case(key_of(r, row, buffer), key))
-      continue;
+    if (row.struck || row.hash != hash) continue;
+    if (row.record != entry && !equal_ignoring_case(key_of(r, row, buffer), key)) continue;
     row.struck = true;
     return;
   }
@@ -300,7 +311,7 @@ void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue) {
 FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index) {
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, path, index);
-  FcCacheRow *row = find_row(&cache->rows, key);
+  FcCacheRow *row = find_row(&cache->rows, key, path, index);
   if (!row || !row->record || row->rewritten || !FcFontEntryAccept(row->record, path, index))
     return nullptr;
   return row->record;
@@ -313,7 +324,7 @@ void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
   if (!write_value(cache, key, block, kEntryStoredSize)) return;
   // The key now holds another record than the one read: a later lookup
   // must not take the old one.
-  if (FcCacheRow *row = find_row(&cache->rows, key)) {
+  if (FcCacheRow *row = find_row(&cache->rows, key, path, index)) {
     row->rewritten = true;
     return;
   }
@@ -326,7 +337,7 @@ bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {
   char key[kCacheKeySize];
   for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next) {
     FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
-    strike(rows, key);
+    strike(rows, key, entry);
   }
   for (uint32_t i = 0; i < rows->count; i++)
     if (!rows->rows[i].struck) delete_key(cache, key_of(rows, rows->rows[i], key));
