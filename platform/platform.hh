@@ -53,6 +53,7 @@ struct FcStatusBatch {
   FcStatusPool *pool;  // threads that help answer; null: the caller answers alone
   FcStatusQuery *queries;
   size_t count;
+  size_t posted;  // queries of the series so far
 };
 
 // Receives one key of a scan and its raw value, both valid only during the

@@ -10,6 +10,10 @@ namespace {
 
 // Below this many files, starting threads costs more than it saves.
 constexpr size_t kHelpFrom = 256;
+// A thread more for each so many files the series has had: the first
+// batch goes along with the caller's own long work, and a small series
+// does not pay for threads it has no use for.
+constexpr size_t kFilesPerHelper = 512;
 // Beyond this many, the threads mostly wait on one another in the kernel.
 constexpr unsigned kHelpersMost = 8;
 // Queries a thread takes at a time: neighbours in the registration mostly
@@ -34,6 +38,7 @@ struct FcStatusPool {
   Work work;         // the batch posted last
   unsigned batches;  // posted so far
   unsigned busy;     // helpers not done with the batch posted last
+  unsigned hired_at;  // batches posted when the newest helpers were started
   bool ending;
   unsigned helpers;
   pthread_t threads[kHelpersMost];
@@ -60,8 +65,8 @@ void answer(Work *work) {
 
 void *helper(void *context) {
   FcStatusPool *pool = (FcStatusPool *)context;
-  unsigned seen = 0;
   pthread_mutex_lock(&pool->lock);
+  unsigned seen = pool->hired_at;
   for (;;) {
     while (!pool->ending && pool->batches == seen) pthread_cond_wait(&pool->posted, &pool->lock);
     if (pool->ending) break;
@@ -87,15 +92,23 @@ void end_pool(FcStatusPool *pool) {
   FcFree(pool);
 }
 
-// The threads start with every signal blocked: the program's handlers
-// must not run on threads it does not know of.  Null when memory or the
-// first thread cannot be had.
-FcStatusPool *begin_pool(unsigned helpers) {
+// A pool without threads yet; null without memory.
+FcStatusPool *begin_pool() {
   FcStatusPool *pool = (FcStatusPool *)FcAllocZero(1, sizeof *pool);
   if (!pool) return nullptr;
   pthread_mutex_init(&pool->lock, nullptr);
   pthread_cond_init(&pool->posted, nullptr);
   pthread_cond_init(&pool->settled, nullptr);
+  return pool;
+}
+
+// Starts threads until the pool has `helpers`, with the pool's lock held:
+// each new one waits for the batch about to be posted.  The threads start
+// with every signal blocked: the program's handlers must not run on
+// threads it does not know of.
+void hire(FcStatusPool *pool, unsigned helpers) {
+  if (pool->helpers >= helpers) return;
+  pool->hired_at = pool->batches;
   sigset_t all, saved;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &saved);
@@ -103,34 +116,35 @@ FcStatusPool *begin_pool(unsigned helpers) {
          pthread_create(&pool->threads[pool->helpers], nullptr, helper, pool) == 0)
     pool->helpers++;
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (pool->helpers > 0) return pool;
-  end_pool(pool);
-  return nullptr;
 }
 
-// One core stays the caller's, for the work it goes on with.
-unsigned helpers_for(size_t count) {
-  if (count < kHelpFrom) return 0;
+// Threads for a series that has had `files` so far.  One core stays the
+// caller's, for the work it goes on with.
+unsigned helpers_for(size_t files) {
+  if (files < kHelpFrom) return 0;
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   if (cores < 2) return 0;
-  return cores - 1 < (long)kHelpersMost ? (unsigned)(cores - 1) : kHelpersMost;
+  size_t wanted = (files + kFilesPerHelper - 1) / kFilesPerHelper;
+  if (wanted > (size_t)(cores - 1)) wanted = (size_t)(cores - 1);
+  return wanted < kHelpersMost ? (unsigned)wanted : kHelpersMost;
 }
 
 }  // namespace
 
 void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count) {
-  FcFileStatusStartOver(batch, queries, count, helpers_for(count));
+  batch->posted += count;
+  FcFileStatusStartOver(batch, queries, count, helpers_for(batch->posted));
 }
 
 void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
                            unsigned helpers) {
   batch->queries = queries;
   batch->count = count;
-  if (!batch->pool && helpers > 0)
-    batch->pool = begin_pool(helpers < kHelpersMost ? helpers : kHelpersMost);
+  if (!batch->pool && helpers > 0) batch->pool = begin_pool();
   FcStatusPool *pool = batch->pool;
   if (!pool) return;
   pthread_mutex_lock(&pool->lock);
+  hire(pool, helpers < kHelpersMost ? helpers : kHelpersMost);
   pool->work = {queries, count, 0};
   pool->busy = pool->helpers;
   pool->batches++;

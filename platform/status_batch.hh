@@ -7,15 +7,16 @@
 #include "platform/platform.hh"
 
 // Internal: file_status_start, file_status_finish and file_status_end of
-// the system's services.  The first batch large enough to pay for them
-// starts a few threads, which help with every later batch of the series
-// and end with it; the caller answers what they have not taken when it
-// finishes a batch.
+// the system's services.  A series large enough to pay for them starts
+// a few threads, more as it grows, which help with every later batch and
+// end with the series; the caller answers what they have not taken when
+// it finishes a batch.
 void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
 void FcFileStatusFinish(FcStatusBatch *batch);
 void FcFileStatusEnd(FcStatusBatch *batch);
-// Test seam: FcFileStatusStart with at most `helpers` threads besides the
-// caller; 0 leaves every batch to FcFileStatusFinish, a plain loop.
+// Test seam: FcFileStatusStart with `helpers` threads besides the caller
+// by now (at most 8); 0 with none yet leaves the batch to
+// FcFileStatusFinish, a plain loop.
 void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
                            unsigned helpers);
 

@@ -160,24 +160,31 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
     plain[i].resize(kFileStatusSize);
     expected[i] = Sys().file_status(paths[i].c_str(), plain[i].data());
   }
+  // The n-th batch of a series (from 0) starts as each way says.
   const struct {
     const char *name;
-    void (*start)(FcStatusBatch *, FcStatusQuery *, size_t);
+    void (*start)(FcStatusBatch *, FcStatusQuery *, size_t, unsigned n);
   } ways[] = {
       {"plain loop at the finish",
-       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 0); }},
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t c, unsigned) { FcFileStatusStartOver(b, q, c, 0); }},
       {"four helpers",
-       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 4); }},
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t c, unsigned) { FcFileStatusStartOver(b, q, c, 4); }},
       {"more helpers than allowed",
-       [](FcStatusBatch *b, FcStatusQuery *q, size_t n) { FcFileStatusStartOver(b, q, n, 99); }},
-      {"the system's service", Sys().file_status_start},
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t c, unsigned) { FcFileStatusStartOver(b, q, c, 99); }},
+      {"helpers hired as the series goes on",
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t c, unsigned n) {
+         FcFileStatusStartOver(b, q, c, n * 3);
+       }},
+      {"the system's service",
+       [](FcStatusBatch *b, FcStatusQuery *q, size_t c, unsigned) { Sys().file_status_start(b, q, c); }},
   };
   // One series per way: a small batch, which starts no thread, then the
-  // batches that follow share the threads the first large one started.
+  // batches that follow share the threads started since.
   for (const auto &way : ways) {
     SCOPED_TRACE(way.name);
     FcStatusBatch batch = {};
-    for (size_t count : {size_t{3}, paths.size(), size_t{0}, paths.size() - 1}) {
+    unsigned nth = 0;
+    for (size_t count : {size_t{3}, paths.size(), size_t{0}, paths.size() - 1, paths.size()}) {
       SCOPED_TRACE(count);
       std::vector<FcStatusQuery> queries(paths.size());
       for (size_t i = 0; i < paths.size(); i++) {
@@ -185,7 +192,7 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
         queries[i].result = 7;
         memset(queries[i].status, 0xAA, kFileStatusSize);
       }
-      way.start(&batch, queries.data(), count);
+      way.start(&batch, queries.data(), count, nth++);
       Sys().file_status_finish(&batch);
       for (size_t i = 0; i < count; i++) {
         SCOPED_TRACE(paths[i]);
