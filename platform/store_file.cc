@@ -409,7 +409,13 @@ FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **out) 
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
   *has_table = false;
   bool empty = false;
-  FcStoreStatus status = check_schema(db, &empty);
+  // One read transaction for the checks: one lock, one look at the file.
+  bool began = false;
+  FcStoreStatus status = begin_read(db, &began);
+  if (status == kStoreOk) {
+    status = check_schema(db, &empty);
+    end_read(db, began);
+  }
   if (status == kStoreOk && empty && may_create) {
     // Larger pages: a load reads the whole table, mostly 632-byte records.
     // Only an empty file takes it, and only outside a transaction.
