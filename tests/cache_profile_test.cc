@@ -451,20 +451,26 @@ TEST_F(CacheStore, EveryRecordIsFoundAndPurgedByTheKeyStored) {
 // The record a load takes claims, like any other, the first key in listing
 // order that equals its own ignoring case: not always the key it was read
 // under.
+// The faces are taken in another order than their keys are listed.
 TEST_F(CacheStore, ATakenRecordClaimsTheFirstKeyEqualIgnoringCase) {
-  const std::string path = home_.path("a.ttf");
-  char key[kCacheKeySize];
-  FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
-  std::string upper = key;
+  const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf");
+  char key_a[kCacheKeySize], key_b[kCacheKeySize];
+  FcCacheKeyFormat(key_a, sizeof key_a, a.c_str(), 0);
+  FcCacheKeyFormat(key_b, sizeof key_b, b.c_str(), 0);
+  std::string upper = key_a;
   for (char &ch : upper) ch = (char)toupper((unsigned char)ch);
-  platform_.Put(store_, kApp, upper, Bytes(Record(path, 0)));
-  platform_.Put(store_, kApp, key, Bytes(Record(path, 0)));
+  platform_.Put(store_, kApp, upper, Bytes(Record(a, 0)));
+  platform_.Put(store_, kApp, key_b, Bytes(Record(b, 0)));
+  platform_.Put(store_, kApp, key_a, Bytes(Record(a, 0)));
   ReadRows();
-  FcFontEntry *taken = FcCacheLookup(&cache_, path.c_str(), 0);
-  ASSERT_NE(taken, nullptr);
-  taken->next = nullptr;
-  EXPECT_TRUE(FcCachePurge(&cache_, taken));
-  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{key}));
+  FcFontEntry *taken_b = FcCacheLookup(&cache_, b.c_str(), 0);
+  FcFontEntry *taken_a = FcCacheLookup(&cache_, a.c_str(), 0);
+  ASSERT_NE(taken_a, nullptr);
+  ASSERT_NE(taken_b, nullptr);
+  taken_b->next = taken_a;
+  taken_a->next = nullptr;
+  EXPECT_TRUE(FcCachePurge(&cache_, taken_b));
+  EXPECT_EQ(platform_.deleted, (std::vector<std::string>{key_a}));
 }
 
 // Rows that could not all be read leave the stale keys unknown: nothing is

@@ -82,8 +82,10 @@ bool key_of_record(const FcFontEntry *record, const char *key, size_t length) {
 }
 
 void slots_insert(FcCacheRows *r, uint32_t row) {
-  uint32_t slot = r->rows[row].hash & r->slot_mask;
-  while (r->slots[slot]) slot = (slot + 1) & r->slot_mask;
+  uint32_t hash = r->rows[row].hash;
+  uint32_t slot = hash & r->slot_mask;
+  for (; r->slots[slot]; slot = (slot + 1) & r->slot_mask)
+    if (r->rows[r->slots[slot] - 1].hash == hash) r->hashes_shared = true;
   r->slots[slot] = row + 1;
 }
 
@@ -159,12 +161,23 @@ bool row_has_key(const FcCacheRows *r, const FcCacheRow &row, const char *key, c
 }
 
 // The row of exactly `key`, the key of face `index` of `path`, or null.
-FcCacheRow *find_row(const FcCacheRows *r, const char *key, const char *path, int32_t index) {
+// No two rows have one key.
+FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t index) {
   if (!r->slots) return nullptr;
   uint32_t hash = folded_hash(key);
+  if (r->guess < r->count) {
+    FcCacheRow &row = r->rows[r->guess];
+    if (row.hash == hash && row_has_key(r, row, key, path, index)) {
+      r->guess++;
+      return &row;
+    }
+  }
   for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
-    FcCacheRow &row = r->rows[r->slots[slot] - 1];
-    if (row.hash == hash && row_has_key(r, row, key, path, index)) return &row;
+    uint32_t at = r->slots[slot] - 1;
+    if (r->rows[at].hash == hash && row_has_key(r, r->rows[at], key, path, index)) {
+      r->guess = at + 1;
+      return &r->rows[at];
+    }
   }
   return nullptr;
 }
@@ -175,11 +188,20 @@ FcCacheRow *find_row(const FcCacheRows *r, const char *key, const char *path, in
 void strike(FcCacheRows *r, const char *key, const FcFontEntry *entry) {
   uint32_t hash = folded_hash(key);
   char buffer[kCacheKeySize];
+  // When no other row has its hash, the row guessed is the one candidate.
+  if (!r->hashes_shared && r->guess < r->count && r->rows[r->guess].hash == hash) {
+    FcCacheRow &row = r->rows[r->guess++];
+    if (!row.struck && (row.record == entry || equal_ignoring_case(key_of(r, row, buffer), key)))
+      row.struck = true;
+    return;
+  }
   for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
-    FcCacheRow &row = r->rows[r->slots[slot] - 1];
+    uint32_t at = r->slots[slot] - 1;
+    FcCacheRow &row = r->rows[at];
     if (row.struck || row.hash != hash) continue;
     if (row.record != entry && !equal_ignoring_case(key_of(r, row, buffer), key)) continue;
     row.struck = true;
+    r->guess = at + 1;
     return;
   }
 }
@@ -335,6 +357,7 @@ bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {
   FcCacheRows *rows = &cache->rows;
   if (!rows->complete) return false;
   char key[kCacheKeySize];
+  rows->guess = 0;
   for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next) {
     FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
     strike(rows, key, entry);

@@ -32,7 +32,11 @@ struct FcCacheRows {
   size_t keys_size;
   uint32_t *slots;  // row + 1, 0 for an empty slot; slot_mask + 1 of them
   uint32_t slot_mask;
-  bool complete;  // every key is here: no read failed, no memory ran out
+  // Lookups and the purge mostly follow the listing order: the row after
+  // the last one found is tried before the index.
+  uint32_t guess;
+  bool hashes_shared;  // two rows have one hash: a row's hash alone does not single it out
+  bool complete;       // every key is here: no read failed, no memory ran out
 };
 
 // The cache profile as one load uses it.  Owned by that load; not shared.
