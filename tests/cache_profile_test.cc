@@ -451,6 +451,28 @@ TEST_F(CacheStore, EveryRecordIsFoundAndPurgedByTheKeyStored) {
 // The record a load takes claims, like any other, the first key in listing
 // order that equals its own ignoring case: not always the key it was read
 // under.
+// Lookups mostly follow the listing order; in any other order, or asked
+// twice, each still finds its own face's record.
+TEST_F(CacheStore, LookupsInAnyOrderFindEachFace) {
+  const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf");
+  const std::pair<std::string, int32_t> faces[] = {{a, 0}, {a, 1}, {b, 0}, {b, 1}};
+  for (const auto &[path, index] : faces) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, path.c_str(), index);
+    platform_.Put(store_, kApp, key, Bytes(Record(path, index)));
+  }
+  ReadRows();
+  for (int order : {0, 0, 1, 2, 3, 1, 0, 3, 3, 2}) {
+    SCOPED_TRACE(order);
+    const auto &[path, index] = faces[order];
+    FcFontEntry *found = FcCacheLookup(&cache_, path.c_str(), index);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->path, path);
+    EXPECT_EQ(found->index, index);
+  }
+  EXPECT_EQ(FcCacheLookup(&cache_, a.c_str(), 2), nullptr);
+}
+
 // The faces are taken in another order than their keys are listed.
 TEST_F(CacheStore, ATakenRecordClaimsTheFirstKeyEqualIgnoringCase) {
   const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf");

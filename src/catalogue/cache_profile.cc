@@ -160,6 +160,18 @@ bool row_has_key(const FcCacheRows *r, const FcCacheRow &row, const char *key, c
   return strcmp(key_of(r, row, buffer), key) == 0;
 }
 
+// The row after the last one found, when its key is its record's own and
+// the record is face `index` of `path`: then the row's key is that face's
+// key, found without formatting it.
+FcCacheRow *guessed_row(FcCacheRows *r, const char *path, int32_t index) {
+  if (r->guess >= r->count) return nullptr;
+  FcCacheRow &row = r->rows[r->guess];
+  if (row.key_at != kKeyOfRecord || row.record->index != index || strcmp(row.record->path, path) != 0)
+    return nullptr;
+  r->guess++;
+  return &row;
+}
+
 // The row of exactly `key`, the key of face `index` of `path`, or null.
 // No two rows have one key.
 FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t index) {
@@ -182,10 +194,17 @@ FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t 
   return nullptr;
 }
 
-// Marks the first key, in listing order, that equals `key`, the key of
-// `entry`, ignoring case and is not claimed yet.  The row an entry was
-// taken from has that very key.
-void strike(FcCacheRows *r, const char *key, const FcFontEntry *entry) {
+// Marks the first key, in listing order, that equals the key of `entry`
+// ignoring case and is not claimed yet.  The row an entry was taken from
+// has that very key: when no other row shares its hash, it is the one
+// candidate.
+void strike(FcCacheRows *r, const FcFontEntry *entry) {
+  if (!r->hashes_shared && r->guess < r->count && r->rows[r->guess].record == entry) {
+    r->rows[r->guess++].struck = true;
+    return;
+  }
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
   uint32_t hash = folded_hash(key);
   char buffer[kCacheKeySize];
   // When no other row has its hash, the row guessed is the one candidate.
@@ -331,9 +350,12 @@ void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue) {
 }
 
 FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index) {
-  char key[kCacheKeySize];
-  FcCacheKeyFormat(key, sizeof key, path, index);
-  FcCacheRow *row = find_row(&cache->rows, key, path, index);
+  FcCacheRow *row = guessed_row(&cache->rows, path, index);
+  if (!row) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, path, index);
+    row = find_row(&cache->rows, key, path, index);
+  }
   if (!row || !row->record || row->rewritten || !FcFontEntryAccept(row->record, path, index))
     return nullptr;
   return row->record;
@@ -356,12 +378,10 @@ void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
 bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {
   FcCacheRows *rows = &cache->rows;
   if (!rows->complete) return false;
-  char key[kCacheKeySize];
   rows->guess = 0;
-  for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next) {
-    FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
-    strike(rows, key, entry);
-  }
+  for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next)
+    strike(rows, entry);
+  char key[kCacheKeySize];
   for (uint32_t i = 0; i < rows->count; i++)
     if (!rows->rows[i].struck) delete_key(cache, key_of(rows, rows->rows[i], key));
   return true;
