@@ -1,6 +1,6 @@
 # Draws the figures run.sh wrote: warm start, cold load and match time
 # against the number of faces, each beside its floor (warm, cold) or goal
-# (match), with the reference program's warm start from issue 12.
+# (match), and the reference program's warm start for comparison.
 #   gnuplot -e "data='scale.dat'; out='performance.png'" bench/scale/plot.gp
 if (!exists("data")) data = 'scale.dat'
 if (!exists("out")) out = 'performance.png'

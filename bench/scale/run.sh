@@ -30,9 +30,15 @@ for size in "${sizes[@]}"; do
   dir=$work/$size
   "$program" make "$dir" "$size"
   "$program" run "$dir" warm >/dev/null  # fills the cache and the page cache
-  for what in cold cold-floor warm warm-floor match list rss rss-base; do
-    # a cold run leaves the cache filled for the next warm one
-    read -r median low high < <(for _ in $(seq "$runs"); do "$program" run "$dir" "$what"; done | stats)
+  # Each round runs every figure once, so that a figure and its floor see
+  # the same state of a shared machine; a cold run leaves the cache filled
+  # for the next warm one.
+  figures=(cold cold-floor warm warm-floor match list rss rss-base)
+  for _ in $(seq "$runs"); do
+    for what in "${figures[@]}"; do echo "$what $("$program" run "$dir" "$what")"; done
+  done >"$work/runs"
+  for what in "${figures[@]}"; do
+    read -r median low high < <(awk -v w="$what" '$1 == w {print $2}' "$work/runs" | stats)
     echo "$size $what $median $low $high" >>"$data"
     printf "%-7s %-11s %10s  [%s .. %s]\n" "$size" "$what" "$median" "$low" "$high"
   done
