@@ -161,11 +161,8 @@ TEST(RegistrationRead, ReadingPathsGivesEveryPathAlone) {
   ASSERT_EQ(FcRegistrationRead(&whole), kRegistrationRead);
   ASSERT_EQ(FcRegistrationReadPaths(&paths), kRegistrationRead);
   ASSERT_EQ(paths.count, whole.count);
-  for (size_t i = 0; i < paths.count; i++) {
-    EXPECT_STREQ(paths.fonts[i].path, whole.fonts[i].path) << i;
-    EXPECT_EQ(paths.fonts[i].key, nullptr);
-    EXPECT_EQ(paths.fonts[i].value, nullptr);
-  }
+  EXPECT_EQ(paths.fonts, nullptr);
+  for (size_t i = 0; i < paths.count; i++) EXPECT_STREQ(paths.paths[i], whole.fonts[i].path) << i;
   FcRegistrationListFree(&whole);
   FcRegistrationListFree(&paths);
 }

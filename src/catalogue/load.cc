@@ -172,7 +172,7 @@ void start_slice(StatusesAhead &ahead, FcRegistrationList &fonts, size_t first) 
   FcStatusQuery *queries = answers_for(ahead, first);
   size_t named = 0;
   for (size_t i = first; i < end; i++) {
-    char *path = fonts.fonts[i].path;
+    char *path = fonts.paths[i];
     if (!path[0]) continue;
     rewrite_metrics_name(path);
     if (queries) queries[named].path = path;
@@ -207,8 +207,8 @@ void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead
     FcStatusQuery *answers = answers_for(ahead, first);
     size_t answered = 0;
     for (size_t i = first; i < end; i++) {
-      if (!fonts.fonts[i].path[0]) continue;
-      scan_font_file(load, fonts.fonts[i].path, answers ? &answers[answered++] : nullptr);
+      if (!fonts.paths[i][0]) continue;
+      scan_font_file(load, fonts.paths[i], answers ? &answers[answered++] : nullptr);
     }
   }
   FcPlatform()->file_status_end(&ahead.batch);

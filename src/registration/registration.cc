@@ -127,32 +127,44 @@ char *copy_string(char *at, const char *s, size_t length) {
   return at + length + 1;
 }
 
+// Doubles the room of the list's array: of fonts, or of paths alone.
+bool grow_list(ListBuilder *builder) {
+  FcRegistrationList *list = builder->list;
+  size_t room = builder->room ? builder->room * 2 : kFirstFontRoom;
+  if (builder->paths_only) {
+    void *grown = FcReallocArray(list->paths, room, sizeof *list->paths);
+    if (!grown) return false;
+    list->paths = (char **)grown;
+  } else {
+    void *grown = FcReallocArray(list->fonts, room, sizeof *list->fonts);
+    if (!grown) return false;
+    list->fonts = (FcRegisteredFont *)grown;
+  }
+  builder->room = room;
+  return true;
+}
+
 // Appends a font: its key, its value (`value_length` bytes, no NUL among
 // them) and its completed path, each terminated, in the list's text; only
 // the path for a list of paths.  False, the list unchanged, without memory.
 bool append_font(ListBuilder *builder, const char *key, size_t key_length, const char *value,
                  size_t value_length) {
   FcRegistrationList *list = builder->list;
-  if (list->count == builder->room) {
-    size_t room = builder->room ? builder->room * 2 : kFirstFontRoom;
-    void *grown = FcReallocArray(list->fonts, room, sizeof *list->fonts);
-    if (!grown) return false;
-    list->fonts = (FcRegisteredFont *)grown;
-    builder->room = room;
-  }
+  if (list->count == builder->room && !grow_list(builder)) return false;
   size_t path_length = completed_length(value, value_length);
   size_t named = builder->paths_only ? 0 : key_length + value_length + 2;
   char *at = text_room(list, named + path_length + 1);
   if (!at) return false;
-  FcRegisteredFont &font = list->fonts[list->count++];
-  font = {};
-  if (!builder->paths_only) {
+  if (builder->paths_only) {
+    list->paths[list->count++] = at;
+  } else {
+    FcRegisteredFont &font = list->fonts[list->count++];
     font.key = at;
     at = copy_string(at, key, key_length);
     font.value = at;
     at = copy_string(at, value, value_length);
+    font.path = at;
   }
-  font.path = at;
   write_completed(value, value_length, builder->drive, path_length, at);
   return true;
 }
@@ -408,6 +420,7 @@ FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list) {
 
 void FcRegistrationListFree(FcRegistrationList *list) {
   FcFree(list->fonts);
+  FcFree(list->paths);
   while (FcRegistrationText *block = list->text) {
     list->text = block->earlier;
     FcFree(block);

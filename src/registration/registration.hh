@@ -50,7 +50,8 @@ struct FcRegistrationText;
 // Ownership: the list owns its array and strings (allocation module);
 // FcRegistrationListFree releases them.  Not shared, one caller at a time.
 struct FcRegistrationList {
-  FcRegisteredFont *fonts;
+  FcRegisteredFont *fonts;  // null in a list of paths
+  char **paths;             // a list of paths only: each font's path
   size_t count;
   FcRegistrationText *text;  // what `fonts` points into
   FcRegistrationStatus status;
@@ -60,8 +61,8 @@ struct FcRegistrationList {
 // scan of the profile.  The list is valid (possibly empty) whatever the
 // status; release it with FcRegistrationListFree.
 FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
-// Internal: FcRegistrationRead keeping only the paths (key and value are
-// null): all a load needs, in half the memory.
+// Internal: FcRegistrationRead keeping only the paths, in `paths`: all a
+// load needs, in a third of the memory.
 FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list);
 void FcRegistrationListFree(FcRegistrationList *list);
 
