@@ -473,6 +473,29 @@ TEST_F(CacheStore, LookupsInAnyOrderFindEachFace) {
   EXPECT_EQ(FcCacheLookup(&cache_, a.c_str(), 2), nullptr);
 }
 
+// The index of keys is made for the first lookup out of listing order.
+// Without memory for it that lookup finds nothing, and since a key may
+// then be written twice, the load purges nothing.
+TEST_F(CacheStore, WithoutMemoryForTheIndexNothingIsPurged) {
+  const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf");
+  for (const std::string &path : {a, b}) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, path.c_str(), 0);
+    platform_.Put(store_, kApp, key, Bytes(Record(path, 0)));
+  }
+  ReadRows();
+  long live = FcAllocLive();
+  FcAllocFailAt(1);
+  EXPECT_EQ(FcCacheLookup(&cache_, b.c_str(), 0), nullptr);
+  FcAllocFailAt(0);
+  EXPECT_EQ(FcAllocLive(), live);
+  FcFontEntry *taken = FcCacheLookup(&cache_, b.c_str(), 0);
+  ASSERT_NE(taken, nullptr);
+  taken->next = nullptr;
+  EXPECT_FALSE(FcCachePurge(&cache_, taken));
+  EXPECT_TRUE(platform_.deleted.empty());
+}
+
 // The faces are taken in another order than their keys are listed.
 TEST_F(CacheStore, ATakenRecordClaimsTheFirstKeyEqualIgnoringCase) {
   const std::string a = home_.path("a.ttf"), b = home_.path("b.ttf");

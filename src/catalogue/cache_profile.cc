@@ -89,17 +89,17 @@ void slots_insert(FcCacheRows *r, uint32_t row) {
   r->slots[slot] = row + 1;
 }
 
-// Keeps the index at most half full.  Rows go back in listing order, so
-// equal keys keep their order along a probe run.
-bool slots_room(FcCacheRows *r) {
-  uint32_t count = r->slots ? r->slot_mask + 1 : 0;
-  if ((uint64_t)(r->count + 1) * 2 <= count) return true;
-  count = count ? count * 2 : 256;
-  uint32_t *slots = (uint32_t *)FcAllocZero(count, sizeof *slots);
+// Slots for the rows and one more, the index at most half full.  Rows go
+// in in listing order, so equal keys keep their order along a probe run.
+bool slots_for(FcCacheRows *r, uint32_t size) {
+  while ((uint64_t)(r->count + 1) * 2 > size) size *= 2;
+  if (r->slots && size == r->slot_mask + 1) return true;
+  uint32_t *slots = (uint32_t *)FcAllocZero(size, sizeof *slots);
   if (!slots) return false;
   FcFree(r->slots);
   r->slots = slots;
-  r->slot_mask = count - 1;
+  r->slot_mask = size - 1;
+  r->hashes_shared = false;
   for (uint32_t row = 0; row < r->count; row++) slots_insert(r, row);
   return true;
 }
@@ -124,7 +124,7 @@ bool rows_room(FcCacheRows *r, size_t key_bytes) {
     r->keys = keys;
     r->keys_size = size;
   }
-  return slots_room(r);
+  return !r->slots || slots_for(r, r->slot_mask + 1);
 }
 
 // Appends a row for the key; false without memory.
@@ -132,13 +132,14 @@ bool add_row(FcCacheRows *r, const char *key, size_t length, FcFontEntry *record
   bool own = record && key_of_record(record, key, length);
   if (!rows_room(r, own ? 0 : length + 1)) return false;
   FcCacheRow &row = r->rows[r->count];
-  row = {record, own ? kKeyOfRecord : r->keys_used, folded_hash(key), false, false};
+  row = {record, own ? kKeyOfRecord : r->keys_used, r->slots ? folded_hash(key) : 0, false, false};
   if (!own) {
     memcpy(r->keys + r->keys_used, key, length);
     r->keys[r->keys_used + length] = 0;
     r->keys_used += length + 1;
   }
-  slots_insert(r, r->count++);
+  uint32_t at = r->count++;
+  if (r->slots) slots_insert(r, at);
   return true;
 }
 
@@ -160,6 +161,19 @@ bool row_has_key(const FcCacheRows *r, const FcCacheRow &row, const char *key, c
   return strcmp(key_of(r, row, buffer), key) == 0;
 }
 
+// Hashes every row and indexes it, unless that is done: a load whose
+// lookups all follow the listing order needs no index.  Without memory
+// the rows are no longer complete: a key might be written twice, and
+// nothing is purged.
+bool build_index(FcCacheRows *r) {
+  if (r->slots) return true;
+  char buffer[kCacheKeySize];
+  for (uint32_t i = 0; i < r->count; i++) r->rows[i].hash = folded_hash(key_of(r, r->rows[i], buffer));
+  if (slots_for(r, 256)) return true;
+  r->complete = false;
+  return false;
+}
+
 // The row after the last one found, when its key is its record's own and
 // the record is face `index` of `path`: then the row's key is that face's
 // key, found without formatting it.
@@ -175,15 +189,10 @@ FcCacheRow *guessed_row(FcCacheRows *r, const char *path, int32_t index) {
 // The row of exactly `key`, the key of face `index` of `path`, or null.
 // No two rows have one key.
 FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t index) {
-  if (!r->slots) return nullptr;
+  if (r->guess < r->count && row_has_key(r, r->rows[r->guess], key, path, index))
+    return &r->rows[r->guess++];
+  if (!build_index(r)) return nullptr;
   uint32_t hash = folded_hash(key);
-  if (r->guess < r->count) {
-    FcCacheRow &row = r->rows[r->guess];
-    if (row.hash == hash && row_has_key(r, row, key, path, index)) {
-      r->guess++;
-      return &row;
-    }
-  }
   for (uint32_t slot = hash & r->slot_mask; r->slots[slot]; slot = (slot + 1) & r->slot_mask) {
     uint32_t at = r->slots[slot] - 1;
     if (r->rows[at].hash == hash && row_has_key(r, r->rows[at], key, path, index)) {
@@ -194,10 +203,21 @@ FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t 
   return nullptr;
 }
 
+// Whether the entries, in order, are the records of every row in listing
+// order (with others between them): then each row is claimed by the very
+// record read under its key, every key equal to another ignoring case
+// has as many claims as keys, and no key is stale.
+bool claimed_in_order(const FcCacheRows *r, const FcFontEntry *head) {
+  uint32_t at = 0;
+  for (const FcFontEntry *entry = head; entry && at < r->count; entry = entry->next)
+    if (r->rows[at].record == entry) at++;
+  return at == r->count;
+}
+
 // Marks the first key, in listing order, that equals the key of `entry`
-// ignoring case and is not claimed yet.  The row an entry was taken from
-// has that very key: when no other row shares its hash, it is the one
-// candidate.
+// ignoring case and is not claimed yet; the index is built.  The row an
+// entry was taken from has that very key: when no other row shares its
+// hash, it is the one candidate.
 void strike(FcCacheRows *r, const FcFontEntry *entry) {
   if (!r->hashes_shared && r->guess < r->count && r->rows[r->guess].record == entry) {
     r->rows[r->guess++].struck = true;
@@ -378,6 +398,8 @@ void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
 bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {
   FcCacheRows *rows = &cache->rows;
   if (!rows->complete) return false;
+  if (claimed_in_order(rows, head)) return true;
+  if (!build_index(rows)) return false;
   rows->guess = 0;
   for (const FcFontEntry *entry = head; entry && rows->count; entry = entry->next)
     strike(rows, entry);

@@ -21,8 +21,10 @@ enum : size_t { kCacheKeySize = 128, kCacheNameSize = 260 };
 // Every key the cache holds for one load, in listing order: those read
 // when the load began, then those it wrote anew.  A key's record sits in
 // the catalogue's arena, where it was read, so it is copied only once.
-// The index hashes keys by their folded text: equal keys, and keys equal
-// ignoring case, sit along one probe run in listing order.
+// Lookups and the purge mostly follow the listing order, so the row after
+// the last one found is tried first; only when it is not the one is the
+// index built.  The index hashes keys by their folded text: equal keys,
+// and keys equal ignoring case, sit along one probe run in listing order.
 struct FcCacheRows {
   FcCacheRow *rows;
   uint32_t count;
@@ -30,12 +32,10 @@ struct FcCacheRows {
   char *keys;  // each NUL-terminated: the keys that are not their record's own
   size_t keys_used;
   size_t keys_size;
-  uint32_t *slots;  // row + 1, 0 for an empty slot; slot_mask + 1 of them
+  uint32_t *slots;  // row + 1, 0 for an empty slot; slot_mask + 1 of them; null: not built
   uint32_t slot_mask;
-  // Lookups and the purge mostly follow the listing order: the row after
-  // the last one found is tried before the index.
-  uint32_t guess;
-  bool hashes_shared;  // two rows have one hash: a row's hash alone does not single it out
+  uint32_t guess;      // the row after the last one found
+  bool hashes_shared;  // indexed rows share a hash: a row's hash alone does not single it out
   bool complete;       // every key is here: no read failed, no memory ran out
 };
 
