@@ -31,11 +31,14 @@ for size in "${sizes[@]}"; do
   "$program" make "$dir" "$size"
   "$program" run "$dir" warm >/dev/null  # fills the cache and the page cache
   # Each round runs every figure once, so that a figure and its floor see
-  # the same state of a shared machine; a cold run leaves the cache filled
-  # for the next warm one.
+  # the same state of a shared machine.  A cold run writes a cache of its
+  # own, whose pages are flushed before the next figure.
   figures=(cold cold-floor warm warm-floor match list rss rss-base)
   for _ in $(seq "$runs"); do
-    for what in "${figures[@]}"; do echo "$what $("$program" run "$dir" "$what")"; done
+    for what in "${figures[@]}"; do
+      echo "$what $("$program" run "$dir" "$what")"
+      [ "$what" != cold ] || sync
+    done
   done >"$work/runs"
   for what in "${figures[@]}"; do
     read -r median low high < <(awk -v w="$what" '$1 == w {print $2}' "$work/runs" | stats)

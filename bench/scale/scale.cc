@@ -139,14 +139,19 @@ int Run(const std::string &dir, const std::string &what) {
   setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
   setenv("HOME", (dir + "/home").c_str(), 1);
   setenv("TEMP", (dir + "/home").c_str(), 1);
-  std::string cache = dir + "/home/fccache.ini";
   if (what == "rss-base") {
     FcConfigUptoDate(nullptr);  // the library is loaded, and nothing started
     printf("%ld\n", PeakKiB());
     return 0;
   }
   if (what == "cold") {
-    unlink(cache.c_str());
+    // A cache of its own, so that the warm figures keep reading the one
+    // written before the rounds began, as a warm start does.
+    std::string home = dir + "/cold-home";
+    mkdir(home.c_str(), 0700);
+    setenv("HOME", home.c_str(), 1);
+    setenv("TEMP", home.c_str(), 1);
+    unlink((home + "/fccache.ini").c_str());
     double start = Now();
     FcBool ok = FcInit();
     Print((Now() - start) * 1e3);
