@@ -150,13 +150,18 @@ const char *key_of(const FcCacheRows *r, const FcCacheRow &row, char buffer[kCac
   return buffer;
 }
 
-// Whether the row's key is `key`, the key of face `index` of `path`.  A
-// record of that very face has it without formatting its own.
+// Whether the row's key is its record's own and the record is face
+// `index` of `path`: then the row's key is that face's key, known without
+// formatting it.
+bool row_is_face(const FcCacheRow &row, const char *path, int32_t index) {
+  return row.key_at == kKeyOfRecord && row.record->index == index &&
+         strcmp(row.record->path, path) == 0;
+}
+
+// Whether the row's key is `key`, the key of face `index` of `path`.
 bool row_has_key(const FcCacheRows *r, const FcCacheRow &row, const char *key, const char *path,
                  int32_t index) {
-  if (row.key_at == kKeyOfRecord && row.record->index == index &&
-      strcmp(row.record->path, path) == 0)
-    return true;
+  if (row_is_face(row, path, index)) return true;
   char buffer[kCacheKeySize];
   return strcmp(key_of(r, row, buffer), key) == 0;
 }
@@ -174,16 +179,10 @@ bool build_index(FcCacheRows *r) {
   return false;
 }
 
-// The row after the last one found, when its key is its record's own and
-// the record is face `index` of `path`: then the row's key is that face's
-// key, found without formatting it.
+// The row after the last one found, when row_is_face holds for it.
 FcCacheRow *guessed_row(FcCacheRows *r, const char *path, int32_t index) {
-  if (r->guess >= r->count) return nullptr;
-  FcCacheRow &row = r->rows[r->guess];
-  if (row.key_at != kKeyOfRecord || row.record->index != index || strcmp(row.record->path, path) != 0)
-    return nullptr;
-  r->guess++;
-  return &row;
+  if (r->guess >= r->count || !row_is_face(r->rows[r->guess], path, index)) return nullptr;
+  return &r->rows[r->guess++];
 }
 
 // The row of exactly `key`, the key of face `index` of `path`, or null.
@@ -216,13 +215,8 @@ bool claimed_in_order(const FcCacheRows *r, const FcFontEntry *head) {
 
 // Marks the first key, in listing order, that equals the key of `entry`
 // ignoring case and is not claimed yet; the index is built.  The row an
-// entry was taken from has that very key: when no other row shares its
-// hash, it is the one candidate.
+// entry was taken from has that very key.
 void strike(FcCacheRows *r, const FcFontEntry *entry) {
-  if (!r->hashes_shared && r->guess < r->count && r->rows[r->guess].record == entry) {
-    r->rows[r->guess++].struck = true;
-    return;
-  }
   char key[kCacheKeySize];
   FcCacheKeyFormat(key, sizeof key, entry->path, entry->index);
   uint32_t hash = folded_hash(key);

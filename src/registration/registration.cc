@@ -127,21 +127,20 @@ char *copy_string(char *at, const char *s, size_t length) {
   return at + length + 1;
 }
 
+template <typename T>
+bool resize(T **array, size_t room) {
+  void *grown = FcReallocArray(*array, room, sizeof **array);
+  if (grown) *array = (T *)grown;
+  return grown != nullptr;
+}
+
 // Doubles the room of the list's array: of fonts, or of paths alone.
 bool grow_list(ListBuilder *builder) {
   FcRegistrationList *list = builder->list;
   size_t room = builder->room ? builder->room * 2 : kFirstFontRoom;
-  if (builder->paths_only) {
-    void *grown = FcReallocArray(list->paths, room, sizeof *list->paths);
-    if (!grown) return false;
-    list->paths = (char **)grown;
-  } else {
-    void *grown = FcReallocArray(list->fonts, room, sizeof *list->fonts);
-    if (!grown) return false;
-    list->fonts = (FcRegisteredFont *)grown;
-  }
-  builder->room = room;
-  return true;
+  bool grown = builder->paths_only ? resize(&list->paths, room) : resize(&list->fonts, room);
+  if (grown) builder->room = room;
+  return grown;
 }
 
 // Appends a font: its key, its value (`value_length` bytes, no NUL among
