@@ -63,9 +63,9 @@ bool make_room(FcStrSet *set) {
 
 }  // namespace
 
-FcStrSet *FcStrSetCreate() { return (FcStrSet *)FcAllocZero(1, sizeof(FcStrSet)); }
+FcStrSet *FcStringSetCreate() { return (FcStrSet *)FcAllocZero(1, sizeof(FcStrSet)); }
 
-void FcStrSetDestroy(FcStrSet *set) {
+void FcStringSetDestroy(FcStrSet *set) {
   if (!set) return;
   for (int i = 0; i < set->num; i++) FcFree(set->strs[i]);
   FcFree(set->strs);
@@ -73,7 +73,7 @@ void FcStrSetDestroy(FcStrSet *set) {
   FcFree(set);
 }
 
-FcBool FcStrSetMember(FcStrSet *set, const FcChar8 *s) {
+FcBool FcStringSetMember(FcStrSet *set, const FcChar8 *s) {
   if (!set || !s) return FcFalse;
   if (set->index) return *index_slot(set, s) != 0;
   for (int i = 0; i < set->num; i++)
@@ -83,11 +83,11 @@ FcBool FcStrSetMember(FcStrSet *set, const FcChar8 *s) {
 
 // Every allocation comes before the set changes, so a failed add leaves
 // its strings as they were.
-FcBool FcStrSetAdd(FcStrSet *set, const FcChar8 *s) {
+FcBool FcStringSetAdd(FcStrSet *set, const FcChar8 *s) {
   if (!set) return FcFalse;
   FcChar8 *copy = FcStrCopy(s);
   if (!copy) return FcFalse;
-  if (FcStrSetMember(set, copy)) {
+  if (FcStringSetMember(set, copy)) {
     FcFree(copy);
     return FcTrue;
   }

@@ -5,7 +5,7 @@
 #include "vormask/fontconfig.h"
 
 // A set of unique strings (byte-exact), in insertion order.  Has one
-// owner, which releases it with FcStrSetDestroy; owns its strings, array
+// owner, which releases it with FcStringSetDestroy; owns its strings, array
 // and index.  Unsynchronised: one thread at a time.  Past a few strings the set keeps
 // a hash index, so that a set filled from outside input (a name with
 // thousands of lang tags) costs linear time.
@@ -17,9 +17,9 @@ struct FcStrSet {
   int index_size;  // a power of two, at least twice num
 };
 
-FcStrSet *FcStrSetCreate();
-void FcStrSetDestroy(FcStrSet *set);
-FcBool FcStrSetMember(FcStrSet *set, const FcChar8 *s);
-FcBool FcStrSetAdd(FcStrSet *set, const FcChar8 *s);
+FcStrSet *FcStringSetCreate();
+void FcStringSetDestroy(FcStrSet *set);
+FcBool FcStringSetMember(FcStrSet *set, const FcChar8 *s);
+FcBool FcStringSetAdd(FcStrSet *set, const FcChar8 *s);
 
 #endif

@@ -101,7 +101,7 @@ void BM_NameParseCharSet(benchmark::State &state) {
       state.SkipWithError("parse failed");
       break;
     }
-    FcCharSetDestroy(fcs);
+    FcCharSetRelease(fcs);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

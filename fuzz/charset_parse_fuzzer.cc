@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       vmfuzz::Check(FcCharSetFindPage(set, (FcChar32)numbers[i] << 8) == i);
     }
   }
-  FcCharSetDestroy(set);
+  FcCharSetRelease(set);
   return 0;
 }

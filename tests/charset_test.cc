@@ -53,18 +53,18 @@ FcCharLeaf *NewLeaf(uint32_t word0) {
 
 TEST(CharSet, Lifecycle) {
   long live = FcAllocLive();
-  FcCharSet *fcs = FcCharSetCreate();
+  FcCharSet *fcs = FcCharSetNew();
   ASSERT_NE(fcs, nullptr);
   EXPECT_EQ(fcs->ref, 1);
   EXPECT_EQ(fcs->num, 0);
   EXPECT_EQ(fcs->leaves_offset, 0);
   EXPECT_EQ(fcs->numbers_offset, 0);
   ASSERT_TRUE(FcCharSetStoreLeaf(fcs, 0x41, NewLeaf(2)));
-  FcCharSetDestroy(fcs);
-  FcCharSetDestroy(nullptr);
+  FcCharSetRelease(fcs);
+  FcCharSetRelease(nullptr);
   EXPECT_EQ(FcAllocLive(), live);
   FcAllocFailAt(1);
-  EXPECT_EQ(FcCharSetCreate(), nullptr);
+  EXPECT_EQ(FcCharSetNew(), nullptr);
   FcAllocFailAt(0);
 }
 
@@ -102,13 +102,13 @@ TEST(CharSet, ConstantSetsAreReadByOffsetAndNeverFreed) {
   EXPECT_EQ(FcCharSetLeaf(&c.set, 0), &c.leaves[0]);
   EXPECT_EQ(FcCharSetLeaf(&c.set, 1), &c.leaves[1]);
   ConstantSet before = c;
-  FcCharSetDestroy(&c.set);
+  FcCharSetRelease(&c.set);
   EXPECT_EQ(memcmp(&before, &c, sizeof c), 0);
   EXPECT_EQ(FcAllocLive(), live);
 }
 
 TEST(CharSet, FindPageGivesIndexOrInsertionPoint) {
-  FcCharSet *fcs = FcCharSetCreate();
+  FcCharSet *fcs = FcCharSetNew();
   EXPECT_EQ(FcCharSetFindPage(fcs, 0x41), -1);
   for (uint32_t page : {0x01u, 0x30u, 0x4Eu, 0xFFFFu}) ASSERT_TRUE(FcCharSetStoreLeaf(fcs, page << 8, NewLeaf(1)));
   struct Case {
@@ -120,12 +120,12 @@ TEST(CharSet, FindPageGivesIndexOrInsertionPoint) {
       {0x1000100, 0},  // only the low 16 bits of the page count
   };
   for (const Case &c : cases) EXPECT_EQ(FcCharSetFindPage(fcs, c.ucs4), c.result) << std::hex << c.ucs4;
-  FcCharSetDestroy(fcs);
+  FcCharSetRelease(fcs);
 }
 
 TEST(CharSet, StoreLeafKeepsPagesSortedAndReplaces) {
   long live = FcAllocLive();
-  FcCharSet *fcs = FcCharSetCreate();
+  FcCharSet *fcs = FcCharSetNew();
   for (uint32_t page : {0x4Eu, 0x01u, 0x30u, 0x00u, 0xFFu}) ASSERT_TRUE(FcCharSetStoreLeaf(fcs, page << 8 | 0x7F, NewLeaf(page)));
   ASSERT_TRUE(FcCharSetStoreLeaf(fcs, 0x3042, NewLeaf(0xAB)));  // replaces page 0x30's leaf
   Pages pages = PagesOf(fcs);
@@ -138,14 +138,14 @@ TEST(CharSet, StoreLeafKeepsPagesSortedAndReplaces) {
   EXPECT_FALSE(FcCharSetPlaceLeaf(fcs, 0x1000000, refused, 0));
   EXPECT_EQ(fcs->num, 5);
   FcFree(refused);
-  FcCharSetDestroy(fcs);
+  FcCharSetRelease(fcs);
   EXPECT_EQ(FcAllocLive(), live);  // the replaced leaf was freed
 }
 
 // Both arrays start with room for 8 and are resized whenever the count
 // before an insertion is a power of two: 1, 2, 4, 8, 16...
 TEST(CharSet, ArraysGrowAtPowersOfTwo) {
-  FcCharSet *fcs = FcCharSetCreate();
+  FcCharSet *fcs = FcCharSetNew();
   std::vector<int> grew_at;
   for (int n = 0; n < 40; n++) {
     FcCharLeaf *leaf = NewLeaf(static_cast<uint32_t>(n));
@@ -162,7 +162,7 @@ TEST(CharSet, ArraysGrowAtPowersOfTwo) {
     EXPECT_EQ(FcCharSetNumbers(fcs)[n], n);
     EXPECT_EQ(FcCharSetLeaf(fcs, n)->map[0], static_cast<uint32_t>(n));
   }
-  FcCharSetDestroy(fcs);
+  FcCharSetRelease(fcs);
 }
 
 // Under the sanitizers every resize moves the arrays, so leaf offsets
@@ -170,7 +170,7 @@ TEST(CharSet, ArraysGrowAtPowersOfTwo) {
 TEST(CharSet, FailedGrowthLeavesTheSetConsistent) {
   long live = FcAllocLive();
   for (int pages : {0, 1, 2, 4, 8}) {
-    FcCharSet *fcs = FcCharSetCreate();
+    FcCharSet *fcs = FcCharSetNew();
     // Insert downwards so that every insertion moves the entries up.
     for (int i = pages; i > 0; i--) ASSERT_TRUE(FcCharSetStoreLeaf(fcs, static_cast<FcChar32>(i) << 8, NewLeaf(i)));
     FcCharLeaf *leaf = NewLeaf(0xEE);
@@ -190,7 +190,7 @@ TEST(CharSet, FailedGrowthLeavesTheSetConsistent) {
     EXPECT_EQ(fcs->num, pages + 1);
     EXPECT_EQ(FcCharSetNumbers(fcs)[0], 0);
     EXPECT_EQ(FcCharSetLeaf(fcs, 0)->map[0], 0xEEu);
-    FcCharSetDestroy(fcs);
+    FcCharSetRelease(fcs);
     EXPECT_EQ(FcAllocLive(), live) << pages << " pages";
   }
 }
@@ -291,7 +291,7 @@ TEST(NameParseCharSet, Groups) {
       EXPECT_EQ(fcs->leaves_offset, 0) << c.name;
       EXPECT_EQ(fcs->numbers_offset, 0) << c.name;
     }
-    FcCharSetDestroy(fcs);
+    FcCharSetRelease(fcs);
   }
   EXPECT_EQ(FcNameParseCharSet(nullptr), nullptr);
 }
@@ -321,7 +321,7 @@ TEST(NameParseCharSet, FailureLeavesNothingBehind) {
                                 }
                                 ASSERT_NE(fcs, nullptr);
                                 EXPECT_EQ(PagesOf(fcs), expected);
-                                FcCharSetDestroy(fcs);
+                                FcCharSetRelease(fcs);
                               });
 }
 

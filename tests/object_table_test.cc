@@ -106,10 +106,10 @@ TEST(ConstantTable, FindsConstantsIgnoringCase) {
 
 TEST(ConstantTable, NameConstantWritesOnlyWhenFound) {
   int value = -7;
-  EXPECT_TRUE(FcNameConstant(U("ExtraBold"), &value));
+  EXPECT_TRUE(FcNameConstantValue(U("ExtraBold"), &value));
   EXPECT_EQ(value, 205);
   value = -7;
-  EXPECT_FALSE(FcNameConstant(U("boldish"), &value));
+  EXPECT_FALSE(FcNameConstantValue(U("boldish"), &value));
   EXPECT_EQ(value, -7);
 }
 

@@ -98,7 +98,7 @@ bool grow_arrays(FcCharSet *fcs) {
 
 }  // namespace
 
-FcCharSet *FcCharSetCreate() {
+FcCharSet *FcCharSetNew() {
   FcCharSet *fcs = (FcCharSet *)FcAlloc(sizeof(FcCharSet));
   if (!fcs) return nullptr;
   fcs->ref = 1;
@@ -108,7 +108,7 @@ FcCharSet *FcCharSetCreate() {
   return fcs;
 }
 
-void FcCharSetDestroy(FcCharSet *fcs) {
+void FcCharSetRelease(FcCharSet *fcs) {
   if (!fcs || fcs->ref == -1) return;
   if (--fcs->ref > 0) return;
   for (int i = 0; i < fcs->num; i++) FcFree(FcCharSetLeaf(fcs, i));
@@ -184,7 +184,7 @@ const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word) {
 // Nine words per group: a code point naming the page, then its leaf.
 FcCharSet *FcNameParseCharSet(const FcChar8 *text) {
   if (!text) return nullptr;
-  FcCharSet *fcs = FcCharSetCreate();
+  FcCharSet *fcs = FcCharSetNew();
   if (!fcs) return nullptr;
   const FcChar8 *p = text;
   while (*p) {
@@ -211,6 +211,6 @@ FcCharSet *FcNameParseCharSet(const FcChar8 *text) {
     }
   }
   if (p) return fcs;
-  FcCharSetDestroy(fcs);
+  FcCharSetRelease(fcs);
   return nullptr;
 }

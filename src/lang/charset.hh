@@ -25,10 +25,10 @@ struct _FcCharSet {
 };
 
 // Internal: a new empty set, or null.
-FcCharSet *FcCharSetCreate();
+FcCharSet *FcCharSetNew();
 // Internal: drops a reference; frees the set, its arrays and leaves when
 // none is left.  Does nothing to a constant set.
-void FcCharSetDestroy(FcCharSet *fcs);
+void FcCharSetRelease(FcCharSet *fcs);
 // Internal: the set a base-85 text form describes, or null when the text
 // is malformed or memory runs out.
 FcCharSet *FcNameParseCharSet(const FcChar8 *text);

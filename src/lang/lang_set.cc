@@ -87,7 +87,7 @@ FcLangSet *FcLangSetCreate(void) {
 
 void FcLangSetDestroy(FcLangSet *ls) {
   if (!ls) return;
-  FcStrSetDestroy(ls->extra);
+  FcStringSetDestroy(ls->extra);
   FcFree(ls);
 }
 
@@ -98,9 +98,9 @@ FcBool FcLangSetAdd(FcLangSet *ls, const FcChar8 *lang) {
     FcLangSetSetBit(ls, row);
     return FcTrue;
   }
-  if (!ls->extra) ls->extra = FcStrSetCreate();
+  if (!ls->extra) ls->extra = FcStringSetCreate();
   if (!ls->extra) return FcFalse;
-  return FcStrSetAdd(ls->extra, lang);
+  return FcStringSetAdd(ls->extra, lang);
 }
 
 FcLangResult FcLangSetHasLang(const FcLangSet *ls, const FcChar8 *lang) {
@@ -162,9 +162,10 @@ FcLangSet *FcLangSetCopy(const FcLangSet *ls) {
   memcpy(copy->map, ls->map, bytes < sizeof copy->map ? bytes : sizeof copy->map);
   bool ok = true;
   if (ls->extra) {
-    copy->extra = FcStrSetCreate();
+    copy->extra = FcStringSetCreate();
     ok = copy->extra != nullptr;
-    for (int i = 0; ok && i < ls->extra->num; i++) ok = FcStrSetAdd(copy->extra, ls->extra->strs[i]);
+    for (int i = 0; ok && i < ls->extra->num; i++)
+      ok = FcStringSetAdd(copy->extra, ls->extra->strs[i]);
   }
   if (ok) return copy;
   FcLangSetDestroy(copy);

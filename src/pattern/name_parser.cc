@@ -94,7 +94,7 @@ FcValue convert_value(const FcChar8 *text, FcType type, FcMatrix *matrix) {
   v.type = type;
   switch (type) {
     case FcTypeInteger:
-      if (!FcNameConstant(text, &v.u.i)) v.u.i = parse_integer(text);
+      if (!FcNameConstantValue(text, &v.u.i)) v.u.i = parse_integer(text);
       break;
     case FcTypeDouble:
       v.u.d = parse_double(text, nullptr);
@@ -129,7 +129,7 @@ FcValue convert_value(const FcChar8 *text, FcType type, FcMatrix *matrix) {
 }
 
 void release_value(const FcValue &v) {
-  if (v.type == FcTypeCharSet) FcCharSetDestroy((FcCharSet *)v.u.c);
+  if (v.type == FcTypeCharSet) FcCharSetRelease((FcCharSet *)v.u.c);
   if (v.type == FcTypeLangSet) FcLangSetDestroy((FcLangSet *)v.u.l);
 }
 

@@ -196,7 +196,7 @@ const FcConstant *FcNameGetConstant(const FcChar8 *string) {
   return nullptr;
 }
 
-FcBool FcNameConstant(const FcChar8 *string, int *result) {
+FcBool FcNameConstantValue(const FcChar8 *string, int *result) {
   const FcConstant *c = FcNameGetConstant(string);
   if (!c) return FcFalse;
   *result = c->value;

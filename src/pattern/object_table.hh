@@ -34,7 +34,7 @@ const FcObjectType *FcNameGetObjectType(const char *object);
 const FcConstant *FcNameGetConstant(const FcChar8 *string);
 // Internal: writes the constant's value and returns 1, or returns 0 and
 // leaves *result alone.
-FcBool FcNameConstant(const FcChar8 *string, int *result);
+FcBool FcNameConstantValue(const FcChar8 *string, int *result);
 // Internal: reads a boolean word from its first one or two bytes; returns
 // 0 and leaves *result alone when the text is not one.
 FcBool FcNameBool(const FcChar8 *text, FcBool *result);
