@@ -3,7 +3,7 @@
 
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
-#include "platform/profile_store.hh"
+#include "platform/named_store.hh"
 #include "platform/status_batch.hh"
 #include "base/strings.hh"
 #include "platform/user_profile.hh"

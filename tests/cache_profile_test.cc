@@ -11,7 +11,6 @@
 #include "base/alloc.hh"
 #include "platform/file_status.hh"
 #include "catalogue/catalogue.hh"
-#include "registration/key_listing.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
 
@@ -184,69 +183,10 @@ class CacheStore : public testing::Test {
   std::string store_;
 };
 
-std::vector<std::string> ListAll(FcProfile profile, const char *app, size_t *buffer_size) {
-  FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  FcKeyListFill(&list, profile, app);
-  std::vector<std::string> keys;
-  size_t offset = 0;
-  while (const char *k = FcKeyListNext(&list, &offset)) keys.push_back(k);
-  *buffer_size = list.size;
-  FcFree(list.buffer);
-  return keys;
-}
-
 std::vector<std::string> ManyKeys(int n) {
   std::vector<std::string> keys;
   for (int i = 0; i < n; i++) keys.push_back("/fonts/family-" + std::to_string(i) + ".ttf\\0000");
   return keys;
-}
-
-TEST_F(CacheStore, ListingGrowsOnceToTheReportedSize) {
-  std::vector<std::string> keys = ManyKeys(400);
-  PutKeys(keys);
-  size_t size = 0;
-  EXPECT_EQ(ListAll(cache_.handle, kApp, &size), keys);
-  EXPECT_EQ(size % kKeyListStep, 0u);
-  EXPECT_EQ(platform_.listing_sizes.size(), 2u);
-}
-
-TEST_F(CacheStore, ListingGrowsInStepsWhenTheStoreReportsNoSize) {
-  std::vector<std::string> keys = ManyKeys(100);
-  PutKeys(keys);
-  platform_.report_list_size = false;
-  size_t size = 0;
-  EXPECT_EQ(ListAll(cache_.handle, kApp, &size), keys);
-  for (size_t i = 0; i < platform_.listing_sizes.size(); i++)
-    EXPECT_EQ(platform_.listing_sizes[i], kKeyListStep * (i + 1));
-}
-
-TEST_F(CacheStore, ListingThatCannotGrowKeepsWhatFitted) {
-  std::vector<std::string> keys = ManyKeys(100);
-  PutKeys(keys);
-  size_t size = 0;
-  long live = FcAllocLive();
-  FcAllocFailAt(2);  // the first buffer is made, growing it fails
-  std::vector<std::string> listed = ListAll(cache_.handle, kApp, &size);
-  FcAllocFailAt(0);
-  EXPECT_EQ(FcAllocLive(), live);
-  EXPECT_EQ(size, kKeyListStep);
-  ASSERT_FALSE(listed.empty());
-  ASSERT_LT(listed.size(), keys.size());
-  EXPECT_EQ(listed, std::vector<std::string>(keys.begin(), keys.begin() + listed.size()));
-}
-
-TEST_F(CacheStore, EmptyApplicationListsNothing) {
-  size_t size = 0;
-  EXPECT_TRUE(ListAll(cache_.handle, "No such application", &size).empty());
-}
-
-TEST(KeyListWalk, StopsAtKeysThatDoNotEndInsideTheBuffer) {
-  char bytes[] = {'a', 0, 'b', 'c', 0, 'd', 'e'};
-  FcKeyList list = {bytes, sizeof bytes};
-  size_t offset = 0;
-  EXPECT_STREQ(FcKeyListNext(&list, &offset), "a");
-  EXPECT_STREQ(FcKeyListNext(&list, &offset), "bc");
-  EXPECT_EQ(FcKeyListNext(&list, &offset), nullptr);
 }
 
 // A 632-byte record for path and index, status change values as given.

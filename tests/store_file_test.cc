@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.hh"
-#include "platform/profile_store.hh"
+#include "platform/named_store.hh"
 #include "platform/user_profile.hh"
 #include "registration/registration.hh"
 #include "support/catalogue_faces.hh"

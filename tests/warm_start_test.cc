@@ -7,7 +7,7 @@
 
 #include "catalogue/cache_profile.hh"
 #include "catalogue/catalogue.hh"
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 #include "catalogue/library_state.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"

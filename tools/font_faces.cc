@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "catalogue/face_names.hh"
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/alloc.hh"
 #include "catalogue/cache_profile.hh"
-#include "registration/key_listing.hh"
+#include "platform/key_listing.hh"
 
 static_assert(sizeof(FcCacheReport{}.name) == kCacheNameSize, "the report holds any cache name");
 

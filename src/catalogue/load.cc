@@ -8,7 +8,7 @@
 #include "base/strings.hh"
 #include "catalogue/cache_profile.hh"
 #include "catalogue/catalogue.hh"
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 #include "catalogue/freetype_library.hh"
 #include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"

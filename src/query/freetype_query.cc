@@ -1,6 +1,6 @@
 // Direct questions to FreeType about a file or face the caller names; the
 // catalogue plays no part.
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
 #include "vormask/fontconfig.h"

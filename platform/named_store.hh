@@ -7,8 +7,8 @@
 // one transaction at close.
 //
 // Not synchronised: one caller at a time, as the core guarantees.
-#ifndef VORMASK_PROFILE_STORE_HH
-#define VORMASK_PROFILE_STORE_HH
+#ifndef VORMASK_NAMED_STORE_HH
+#define VORMASK_NAMED_STORE_HH
 
 #include "platform/platform.hh"
 #include "platform/store_file.hh"

@@ -4,8 +4,8 @@
 // the caller, and a file that shrinks while open gives read errors instead
 // of the SIGBUS a memory map would raise.  Small reads are served from a
 // window of the file read in one call.
-#ifndef VORMASK_FONT_FILE_HH
-#define VORMASK_FONT_FILE_HH
+#ifndef VORMASK_FREETYPE_FACE_HH
+#define VORMASK_FREETYPE_FACE_HH
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

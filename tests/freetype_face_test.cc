@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 #include "catalogue/library_state.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"

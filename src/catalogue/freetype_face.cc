@@ -1,4 +1,4 @@
-#include "catalogue/font_file.hh"
+#include "catalogue/freetype_face.hh"
 
 #include <errno.h>
 #include <fcntl.h>

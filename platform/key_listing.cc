@@ -1,4 +1,4 @@
-#include "registration/key_listing.hh"
+#include "platform/key_listing.hh"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "platform/profile_store.hh"
+#include "platform/named_store.hh"
 
 #include <string.h>
 #include <sys/stat.h>
