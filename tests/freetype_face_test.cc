@@ -30,7 +30,7 @@ namespace {
 // What the hook does to the file, and when.
 struct Change {
   const char *name;
-  FcFontFileMoment moment;
+  FcFreeTypeMoment moment;
   void (*apply)(const char *path);
 };
 
@@ -54,17 +54,17 @@ void RewriteInPlace(const char *path) {
 }
 
 const Change kChanges[] = {
-    {"fifo swapped in before the open", FcFontFileMoment::kBeforeOpen, SwapForFifo},
-    {"truncated to 0 with the face open", FcFontFileMoment::kFaceOpen, TruncateToZero},
-    {"truncated to its header with the face open", FcFontFileMoment::kFaceOpen, TruncateToHeader},
-    {"truncated to half with the face open", FcFontFileMoment::kFaceOpen, TruncateToHalf},
-    {"rewritten in place with the face open", FcFontFileMoment::kFaceOpen, RewriteInPlace},
+    {"fifo swapped in before the open", FcFreeTypeMoment::kBeforeOpen, SwapForFifo},
+    {"truncated to 0 with the face open", FcFreeTypeMoment::kFaceOpen, TruncateToZero},
+    {"truncated to its header with the face open", FcFreeTypeMoment::kFaceOpen, TruncateToHeader},
+    {"truncated to half with the face open", FcFreeTypeMoment::kFaceOpen, TruncateToHalf},
+    {"rewritten in place with the face open", FcFreeTypeMoment::kFaceOpen, RewriteInPlace},
 };
 
 const Change *active;  // the change the hook applies, once
 bool applied;
 
-void ApplyOnce(const char *path, FcFontFileMoment moment) {
+void ApplyOnce(const char *path, FcFreeTypeMoment moment) {
   if (!active || applied || moment != active->moment) return;
   applied = true;
   active->apply(path);
@@ -98,7 +98,7 @@ class FontFileChange : public testing::TestWithParam<Change> {
   void SetUp() override {
     active = &GetParam();
     applied = false;
-    FcFontFileHookForTest(ApplyOnce);
+    FcFreeTypeHookForTest(ApplyOnce);
     // FreeType reads the names it reports at the open; the name
     // extraction reads the others afterwards, from a file that has changed.
     vmtest::FaceSpec face;
@@ -108,7 +108,7 @@ class FontFileChange : public testing::TestWithParam<Change> {
     ASSERT_TRUE(vmtest::WriteFile(path_, vmtest::BuildCollection({face, face})));
   }
   void TearDown() override {
-    FcFontFileHookForTest(nullptr);
+    FcFreeTypeHookForTest(nullptr);
     active = nullptr;
   }
 

@@ -11,9 +11,9 @@
 namespace {
 
 long open_calls;                                      // test seam: counts every open
-void (*moment_hook)(const char *, FcFontFileMoment);  // test seam
+void (*moment_hook)(const char *, FcFreeTypeMoment);  // test seam
 
-void at_moment(const char *path, FcFontFileMoment moment) {
+void at_moment(const char *path, FcFreeTypeMoment moment) {
   if (moment_hook) moment_hook(path, moment);
 }
 
@@ -100,7 +100,7 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
   open_calls++;
   *face = nullptr;
   if (!library || !path) return FT_Err_Invalid_Argument;
-  at_moment(path, FcFontFileMoment::kBeforeOpen);
+  at_moment(path, FcFreeTypeMoment::kBeforeOpen);
   struct stat status;
   int fd = open_regular(path, &status);
   if (fd < 0) return FT_Err_Cannot_Open_Resource;
@@ -122,11 +122,11 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
   args.stream = stream;
   // From here FreeType owns the stream and closes it, on failure too.
   FT_Error error = FT_Open_Face(library, &args, index, face);
-  if (!error) at_moment(path, FcFontFileMoment::kFaceOpen);
+  if (!error) at_moment(path, FcFreeTypeMoment::kFaceOpen);
   return error;
 }
 
 
 long FcFreeTypeOpenCalls() { return open_calls; }
 
-void FcFontFileHookForTest(void (*hook)(const char *, FcFontFileMoment)) { moment_hook = hook; }
+void FcFreeTypeHookForTest(void (*hook)(const char *, FcFreeTypeMoment)) { moment_hook = hook; }

@@ -19,8 +19,8 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
 // Test seams: the count of file and face opens made through this module
 // since the process started; a hook called just before a file is opened and again once its face is open, so that a test
 // can swap or truncate the file at those moments (null: none).
-enum class FcFontFileMoment { kBeforeOpen, kFaceOpen };
+enum class FcFreeTypeMoment { kBeforeOpen, kFaceOpen };
 long FcFreeTypeOpenCalls();
-void FcFontFileHookForTest(void (*hook)(const char *path, FcFontFileMoment moment));
+void FcFreeTypeHookForTest(void (*hook)(const char *path, FcFreeTypeMoment moment));
 
 #endif
