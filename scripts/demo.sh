@@ -22,7 +22,7 @@ quietly() {
 caption "Installing what the build and the demo need (Debian packages)"
 quietly bash scripts/install-deps.sh build fonts-dejavu-core fonts-liberation2 fonts-urw-base35
 caption "Building the library and the vormask tool in ${1:-build}/"
-quietly cmake -S . -B "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF
+quietly bash scripts/configure.sh "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF
 quietly cmake --build "$dir" -j"$(nproc)" --target vormask_tool
 
 demo=$dir/demo-profile

@@ -30,6 +30,7 @@ seconds=$1
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-${TMPDIR:-/tmp}/vormask-fuzz-build}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 targets=("${@:3}")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 for target in "${targets[@]}"; do
@@ -55,9 +56,9 @@ if ! echo "$probe" | "$cxx" -x c++ -fsanitize=fuzzer,address,undefined - -o "$wo
   exit 77
 fi
 
-cmake -S "$root" -B "$build" \
+bash "$root/scripts/configure.sh" "$build" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMASK_WERROR=ON \
   -DVORMASK_FUZZ=ON -DVORMASK_SANITIZE=ON -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
 

@@ -16,8 +16,9 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    # The tool writes JSON with jansson and specimen sheets with libpng.
-    build) echo g++ cmake make pkg-config libfreetype-dev libsqlite3-dev libelf-dev \
+    # The tool writes JSON with jansson and specimen sheets with libpng; the
+    # scripts build with Ninja (make still serves the examples).
+    build) echo g++ cmake ninja-build make pkg-config libfreetype-dev libsqlite3-dev libelf-dev \
              libjansson-dev libpng-dev ;;
     # The client tests run poppler, libgd and pango programs on these fonts.
     test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \

@@ -52,16 +52,17 @@ constexpr Base85Table build_base85() {
 
 constexpr Base85Table kBase85 = build_base85();
 
+// The value of the digit c, -1 when c is not one.
+constexpr int digit_value(unsigned char c) { return kBase85.value[c]; }
+
 static_assert(kBase85.count == 85, "85 digits");
-static_assert(kBase85.value['!'] == 0 && kBase85.value['#'] == 1 && kBase85.value['.'] == 9 &&
-                  kBase85.value['0'] == 11 && kBase85.value[';'] == 21 &&
-                  kBase85.value['>'] == 23 && kBase85.value['A'] == 26 &&
-                  kBase85.value['['] == 52 && kBase85.value[']'] == 53 &&
-                  kBase85.value['a'] == 55 && kBase85.value['{'] == 81 &&
-                  kBase85.value['~'] == 84,
+static_assert(digit_value('!') == 0 && digit_value('#') == 1 && digit_value('.') == 9 &&
+                  digit_value('0') == 11 && digit_value(';') == 21 && digit_value('>') == 23 &&
+                  digit_value('A') == 26 && digit_value('[') == 52 && digit_value(']') == 53 &&
+                  digit_value('a') == 55 && digit_value('{') == 81 && digit_value('~') == 84,
               "digit values");
-static_assert(kBase85.value[' '] == -1 && kBase85.value['-'] == -1 && kBase85.value[0] == -1 &&
-                  kBase85.value[0x7F] == -1 && kBase85.value[0x80] == -1,
+static_assert(digit_value(' ') == -1 && digit_value('-') == -1 && digit_value(0) == -1 &&
+                  digit_value(0x7F) == -1 && digit_value(0x80) == -1,
               "bytes outside the alphabet");
 
 // Makes room for one more page when the count is 0 or a power of two.
@@ -173,7 +174,7 @@ const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word) {
   }
   FcChar32 value = 0;
   for (int i = 0; i < 5; i++) {
-    int digit = kBase85.value[text[i]];  // NUL is no digit: never reads past it
+    int digit = digit_value(text[i]);  // NUL is no digit: never reads past it
     if (digit < 0) return nullptr;
     value = value * 85 + (FcChar32)digit;  // wraps modulo 2^32
   }
