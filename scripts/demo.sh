@@ -3,9 +3,11 @@
 # profile under the build tree (never the user's own), and ask the tool
 # the questions a user of font tools asks.
 #   scripts/demo.sh [BUILD_DIR]
+# BUILD_DIR (default: build-demo) is the demo's own, configured without the
+# tests; CI builds in directories of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build}
+dir=${1:-build-demo}
 case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -21,7 +23,7 @@ quietly() {
 
 caption "Installing what the build and the demo need (Debian packages)"
 quietly bash scripts/install-deps.sh build fonts-dejavu-core fonts-liberation2 fonts-urw-base35
-caption "Building the library and the vormask tool in ${1:-build}/"
+caption "Building the library and the vormask tool in ${1:-build-demo}/"
 quietly bash scripts/configure.sh "$dir" -DVORMASK_BENCH=OFF -DBUILD_TESTING=OFF
 quietly cmake --build "$dir" -j"$(nproc)" --target vormask_tool
 

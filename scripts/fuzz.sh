@@ -79,4 +79,5 @@ for target in "${targets[@]}"; do
     -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
     "${options[@]}" -artifact_prefix="$artifacts/$target-" \
     "$work/$target" "${corpora[@]}"
+  echo "fuzzed $target for $seconds s: no finding"
 done
