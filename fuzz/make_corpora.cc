@@ -76,6 +76,11 @@ void BadFonts() {
     PutU32(&huge, record + 12, 0xFFFFFFF0u);
     Write(dir, std::string("length_huge_") + tag + ".ttf", huge);
   }
+  // A cmap of 1 GiB: the test makes the file that long, sparse, so that
+  // the table lies inside it (tests/bad_fonts_test.cc, kSparseSizes).
+  std::string sparse = font;
+  PutU32(&sparse, Record(font, 0, "cmap") + 12, 1u << 30);
+  Write(dir, "sparse_cmap_1gib.ttf", sparse);
   std::string all_at_zero = font;
   unsigned tables = (uint8_t)font[4] << 8 | (uint8_t)font[5];
   for (unsigned i = 0; i < tables; i++) PutU32(&all_at_zero, 12 + 16 * i + 8, 0);

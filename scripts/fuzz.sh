@@ -70,12 +70,16 @@ mkdir -p "$artifacts"
 for target in "${targets[@]}"; do
   corpora=("$root/fuzz/corpus/$target")
   [[ $target != font_bytes ]] || corpora+=("$root/tests/fonts/bad")
-  options=()
+  options=(-rss_limit_mb=2048)
   [[ ! -f $root/fuzz/$target.dict ]] || options+=(-dict="$root/fuzz/$target.dict")
+  # A font's bytes must not buy memory: one block is refused beyond the
+  # bound the library gives FreeType (64 MiB), and the process may grow
+  # little beyond what the sanitizers and the corpus take.
+  [[ $target != font_bytes ]] || options=(-rss_limit_mb=512 -malloc_limit_mb=64)
   mkdir "$work/$target"
   echo "fuzzing $target for $seconds s"
   "$build/fuzz/${target}_fuzzer" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=10 -max_len=65536 \
     -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
     "${options[@]}" -artifact_prefix="$artifacts/$target-" \
     "$work/$target" "${corpora[@]}"

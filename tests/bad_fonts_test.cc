@@ -1,17 +1,25 @@
 // The committed corpus of broken fonts (tests/fonts/bad, written by
-// fuzz/make_corpora): each file is queried and loaded, and must be refused
-// or catalogued as the table says, without a crash or a leak.
+// fuzz/make_corpora): each file is loaded cold, loaded warm and queried,
+// and must be refused or catalogued as the table says, without a crash or
+// a leak, and within a bound of memory and time.
 #include <dirent.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
+#include "catalogue/freetype_face.hh"
 #include "support/catalogue_faces.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -73,6 +81,9 @@ const std::map<std::string, Outcome> kExpected = {
     {"zero_length_head.ttf", kRefused},
     {"zero_length_maxp.ttf", kWhole},
     {"zero_length_name.ttf", kNoFamily},
+    // Made 1 GiB long and sparse by the test: the cmap's block is refused,
+    // and FreeType does without the table.
+    {"sparse_cmap_1gib.ttf", kWhole},
     // Collections whose face count lies or whose offsets are wrong: the
     // faces that open are catalogued, the others left out.
     {"collection_count_0.ttc", kRefused},
@@ -83,6 +94,18 @@ const std::map<std::string, Outcome> kExpected = {
     {"collection_second_offset_at_header.ttc", {2, {"Broken Pair"}}},
     {"collection_second_offset_beyond_end.ttc", {2, {"Broken Pair"}}},
 };
+
+// Files the test makes this long, sparse, before loading them: the length
+// their tables claim lies inside the file, yet costs no disk.
+const std::map<std::string, off_t> kSparseSizes = {
+    {"sparse_cmap_1gib.ttf", (off_t{1} << 30) + (off_t{1} << 16)},
+};
+
+// The cost bound of one file, for a cold load, a warm load and a query
+// together: generous, a guard against costs that the file's bytes
+// control, not a measure of speed.
+constexpr long kPeakBoundKiB = 64 * 1024;
+constexpr double kTimeBoundSeconds = 1.0;
 
 std::vector<std::string> CorpusFiles(const std::string &dir) {
   std::vector<std::string> names;
@@ -95,7 +118,108 @@ std::vector<std::string> CorpusFiles(const std::string &dir) {
   return names;
 }
 
-TEST(BadFonts, EachIsRefusedOrLoadedAsDocumented) {
+// What a child reports of one file.
+struct FileRun {
+  Outcome outcome;
+  std::vector<std::string> warm_families;
+  long warm_opens = 0;  // files opened by the warm load
+  bool leaked = false;
+  long peak_kib = 0;    // growth of the child's peak resident size
+  double seconds = 0;
+};
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+long PeakKiB() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::vector<std::string> Families() {
+  std::vector<std::string> families;
+  for (const vmtest::CataloguedFace &face : vmtest::CatalogueFaces())
+    families.push_back(face.family);
+  return families;
+}
+
+// Loads the registered file cold, queries face 0, then loads it warm.
+std::string LoadAndQuery(const std::string &path) {
+  long live = FcAllocLive();
+  long peak = PeakKiB();
+  double start = Now();
+  FileRun run;
+  {
+    vmtest::MemoryPlatform platform;
+    platform.Register("Bad", path);
+    if (FcInit() != 1) return "FcInit failed";
+    run.outcome.query_count = -1;
+    FcPattern *p =
+        FcFreeTypeQuery((const FcChar8 *)path.c_str(), 0, nullptr, &run.outcome.query_count);
+    FcPatternDestroy(p);
+    run.outcome.families = Families();
+    FcFini();
+    long opens = FcFreeTypeOpenCalls();
+    if (FcInit() != 1) return "warm FcInit failed";
+    run.warm_opens = FcFreeTypeOpenCalls() - opens;
+    run.warm_families = Families();
+    FcFini();
+  }
+  run.seconds = Now() - start;
+  run.peak_kib = PeakKiB() - peak;
+  run.leaked = FcAllocLive() != live;
+  std::ostringstream out;
+  out << run.outcome.query_count << "\n" << run.warm_opens << "\n" << run.leaked << "\n"
+      << run.peak_kib << "\n" << run.seconds << "\n";
+  for (const std::string &f : run.outcome.families) out << "c" << f << "\n";
+  for (const std::string &f : run.warm_families) out << "w" << f << "\n";
+  return out.str();
+}
+
+// Runs LoadAndQuery in a child of its own, so that each file's peak is its
+// own; false with *why when the child did not report.
+bool RunInChild(const std::string &path, FileRun *run, std::string *why) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return false;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    std::string report = LoadAndQuery(path);
+    bool written = write(pipe_fds[1], report.data(), report.size()) == (ssize_t)report.size();
+    _exit(written ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *why = "the child ended with status " + std::to_string(status) + ": " + report;
+    return false;
+  }
+  std::istringstream in(report);
+  in >> run->outcome.query_count >> run->warm_opens >> run->leaked >> run->peak_kib >> run->seconds;
+  if (!in) {
+    *why = report;
+    return false;
+  }
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    (line[0] == 'c' ? run->outcome.families : run->warm_families).push_back(line.substr(1));
+  }
+  return true;
+}
+
+TEST(BadFonts, EachIsRefusedOrLoadedAsDocumentedWithinItsCost) {
   const char *source = getenv("VORMASK_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string dir = std::string(source) + "/tests/fonts/bad";
@@ -105,26 +229,28 @@ TEST(BadFonts, EachIsRefusedOrLoadedAsDocumented) {
     vmtest::ScopedHome home;
     std::string path = home.path(name);
     ASSERT_TRUE(vmtest::WriteFile(path, vmtest::ReadFile(dir + "/" + name)));
-    long live = FcAllocLive();
-    Outcome got;
-    {
-      vmtest::MemoryPlatform platform;
-      platform.Register("Bad", path);
-      ASSERT_EQ(FcInit(), 1);
-      got.query_count = -1;
-      FcPattern *p = FcFreeTypeQuery((const FcChar8 *)path.c_str(), 0, nullptr, &got.query_count);
-      FcPatternDestroy(p);
-      for (const vmtest::CataloguedFace &face : vmtest::CatalogueFaces())
-        got.families.push_back(face.family);
-      FcFini();
+    auto sparse = kSparseSizes.find(name);
+    if (sparse != kSparseSizes.end()) {
+      ASSERT_EQ(truncate(path.c_str(), sparse->second), 0) << name;
     }
-    EXPECT_EQ(FcAllocLive(), live) << name;
-    auto expected = kExpected.find(name);
-    if (expected == kExpected.end()) {
-      ADD_FAILURE() << name << " is not in the table; it gives " << testing::PrintToString(got);
+    FileRun run;
+    std::string why;
+    if (!RunInChild(path, &run, &why)) {
+      ADD_FAILURE() << name << ": " << why;
       continue;
     }
-    EXPECT_EQ(got, expected->second) << name;
+    EXPECT_FALSE(run.leaked) << name;
+    EXPECT_LT(run.peak_kib, kPeakBoundKiB) << name << ": peak memory grew by " << run.peak_kib
+                                           << " KiB";
+    EXPECT_LT(run.seconds, kTimeBoundSeconds) << name;
+    EXPECT_EQ(run.warm_families, run.outcome.families) << name;
+    auto expected = kExpected.find(name);
+    if (expected == kExpected.end()) {
+      ADD_FAILURE() << name << " is not in the table; it gives "
+                    << testing::PrintToString(run.outcome);
+      continue;
+    }
+    EXPECT_EQ(run.outcome, expected->second) << name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "catalogue/face_names.hh"
+#include "catalogue/freetype_library.hh"
 #include "catalogue/freetype_face.hh"
 
 namespace {
@@ -44,13 +45,14 @@ RecordedNames RecordedNamesOf(FT_Face face) {
   return names;
 }
 
+// The library's own kind of instance, so that a font costs the tool no
+// more memory than it costs a load (one block at most
+// kFcFreeTypeLargestBlock).
 FontOpener::FontOpener() {
-  if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  if (FcFreeTypeStart(&library_) != 0) library_ = nullptr;
 }
 
-FontOpener::~FontOpener() {
-  if (library_) FT_Done_FreeType(library_);
-}
+FontOpener::~FontOpener() { FcFreeTypeStop(library_); }
 
 FT_Face FontOpener::Open(const std::string &path, long index, Failure *failure) {
   *failure = Failure();

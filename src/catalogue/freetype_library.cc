@@ -9,8 +9,17 @@ namespace {
 bool init_fails;     // test seam
 bool out_of_memory;  // an allocation failed since the last start began
 
+// FreeType reads a font through our stream, so it copies each table it
+// loads whole (cmap, name, hmtx...) into a block of the table's length.  A
+// length of a GiB within a sparse file would cost that much memory; no
+// real table comes near this bound.  A larger block is refused, and the
+// face fails as the font's own fault: it is not counted as memory running
+// out, so the verdict stands like any other on the font.
+bool within_bound(long size) { return size > 0 && (size_t)size <= kFcFreeTypeLargestBlock; }
+
 void *allocate(FT_Memory, long size) {
-  void *block = size > 0 ? FcAlloc((size_t)size) : nullptr;
+  if (!within_bound(size)) return nullptr;
+  void *block = FcAlloc((size_t)size);
   if (!block) out_of_memory = true;
   return block;
 }
@@ -18,7 +27,8 @@ void *allocate(FT_Memory, long size) {
 void release(FT_Memory, void *block) { FcFree(block); }
 
 void *reallocate(FT_Memory, long, long size, void *block) {
-  void *grown = size > 0 ? FcRealloc(block, (size_t)size) : nullptr;
+  if (!within_bound(size)) return nullptr;
+  void *grown = FcRealloc(block, (size_t)size);
   if (!grown) out_of_memory = true;
   return grown;
 }

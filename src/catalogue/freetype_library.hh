@@ -11,6 +11,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <stddef.h>
+
+// The largest block an instance hands FreeType: 64 MiB.  A font whose
+// loading asks for more fails to open.
+enum : size_t { kFcFreeTypeLargestBlock = size_t{64} << 20 };
+
 // Internal: a new instance with FreeType's default modules and properties.
 // Fails when a test made start-up fail or when any module could not be
 // added for lack of memory (FreeType itself skips such a module silently).
