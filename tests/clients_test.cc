@@ -1,7 +1,8 @@
 // Real programs built for the fontconfig library, run on vormask through
-// `vormask exec` with fonts from Debian's packages: poppler's pdftoppm on a
-// PDF whose fonts are not embedded, and a libgd driver that looks fonts up
-// by name.  Every run must load our library and never the other one.
+// `vormask exec` with fonts from Debian's packages: poppler's pdftoppm and
+// pdftocairo on a PDF whose fonts are not embedded, a libgd driver that
+// looks fonts up by name, and a cairo driver of its toy font API.  Every
+// run must load our library and never the other one.
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "support/hermetic.hh"
 #include "support/run_program.hh"
@@ -79,6 +81,26 @@ Picture ReadPgm(const std::string &path) {
     return Picture();
   }
   p.pixels = bytes.substr(used + 1);
+  return p;
+}
+
+// A PNG read as 8-bit grey.
+Picture ReadPngGray(const std::string &path) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return p;
+  }
+  image.format = PNG_FORMAT_GRAY;
+  p.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, &p.pixels[0], 0, nullptr)) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return Picture();
+  }
+  p.width = (int)image.width;
+  p.height = (int)image.height;
   return p;
 }
 
@@ -215,6 +237,36 @@ std::string MakePdf(const std::vector<PdfLine> &lines) {
   return pdf;
 }
 
+// One line in each of the four kinds of font the tests cover.
+const std::vector<PdfLine> &FourLines() {
+  static const std::vector<PdfLine> lines = {{kHelvetica, "Helvetica regular"},
+                                             {kTimesBold, "Times bold"},
+                                             {kCourier, "Courier regular"},
+                                             {kDejaVuSans, "DejaVu Sans as TrueType"}};
+  return lines;
+}
+
+// A page rendered at 72 dpi from MakePdf(lines) has ink on every line.
+void ExpectInkOnEveryLine(const Picture &page, const std::vector<PdfLine> &lines) {
+  ASSERT_EQ(page.height, PageHeight(lines.size()));
+  for (size_t i = 0; i < lines.size(); i++) {
+    int top, bottom;
+    LineRows(i, &top, &bottom);
+    EXPECT_GT(page.InkInRows(top, bottom), 40) << "no ink for: " << lines[i].text;
+  }
+}
+
+// Runs a poppler program under exec: it succeeds, finds its fonts and
+// loads our library.
+void RunPoppler(const Profile &fonts, const std::vector<std::string> &command) {
+  std::string traces = vmtest::MakeTempDir("poppler");
+  vmtest::ProgramResult r = ExecTraced(fonts, traces, command);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Contains(r.err, "Couldn't find a font")) << r.err;
+  ExpectLoadedOnlyOurs(traces);
+  vmtest::RemoveTree(traces);
+}
+
 class Pdftoppm : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,17 +297,8 @@ class Pdftoppm : public ::testing::Test {
 };
 
 TEST_F(Pdftoppm, EveryLineOfTextHasInk) {
-  std::vector<PdfLine> lines = {{kHelvetica, "Helvetica regular"},
-                                {kTimesBold, "Times bold"},
-                                {kCourier, "Courier regular"},
-                                {kDejaVuSans, "DejaVu Sans as TrueType"}};
-  Picture page = Render(Fonts("all", {kDejaVu, kLiberation, kUrw}), lines);
-  ASSERT_EQ(page.height, PageHeight(lines.size()));
-  for (size_t i = 0; i < lines.size(); i++) {
-    int top, bottom;
-    LineRows(i, &top, &bottom);
-    EXPECT_GT(page.InkInRows(top, bottom), 40) << "no ink for: " << lines[i].text;
-  }
+  const std::vector<PdfLine> &lines = FourLines();
+  ExpectInkOnEveryLine(Render(Fonts("all", {kDejaVu, kLiberation, kUrw}), lines), lines);
 }
 
 // The face drawn is the one vormask chooses among all the fonts: the same
@@ -296,6 +339,112 @@ TEST_F(Pdftoppm, DrawsTheFaceVormaskChooses) {
   }
 }
 
+// ---- pdftocairo --------------------------------------------------------------
+
+// The y of every glyph that pdftocairo's SVG draws with a non-empty
+// outline (one <symbol> per glyph, placed by <use>).
+std::multiset<int> SvgInkedGlyphRows(const std::string &svg) {
+  std::set<std::string> inked;
+  const std::string symbol = "<symbol overflow=\"visible\" id=\"";
+  for (size_t at = svg.find(symbol); at != std::string::npos; at = svg.find(symbol, at + 1)) {
+    size_t id = at + symbol.size();
+    std::string name = svg.substr(id, svg.find('"', id) - id);
+    size_t end = svg.find("</symbol>", id);
+    size_t d = svg.find("d=\"", id);
+    if (d < end && svg.compare(d, 4, "d=\"\"") != 0) inked.insert(name);
+  }
+  std::multiset<int> rows;
+  const std::string use = "<use xlink:href=\"#";
+  for (size_t at = svg.find(use); at != std::string::npos; at = svg.find(use, at + 1)) {
+    size_t id = at + use.size();
+    std::string name = svg.substr(id, svg.find('"', id) - id);
+    size_t y = svg.find(" y=\"", id);
+    if (inked.count(name) && y != std::string::npos) rows.insert(atoi(svg.c_str() + y + 4));
+  }
+  return rows;
+}
+
+// cairo's font backend reaches the API through libcairo.so.2; both of
+// pdftocairo's outputs draw every line.
+TEST(Pdftocairo, PngAndSvgHaveInkOnEveryLine) {
+  for (const char *needed : {"/usr/bin/pdftocairo", kDejaVu, kLiberation, kUrw})
+    REQUIRE_FILE(std::string(needed));
+  vmtest::ScopedHome home;
+  Profile fonts = Register(home.path("fonts"), {kDejaVu, kLiberation, kUrw});
+  const std::vector<PdfLine> &lines = FourLines();
+  const std::string pdf = home.path("in.pdf");
+  ASSERT_TRUE(vmtest::WriteFile(pdf, MakePdf(lines)));
+  struct Case {
+    std::vector<std::string> command;
+    std::string output;
+  } cases[] = {
+      {{"/usr/bin/pdftocairo", "-png", "-gray", "-r", "72", "-singlefile", pdf,
+        home.path("out")},
+       home.path("out.png")},
+      {{"/usr/bin/pdftocairo", "-svg", pdf, home.path("out.svg")}, home.path("out.svg")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command[1]);
+    RunPoppler(fonts, c.command);
+    if (c.command[1] == "-png") {
+      ExpectInkOnEveryLine(ReadPngGray(c.output), lines);
+    } else {
+      std::multiset<int> rows = SvgInkedGlyphRows(vmtest::ReadFile(c.output));
+      for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_GE(rows.count((int)(i + 1) * kLineHeight), 8u) << "no glyphs for: " << lines[i].text;
+    }
+  }
+}
+
+// ---- cairo's toy font API -------------------------------------------------------
+
+class CairoToy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = Env("VORMASK_TEST_PROGRAMS") + "/cairo_toy";
+    REQUIRE_FILE(driver);
+    for (const char *dir : {kDejaVu, kLiberation, kUrw}) REQUIRE_FILE(std::string(dir));
+  }
+
+  Picture Draw(const Profile &profile, const std::string &family) {
+    std::string dir = vmtest::MakeTempDir("cairo");
+    vmtest::ProgramResult r =
+        ExecTraced(profile, dir, {driver, dir + "/out.pgm", family, "Pack my box with jugs"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    ExpectLoadedOnlyOurs(dir);
+    Picture picture = ReadPgm(dir + "/out.pgm");
+    vmtest::RemoveTree(dir);
+    return picture;
+  }
+
+  vmtest::ScopedHome home;
+  std::string driver;
+};
+
+// cairo_select_font_face("serif") draws with the file `vormask match
+// serif` names: the same pixels as with only that file registered, and
+// others than with the next serif face.
+TEST_F(CairoToy, SerifDrawsTheFileVormaskMatches) {
+  Profile all = Register(home.path("all"), {kDejaVu, kLiberation, kUrw});
+  vmtest::ProgramResult match = vmtest::RunProgram({vmtest::ToolPath(), "match", "serif"}, all.env);
+  ASSERT_EQ(match.code, 0) << match.err;
+  std::vector<std::string> fields;
+  for (size_t at = 0, tab; at <= match.out.size(); at = tab + 1) {
+    tab = match.out.find_first_of("\t\n", at);
+    if (tab == std::string::npos) tab = match.out.size();
+    fields.push_back(match.out.substr(at, tab - at));
+  }
+  ASSERT_GE(fields.size(), 3u) << match.out;
+  const std::string &file = fields[0], &family = fields[2];
+  Picture from_all = Draw(all, "serif");
+  Picture from_file = Draw(Register(home.path("one"), {file}), family);
+  Picture other = Draw(all, "Liberation Serif");
+  EXPECT_GT(from_all.Ink(), 100);
+  EXPECT_TRUE(from_all == from_file) << "not drawn with " << file;
+  EXPECT_GT(other.Ink(), 100);
+  EXPECT_FALSE(from_all == other) << "serif drawn as Liberation Serif";
+}
+
 // ---- poppler's other programs -----------------------------------------------
 
 // They import what pdftoppm imports, through libpoppler, and are taken.
@@ -325,10 +474,7 @@ TEST(Poppler, ProgramsRunOnVormask) {
     REQUIRE_FILE(std::string(needed));
   vmtest::ScopedHome home;
   Profile fonts = Register(home.path("fonts"), {kDejaVu, kLiberation, kUrw});
-  const std::vector<PdfLine> lines = {{kHelvetica, "Helvetica regular"},
-                                      {kTimesBold, "Times bold"},
-                                      {kCourier, "Courier regular"},
-                                      {kDejaVuSans, "DejaVu Sans as TrueType"}};
+  const std::vector<PdfLine> &lines = FourLines();
   const std::string pdf = home.path("in.pdf");
   ASSERT_TRUE(vmtest::WriteFile(pdf, MakePdf(lines)));
   struct Case {
@@ -345,12 +491,7 @@ TEST(Poppler, ProgramsRunOnVormask) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command[0]);
-    std::string traces = vmtest::MakeTempDir("poppler");
-    vmtest::ProgramResult r = ExecTraced(fonts, traces, c.command);
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_FALSE(Contains(r.err, "Couldn't find a font")) << r.err;
-    ExpectLoadedOnlyOurs(traces);
-    vmtest::RemoveTree(traces);
+    RunPoppler(fonts, c.command);
     std::string written = vmtest::ReadFile(c.output);
     size_t at = 0;
     for (const std::string &part : c.expect) {
@@ -442,10 +583,6 @@ TEST(ClientCheck, RefusesProgramsNeedingMoreAndNamesTheFunctions) {
     std::string verdict;           // start of the verdict line
     std::vector<std::string> also;  // further parts of the report
   } cases[] = {
-      {"/usr/bin/pdftocairo",
-       "pdftocairo needs FcNameConstant, which vormask does not provide (imported by "
-       "libcairo.so.2)",
-       {"FcFontSort                   provided   imported by libpoppler.so.126"}},
       {Env("VORMASK_TEST_PROGRAMS") + "/pango_client", "pango_client needs FcCharSetAddChar, ",
        {"FcFontSetSort                MISSING    imported by libpangoft2-1.0.so.0",
         "FcPatternHash", "which vormask does not provide (imported by "}},

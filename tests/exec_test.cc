@@ -66,12 +66,12 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
       // Found through the program's RUNPATH with $ORIGIN; named with the
       // library that imports them.
       {Program("fc_extra"), 125,
-       {"FcNameConstant               MISSING    imported by libfc_extra_lib.so",
-        "fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not provide "
+       {"FcConfigParseAndLoad         MISSING    imported by libfc_extra_lib.so",
+        "fc_extra needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not provide "
         "(imported by libfc_extra_lib.so)"}},
       // A weak import lets the program start without the function.
       {Program("fc_weak"), 0,
-       {"FcNameConstant               MISSING    imported by fc_weak (weak: not needed to start)",
+       {"FcConfigParseAndLoad         MISSING    imported by fc_weak (weak: not needed to start)",
         "fc_weak can run on vormask"}},
       // Its RPATH, read before LD_LIBRARY_PATH, holds another fontconfig.
       {Program("fc_rpath"), 125,
@@ -84,8 +84,8 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
       // Through a library without a run path, found by the program's RPATH;
       // ours in that RPATH too is no reason to refuse.
       {Program("fc_chain"), 125,
-       {"FcNameConstant               MISSING    imported by libfc_extra_lib.so\n",
-        "fc_chain needs FcCharSetCreate, FcNameConstant, which vormask does not provide "
+       {"FcConfigParseAndLoad         MISSING    imported by libfc_extra_lib.so\n",
+        "fc_chain needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not provide "
         "(imported by libfc_extra_lib.so)\n"}},
   };
   for (const Case &c : cases) {
@@ -110,7 +110,7 @@ TEST_F(Exec, ScriptsAreCheckedThroughTheirInterpreter) {
     vmtest::ProgramResult r = RunExec({"--check", "--", script}, {path});
     EXPECT_EQ(r.code, 125) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, "(a script: " + script + " runs ")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "needs FcCharSetCreate, FcNameConstant")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "needs FcConfigCreate, FcConfigParseAndLoad")) << r.out;
   }
   vmtest::ProgramResult r = RunExec({"--check", "--", shell});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -196,7 +196,7 @@ TEST_F(Exec, RunsTheProgramOnOurLibrary) {
   // Without "--" too, and a weak import lacking in ours does not stop it.
   r = RunExec({Program("fc_weak")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "FcNameConstant absent\n");
+  EXPECT_EQ(r.out, "FcConfigParseAndLoad absent\n");
 }
 
 TEST_F(Exec, PutsOurDirectoryFirstOnTheLibraryPath) {
@@ -224,7 +224,7 @@ TEST_F(Exec, RefusesWithoutRunning) {
   EXPECT_EQ(r.code, 125);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "vormask: fc_extra needs FcCharSetCreate, FcNameConstant, which vormask does not "
+            "vormask: fc_extra needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not "
             "provide (imported by libfc_extra_lib.so)\n");
   for (const char *program : {"fc_versioned", "fc_rpath"}) {
     r = RunExec({"--", Program(program)});

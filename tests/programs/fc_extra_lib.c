@@ -1,10 +1,10 @@
-/* A library importing functions beyond vormask's set, as cairo and pango
- * do; it is only read, never loaded. */
+/* A library importing functions beyond what vormask offers (configuration
+ * parsing, which it never will); it is only read, never loaded. */
 int FcInit(void);
-const void *FcNameConstant(const unsigned char *name, int *value);
-void *FcCharSetCreate(void);
+int FcConfigParseAndLoad(void *config, const unsigned char *file, int complain);
+void *FcConfigCreate(void);
 
 __attribute__((visibility("default"))) int fc_extra(void) {
-  int value = 0;
-  return FcInit() && FcNameConstant((const unsigned char *)"bold", &value) && FcCharSetCreate();
+  return FcInit() && FcConfigParseAndLoad(0, (const unsigned char *)"fonts.conf", 1) &&
+         FcConfigCreate();
 }

@@ -2,9 +2,10 @@
 #include <stdio.h>
 
 int FcInit(void);
-const void *FcNameConstant(const unsigned char *name, int *value) __attribute__((weak));
+int FcConfigParseAndLoad(void *config, const unsigned char *file, int complain)
+    __attribute__((weak));
 
 int main(void) {
-  printf("FcNameConstant %s\n", FcNameConstant ? "present" : "absent");
+  printf("FcConfigParseAndLoad %s\n", FcConfigParseAndLoad ? "present" : "absent");
   return FcInit() ? 0 : 1;
 }

@@ -2,28 +2,14 @@
  * pixels as a binary PGM, so a test can compare them byte for byte.
  *   gd_draw OUT.pgm fontconfig|path FONT TEXT
  * "fontconfig" lets libgd look FONT up by name; "path" opens FONT as a file.
- * Reports the fontconfig library the process loaded on stderr as
- * "loaded: PATH", read from its own memory map. */
+ * Reports the fontconfig library it loaded (report_loaded.h). */
 #include <gd.h>
 #include <stdio.h>
 #include <string.h>
 
-enum { kWidth = 360, kHeight = 48 };
+#include "report_loaded.h"
 
-static void report_loaded(void) {
-  FILE *maps = fopen("/proc/self/maps", "r");
-  char line[4096], last[4096] = "";
-  if (!maps) return;
-  while (fgets(line, sizeof line, maps)) {
-    char *path = strchr(line, '/');
-    if (!path || !strstr(path, "libfontconfig")) continue;
-    path[strcspn(path, "\n")] = '\0';
-    if (strcmp(path, last) == 0) continue;
-    fprintf(stderr, "loaded: %s\n", path);
-    snprintf(last, sizeof last, "%s", path);
-  }
-  fclose(maps);
-}
+enum { kWidth = 360, kHeight = 48 };
 
 static int write_pgm(gdImagePtr image, const char *out_path) {
   FILE *out = fopen(out_path, "wb");

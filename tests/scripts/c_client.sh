@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The public header compiles as C (C99, C11, C17) and as C++ (C++11 to
-# C++20) with strict warnings, and a C program linked with the shared
+# The public headers (fontconfig.h, and compat.h of the compat copy)
+# compile as C (C99, C11, C17) and as C++ (C++11 to C++20) with strict
+# warnings, and a C program linked with the shared
 # library runs every entry point without the library printing anything,
 # even on bad input, and without a memcheck error.
 #   c_client.sh LIB SOURCE_DIR BINARY_DIR
@@ -23,6 +24,12 @@ for std in c11 c17; do
 done
 for std in c++11 c++14 c++17 c++20; do
   c++ -std=$std "${strict[@]}" -x c++ -fsyntax-only "$src/tests/scripts/c_client.c"
+done
+for std in c99 c11 c17; do
+  echo '#include "vormask/compat.h"' | "$cc" -std=$std "${strict[@]}" -x c -fsyntax-only -
+done
+for std in c++11 c++20; do
+  echo '#include "vormask/compat.h"' | c++ -std=$std "${strict[@]}" -x c++ -fsyntax-only -
 done
 mkdir -p "$work/home"
 printf 'not a font' > "$work/home/bad.ttf"
