@@ -211,7 +211,7 @@ std::vector<CachedFace> CachedFaces(const Corpus &corpus) {
   std::vector<CachedFace> faces;
   FcProfile store = FcPlatform()->open_profile(corpus.cache().c_str());
   std::vector<char> keys(FcPlatform()->key_list_size(store, kCacheApplication) + 1);
-  FcPlatform()->query_string(store, kCacheApplication, nullptr, nullptr, keys.data(), keys.size());
+  FcPlatform()->list_keys(store, kCacheApplication, keys.data(), keys.size());
   FcPlatform()->close_profile(store);
   for (const char *k = keys.data(); *k; k += strlen(k) + 1) {
     const char *slash = strrchr(k, '\\');
@@ -339,43 +339,35 @@ struct MemoryRegistration {
 };
 MemoryRegistration registration;
 FcPlatformOps registration_ops;
-bool registration_answered;  // the last profile call was answered here
-uint32_t registration_error;
-
-uint32_t RegistrationLastError() {
-  return registration_answered ? registration_error : FcPlatformSystem()->last_error();
-}
 
 size_t RegistrationListSize(FcProfile profile, const char *app) {
-  registration_answered = false;
   if (profile != kUserProfile || strcmp(app, "PM_Fonts") != 0)
     return FcPlatformSystem()->key_list_size(profile, app);
   return registration.listing.size();
 }
 
+FcStoreStatus RegistrationList(FcProfile profile, const char *app, char *buffer, size_t size) {
+  if (profile != kUserProfile || strcmp(app, "PM_Fonts") != 0)
+    return FcPlatformSystem()->list_keys(profile, app, buffer, size);
+  if (size >= registration.listing.size()) {
+    memcpy(buffer, registration.listing.data(), registration.listing.size());
+    return kStoreOk;
+  }
+  // Whole keys only, as the store lists them.
+  size_t used = 0;
+  for (const char *k = registration.listing.data(); *k; k += strlen(k) + 1) {
+    if (used + strlen(k) + 2 > size) break;
+    memcpy(buffer + used, k, strlen(k) + 1);
+    used += strlen(k) + 1;
+  }
+  buffer[used] = 0;
+  return kStoreCut;
+}
+
 size_t RegistrationQuery(FcProfile profile, const char *app, const char *key, const char *fallback,
                          char *buffer, size_t size) {
-  registration_answered = false;
   if (profile != kUserProfile || strcmp(app, "PM_Fonts") != 0)
     return FcPlatformSystem()->query_string(profile, app, key, fallback, buffer, size);
-  registration_answered = true;
-  registration_error = 0;
-  if (!key) {
-    if (size < registration.listing.size()) {
-      // Whole keys only, as the store lists them.
-      size_t used = 0;
-      for (const char *k = registration.listing.data(); *k; k += strlen(k) + 1) {
-        if (used + strlen(k) + 2 > size) break;
-        memcpy(buffer + used, k, strlen(k) + 1);
-        used += strlen(k) + 1;
-      }
-      buffer[used] = 0;
-      registration_error = kErrorBufferTooSmall;
-      return used + 1;
-    }
-    memcpy(buffer, registration.listing.data(), registration.listing.size());
-    return registration.listing.size();
-  }
   auto it = registration.values.find(key);
   std::string value = it == registration.values.end() ? fallback : it->second;
   size_t n = std::min(value.size(), size - 1);
@@ -389,17 +381,17 @@ void WarmLoadRegistrationInMemory(benchmark::State &state, const Corpus &corpus,
   if (!Prepare(state, corpus, true)) return;
   const FcPlatformOps *system = FcPlatformSystem();
   registration.listing.resize(system->key_list_size(kUserProfile, "PM_Fonts"));
-  system->query_string(kUserProfile, "PM_Fonts", nullptr, nullptr, registration.listing.data(),
-                       registration.listing.size());
+  system->list_keys(kUserProfile, "PM_Fonts", registration.listing.data(),
+                    registration.listing.size());
   for (const char *k = registration.listing.data(); *k; k += strlen(k) + 1) {
     char value[kEntryPathSize + 2];
     system->query_string(kUserProfile, "PM_Fonts", k, "", value, sizeof value);
     registration.values[k] = value;
   }
   registration_ops = *system;
+  registration_ops.list_keys = RegistrationList;
   registration_ops.query_string = RegistrationQuery;
   registration_ops.key_list_size = RegistrationListSize;
-  registration_ops.last_error = RegistrationLastError;
   FcPlatformSet(&registration_ops);
   size_t faces = 0;
   Measure(

@@ -68,7 +68,7 @@ void BM_OpenScanClose(benchmark::State &state) {
   for (auto _ : state) {
     FcProfile p = Sys().open_profile(file.path.c_str());
     size_t bytes = 0;
-    if (p <= 0 || Sys().scan_data(p, kApp, CountRow, &bytes) != 0)
+    if (p <= 0 || Sys().scan_data(p, kApp, CountRow, &bytes) != kStoreOk)
       state.SkipWithError("scan failed");
     benchmark::DoNotOptimize(bytes);
     Sys().close_profile(p);
@@ -91,7 +91,7 @@ void BM_ScanRegistration(benchmark::State &state) {
   if (!vmtest::WriteRegistration(profile, fonts)) state.SkipWithError("no registration");
   for (auto _ : state) {
     size_t bytes = 0;
-    if (Sys().scan_data(kUserProfile, "PM_Fonts", CountRow, &bytes) != 0)
+    if (Sys().scan_data(kUserProfile, "PM_Fonts", CountRow, &bytes) != kStoreOk)
       state.SkipWithError("scan failed");
     benchmark::DoNotOptimize(bytes);
   }
@@ -168,7 +168,7 @@ void BM_Registration(benchmark::State &state) {
   for (auto _ : state) {
     size_t size = Sys().key_list_size(kUserProfile, "PM_Fonts");
     std::string list(size, '\0');
-    Sys().query_string(kUserProfile, "PM_Fonts", nullptr, nullptr, &list[0], size);
+    Sys().list_keys(kUserProfile, "PM_Fonts", &list[0], size);
     char value[260];
     for (const char *key = list.c_str(); *key; key += strlen(key) + 1)
       Sys().query_string(kUserProfile, "PM_Fonts", key, "", value, sizeof value);

@@ -35,7 +35,7 @@ void BM_AddBatch(benchmark::State &state) {
     for (size_t i = 0; i < paths.size(); i++)
       items.push_back({i % 2 ? "Family Bold" : "Family", paths[i].c_str(), {}, kAddRefused});
     state.ResumeTiming();
-    if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead)
+    if (FcRegistrationAddBatch(items.data(), items.size()) != kStoreOk)
       state.SkipWithError("add failed");
     state.PauseTiming();
     vmtest::RemoveTree(dir);
@@ -52,7 +52,7 @@ std::string Registered(int count) {
   setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
   std::vector<FcRegistrationAdd> items;
   for (const std::string &p : paths) items.push_back({"Family", p.c_str(), {}, kAddRefused});
-  if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead) return "";
+  if (FcRegistrationAddBatch(items.data(), items.size()) != kStoreOk) return "";
   return dir;
 }
 
@@ -71,7 +71,7 @@ void BM_Read(benchmark::State &state) {
   for (auto _ : state) {
     double before = HeapInUse();
     FcRegistrationList list;
-    if (FcRegistrationRead(&list) != kRegistrationRead) state.SkipWithError("read failed");
+    if (FcRegistrationRead(&list) != kStoreOk) state.SkipWithError("read failed");
     held = HeapInUse() - before;
     FcRegistrationListFree(&list);
   }
@@ -91,7 +91,7 @@ void BM_ReadFromFile(benchmark::State &state) {
     FcUserProfileRelease();
     state.ResumeTiming();
     FcRegistrationList list;
-    if (FcRegistrationRead(&list) != kRegistrationRead) state.SkipWithError("read failed");
+    if (FcRegistrationRead(&list) != kStoreOk) state.SkipWithError("read failed");
     FcRegistrationListFree(&list);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -47,7 +47,7 @@ void ReadDirectly(const std::string &path) {
   size_t need = ops->key_list_size(store, kCacheApplication);
   if (need > 0 && need < (1u << 24)) {
     std::vector<char> keys(need + 1);
-    ops->query_string(store, kCacheApplication, nullptr, "", keys.data(), keys.size());
+    ops->list_keys(store, kCacheApplication, keys.data(), keys.size());
     keys.back() = 0;
     for (const char *k = keys.data(); *k && k < keys.data() + need; k += strlen(k) + 1) {
       size_t size = 0;

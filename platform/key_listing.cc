@@ -6,27 +6,24 @@
 
 namespace {
 
-constexpr uint32_t kErrorMask = 0xFFFF;
-
 size_t round_up_to_step(size_t size) {
   return (size + kKeyListStep - 1) / kKeyListStep * kKeyListStep;
 }
 
 }  // namespace
 
-uint32_t FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app) {
+FcStoreStatus FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app) {
   const FcPlatformOps *ops = FcPlatform();
   for (;;) {
     list->buffer[0] = 0;
-    ops->query_string(profile, app, nullptr, nullptr, list->buffer, list->size);
-    uint32_t error = ops->last_error() & kErrorMask;
-    if (error != kErrorBufferTooSmall) return error;
+    FcStoreStatus status = ops->list_keys(profile, app, list->buffer, list->size);
+    if (status != kStoreCut) return status;
     // Sizing from the store's own count keeps the listing linear; the step
     // rounding keeps the buffer sizes the listing has always had.
     size_t wanted = round_up_to_step(ops->key_list_size(profile, app));
     if (wanted <= list->size) wanted = list->size + kKeyListStep;
     char *grown = (char *)FcRealloc(list->buffer, wanted);
-    if (!grown) return kErrorBufferTooSmall;
+    if (!grown) return kStoreCut;
     list->buffer = grown;
     list->size = wanted;
   }

@@ -21,10 +21,10 @@ struct FcKeyList {
 // Internal: lists the keys of `app` in `profile` into `list`, whose buffer
 // the caller allocated.  When the keys do not fit, the buffer grows once to
 // the size the store reports (rounded up to the step); when it cannot grow,
-// the listing is what fitted.  Returns the platform's error for the
-// listing: 0 when complete, kErrorBufferTooSmall when the buffer could not
-// grow, or why the store could not be read (the listing is then empty).
-uint32_t FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
+// the listing is what fitted.  Returns kStoreOk when complete, kStoreCut
+// when the buffer could not grow, or why the store could not be read (the
+// listing is then empty).
+FcStoreStatus FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
 
 // Internal: the key at *offset, advancing *offset past it; null at the
 // empty name that ends the list or where a key does not end inside the

@@ -160,10 +160,12 @@ FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row, 
   return status;
 }
 
-bool FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
-                  size_t size) {
+FcStoreStatus FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
+                           size_t size) {
   OpenStore *s = store_of(profile);
-  if (!s || s->rows == Rows::kFailed) return false;
-  if (!data) return FcStoreTableDelete(&s->table, app, key, s->rows == Rows::kUnread);
-  return FcStoreTablePut(&s->table, app, strlen(app), key, strlen(key), data, size, true);
+  if (!s || s->rows == Rows::kFailed) return kStoreFailed;
+  bool written =
+      data ? FcStoreTablePut(&s->table, app, strlen(app), key, strlen(key), data, size, true)
+           : FcStoreTableDelete(&s->table, app, key, s->rows == Rows::kUnread);
+  return written ? kStoreOk : kStoreFailed;
 }

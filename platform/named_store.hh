@@ -35,9 +35,10 @@ FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **table);
 // from the file while nothing was read or written since open.  What `row`
 // was given is to be dropped unless it returns kStoreOk.
 FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row, void *context);
-// Internal: writes (data non-null) or deletes the key.  False without
-// memory, or when the store's rows could not be read.
-bool FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
-                  size_t size);
+// Internal: writes (data non-null) or deletes the key.  kStoreFailed
+// without memory, for a handle not open, or when the store's rows could
+// not be read.
+FcStoreStatus FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
+                           size_t size);
 
 #endif

@@ -9,20 +9,12 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "platform/store_status.hh"
+
 // A profile store handle.  0 means "could not open"; kUserProfile is the
 // user profile, which is opened on demand and never closed.
 typedef int32_t FcProfile;
 enum : FcProfile { kProfileNone = 0, kUserProfile = -1 };
-
-// Reported by last_error() after a key listing: it did not fit its
-// buffer; or the store could not be read (locked for longer than the
-// wait bound, or unreadable), or is not a store, and the listing is empty.
-enum : uint32_t {
-  kErrorBufferTooSmall = 4363,
-  kErrorStoreUnreadable = 4365,
-  kErrorStoreBusy = 4366,
-  kErrorStoreForeign = 4367,
-};
 
 // Fresh status of a file (layout in file_status.hh).
 enum : size_t { kFileStatusSize = 96 };
@@ -68,11 +60,13 @@ struct FcPlatformOps {
   // Commits what was written since open and closes.  Never given -1.
   void (*close_profile)(FcProfile profile);
 
-  // With key null: writes every key of `app`, each NUL-terminated, ended
-  // by an empty name, into `buffer`; when they do not fit, writes what
-  // fits and last_error() reports kErrorBufferTooSmall.  With a key: its
-  // string value, or `fallback` when absent, cut to `size` - 1 bytes and
-  // terminated.  Returns the bytes written.
+  // Writes every key of `app`, each NUL-terminated, ended by an empty
+  // name, into `buffer`.  Returns kStoreOk; kStoreCut when they do not
+  // fit (the whole keys that fit are written, then the empty name); or why
+  // the store could not be read, and the listing is empty.
+  FcStoreStatus (*list_keys)(FcProfile profile, const char *app, char *buffer, size_t size);
+  // The key's string value, or `fallback` when absent, cut to `size` - 1
+  // bytes and terminated.  Returns the bytes written.
   size_t (*query_string)(FcProfile profile, const char *app, const char *key,
                          const char *fallback, char *buffer, size_t size);
   // Bytes a key listing of `app` needs, terminators included, so that the
@@ -86,18 +80,16 @@ struct FcPlatformOps {
                     void *buffer, size_t *size);
   // Gives `row` every key of `app` that a listing holds, in listing order,
   // each with the value query_data reads for it; a key with an empty name
-  // is passed over.  Returns what last_error() then reports: 0 when the
-  // store was read, even if `row` ended the scan; otherwise why it could
-  // not be read (as for a listing), and what was given is to be dropped.
-  uint32_t (*scan_data)(FcProfile profile, const char *app, FcRowVisitor row, void *context);
+  // is passed over.  Returns kStoreOk when the store was read, even if
+  // `row` ended the scan; otherwise why it could not be read (as for a
+  // listing), and what was given is to be dropped.
+  FcStoreStatus (*scan_data)(FcProfile profile, const char *app, FcRowVisitor row, void *context);
   // Writes the key's raw value; with data null and size 0 deletes it.
-  // Returns 1 on success; 0 for an empty application or key name, or when
-  // the write failed (last_error() reports kErrorStoreBusy when the store
-  // stayed locked for the whole wait bound).
-  int (*write_data)(FcProfile profile, const char *app, const char *key,
-                    const void *data, size_t size);
-  // The last error of the profile calls (kErrorBufferTooSmall or 0).
-  uint32_t (*last_error)(void);
+  // Returns kStoreOk; kStoreFailed for an empty application or key name;
+  // otherwise why the write failed (kStoreBusy when the store stayed
+  // locked for the whole wait bound).
+  FcStoreStatus (*write_data)(FcProfile profile, const char *app, const char *key, const void *data,
+                              size_t size);
 
   // 1 for A:, 2 for B:, 3 for C: ...
   uint32_t (*boot_drive)(void);

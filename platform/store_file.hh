@@ -19,13 +19,6 @@ enum : int {
   kStoreBusyTimeoutMs = 1500,
 };
 
-enum FcStoreStatus {
-  kStoreOk,
-  kStoreBusy,     // the lock could not be had in time
-  kStoreForeign,  // not SQLite, another schema or another application
-  kStoreFailed,   // cannot be opened, or an I/O or memory failure
-};
-
 // How FcStoreFileConnect opens a file.
 enum : unsigned {
   kConnectCreate = 1,    // create the file when absent

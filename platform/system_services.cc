@@ -13,41 +13,33 @@
 // a few threads) and the system clock.
 namespace {
 
-uint32_t last_profile_error;  // of the last profile call
-
-// Records why a store could not be read.
-void report(FcStoreStatus status) {
-  if (status == kStoreForeign) last_profile_error = kErrorStoreForeign;
-  if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
-  if (status == kStoreFailed) last_profile_error = kErrorStoreUnreadable;
-}
-
 // A listing checks the user profile's file again; a keyed query, asked
 // once per registered font right after a listing, answers from the copy
-// that listing checked, without a system call.
-// A store that cannot be read answers as empty; last_profile_error
-// tells a listing why.
-const FcStoreTable *table_of(FcProfile profile, bool listing) {
-  const FcStoreTable *view = nullptr;
-  report(profile == kUserProfile ? FcUserProfileLoad(&view, listing) : FcStoreRows(profile, &view));
-  return view;
+// that listing checked, without a system call.  A store that cannot be
+// read answers as empty: *view is null, or holds only the writes made
+// since open when the store stayed locked.
+FcStoreStatus table_of(FcProfile profile, bool listing, const FcStoreTable **view) {
+  *view = nullptr;
+  return profile == kUserProfile ? FcUserProfileLoad(view, listing) : FcStoreRows(profile, view);
 }
 
-size_t query_string(FcProfile profile, const char *app, const char *key,
-                    const char *fallback, char *buffer, size_t size) {
-  last_profile_error = 0;
+FcStoreStatus list_keys(FcProfile profile, const char *app, char *buffer, size_t size) {
+  if (!buffer || size == 0) return kStoreOk;
+  buffer[0] = 0;
+  if (!app) return kStoreOk;
+  const FcStoreTable *table = nullptr;
+  FcStoreStatus status = table_of(profile, true, &table);
+  if (status != kStoreOk || !table) return status;
+  bool truncated = false;
+  FcStoreTableList(table, app, buffer, size, &truncated);
+  return truncated ? kStoreCut : kStoreOk;
+}
+
+size_t query_string(FcProfile profile, const char *app, const char *key, const char *fallback,
+                    char *buffer, size_t size) {
   if (!buffer || size == 0) return 0;
-  const FcStoreTable *table = app ? table_of(profile, !key) : nullptr;
-  if (!key) {
-    if (!table || last_profile_error) {
-      buffer[0] = 0;
-      return 1;
-    }
-    bool truncated = false;
-    size_t written = FcStoreTableList(table, app, buffer, size, &truncated);
-    if (truncated) last_profile_error = kErrorBufferTooSmall;
-    return written;
-  }
+  const FcStoreTable *table = nullptr;
+  if (app && key) table_of(profile, false, &table);
   const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
   if (e)
     return FcStrCopyBounded(buffer, size, (const char *)FcStoreEntryData(table, e),
@@ -57,19 +49,18 @@ size_t query_string(FcProfile profile, const char *app, const char *key,
 }
 
 size_t key_list_size(FcProfile profile, const char *app) {
-  last_profile_error = 0;
-  const FcStoreTable *table = app ? table_of(profile, true) : nullptr;
-  return table && !last_profile_error ? FcStoreTableListSize(table, app) : 1;
+  const FcStoreTable *table = nullptr;
+  FcStoreStatus status = app ? table_of(profile, true, &table) : kStoreFailed;
+  return table && status == kStoreOk ? FcStoreTableListSize(table, app) : 1;
 }
 
 // With a null buffer, *size becomes the value's size.  A value larger
 // than the buffer is not delivered at all: a cut record must never pass
 // for a whole one.
-int query_data(FcProfile profile, const char *app, const char *key, void *buffer,
-               size_t *size) {
-  last_profile_error = 0;
+int query_data(FcProfile profile, const char *app, const char *key, void *buffer, size_t *size) {
   if (!size) return 0;
-  const FcStoreTable *table = app && key ? table_of(profile, false) : nullptr;
+  const FcStoreTable *table = nullptr;
+  if (app && key) table_of(profile, false, &table);
   const FcStoreEntry *e = table ? FcStoreTableFind(table, app, key) : nullptr;
   if (!e || (buffer && e->data_length > *size)) {
     *size = 0;
@@ -80,40 +71,31 @@ int query_data(FcProfile profile, const char *app, const char *key, void *buffer
   return 1;
 }
 
-uint32_t scan_data(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
-  last_profile_error = 0;
-  if (!app || !row) return last_profile_error = kErrorStoreUnreadable;
-  report(profile == kUserProfile ? FcUserProfileScan(app, row, context)
-                                 : FcStoreScan(profile, app, row, context));
-  return last_profile_error;
+FcStoreStatus scan_data(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
+  if (!app || !row) return kStoreFailed;
+  return profile == kUserProfile ? FcUserProfileScan(app, row, context)
+                                 : FcStoreScan(profile, app, row, context);
 }
 
 // An empty name cannot be listed (it ends the listing) and is not read
 // back from the file, so it is refused rather than written.
-int write_data(FcProfile profile, const char *app, const char *key, const void *data,
-               size_t size) {
-  last_profile_error = 0;
-  if (!app || !*app || !key || !*key || (!data && size)) return 0;
-  if (profile == kUserProfile) {
-    FcStoreStatus status = FcUserProfileWrite(app, key, data, size);
-    if (status == kStoreBusy) last_profile_error = kErrorStoreBusy;
-    return status == kStoreOk;
-  }
+FcStoreStatus write_data(FcProfile profile, const char *app, const char *key, const void *data,
+                         size_t size) {
+  if (!app || !*app || !key || !*key || (!data && size)) return kStoreFailed;
+  if (profile == kUserProfile) return FcUserProfileWrite(app, key, data, size);
   return FcStoreWrite(profile, app, key, data, size);
 }
-
-uint32_t last_error() { return last_profile_error; }
 
 uint32_t boot_drive() { return 3; }
 
 time_t now() { return time(nullptr); }
 
-constexpr FcPlatformOps system_ops = {FcStoreOpen,  FcStoreClose, query_string,
-                                      key_list_size, query_data,  scan_data, write_data,
-                                      last_error,   boot_drive,   FcFileStatus,
-                                      FcFileStatusNear, FcFileStatusDone,
-                                      FcFileStatusStart, FcFileStatusFinish, FcFileStatusEnd,
-                                      now,          FcUserProfileRelease};
+constexpr FcPlatformOps system_ops = {
+    FcStoreOpen,         FcStoreClose,       list_keys,        query_string,
+    key_list_size,       query_data,         scan_data,        write_data,
+    boot_drive,          FcFileStatus,       FcFileStatusNear, FcFileStatusDone,
+    FcFileStatusStart,   FcFileStatusFinish, FcFileStatusEnd,  now,
+    FcUserProfileRelease};
 }  // namespace
 
 const FcPlatformOps *FcPlatformSystem() { return &system_ops; }

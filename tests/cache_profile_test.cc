@@ -465,16 +465,16 @@ TEST_F(CacheStore, IncompleteRowsPurgeNothing) {
   const struct {
     const char *name;
     long fail_at;    // 0: no allocation refused
-    uint32_t error;  // the scan's error
+    FcStoreStatus error;  // what the scan reports
   } cases[] = {
-      {"memory for the rows ran out", 3, 0},
-      {"the store could not be read", 0, kErrorStoreUnreadable},
-      {"the store was locked", 0, kErrorStoreBusy},
+      {"memory for the rows ran out", 3, kStoreOk},
+      {"the store could not be read", 0, kStoreFailed},
+      {"the store was locked", 0, kStoreBusy},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     platform_.deleted.clear();
-    if (c.error) platform_.listing_errors[store_] = c.error;
+    if (c.error != kStoreOk) platform_.listing_errors[store_] = c.error;
     long live = FcAllocLive();
     FcAllocFailAt(c.fail_at);
     ReadRows();

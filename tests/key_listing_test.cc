@@ -29,10 +29,12 @@ class KeyListing : public testing::Test {
     return keys;
   }
 
-  // Every key the listing gives, and the size its buffer ended at.
-  std::vector<std::string> ListAll(const char *app, size_t *buffer_size) {
+  // Every key the listing gives, and the size its buffer ended at; the
+  // listing must report `status`.
+  std::vector<std::string> ListAll(const char *app, size_t *buffer_size,
+                                   FcStoreStatus status = kStoreOk) {
     FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-    FcKeyListFill(&list, profile_, app);
+    EXPECT_EQ(FcKeyListFill(&list, profile_, app), status);
     std::vector<std::string> keys;
     size_t offset = 0;
     while (const char *k = FcKeyListNext(&list, &offset)) keys.push_back(k);
@@ -67,7 +69,7 @@ TEST_F(KeyListing, ThatCannotGrowKeepsWhatFitted) {
   size_t size = 0;
   long live = FcAllocLive();
   FcAllocFailAt(2);  // the first buffer is made, growing it fails
-  std::vector<std::string> listed = ListAll(kApp, &size);
+  std::vector<std::string> listed = ListAll(kApp, &size, kStoreCut);
   FcAllocFailAt(0);
   EXPECT_EQ(FcAllocLive(), live);
   EXPECT_EQ(size, kKeyListStep);
@@ -79,6 +81,17 @@ TEST_F(KeyListing, ThatCannotGrowKeepsWhatFitted) {
 TEST_F(KeyListing, OfAnEmptyApplicationIsEmpty) {
   size_t size = 0;
   EXPECT_TRUE(ListAll("No such application", &size).empty());
+}
+
+TEST_F(KeyListing, OfAStoreThatCannotBeReadIsEmptyAndSaysWhy) {
+  PutKeys(100);
+  for (FcStoreStatus status : {kStoreBusy, kStoreForeign, kStoreFailed}) {
+    SCOPED_TRACE(status);
+    platform_.listing_errors[kStore] = status;
+    size_t size = 0;
+    EXPECT_TRUE(ListAll(kApp, &size, status).empty());
+    EXPECT_EQ(size, kKeyListStep) << "nothing to grow for";
+  }
 }
 
 TEST(KeyListWalk, StopsAtKeysThatDoNotEndInsideTheBuffer) {

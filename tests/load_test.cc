@@ -252,7 +252,7 @@ TEST_F(Catalogue, UnreadableRegistrationLeavesTheCacheAlone) {
   platform_.Register("kept", path);
   ASSERT_EQ(Load().size(), 1u);
   FcFini();
-  for (uint32_t error : {kErrorStoreBusy, kErrorStoreUnreadable, kErrorStoreForeign}) {
+  for (FcStoreStatus error : {kStoreBusy, kStoreFailed, kStoreForeign}) {
     SCOPED_TRACE(error);
     platform_.listing_errors[MemoryPlatform::kUser] = error;
     platform_.clock += 100;
@@ -792,7 +792,7 @@ class CatalogueOnDisk : public testing::Test {
   void Register(const std::string &key, const std::string &path) {
     ASSERT_EQ(
         FcPlatform()->write_data(kUserProfile, "PM_Fonts", key.c_str(), path.c_str(), path.size()),
-        1);
+        kStoreOk);
   }
   void Unregister(const std::string &key) {
     FcPlatform()->write_data(kUserProfile, "PM_Fonts", key.c_str(), nullptr, 0);
@@ -806,8 +806,7 @@ class CatalogueOnDisk : public testing::Test {
     FcProfile store = FcPlatform()->open_profile(file.c_str());
     EXPECT_NE(store, kProfileNone) << file;
     std::vector<char> buffer(FcPlatform()->key_list_size(store, kCacheApplication) + 1);
-    FcPlatform()->query_string(store, kCacheApplication, nullptr, nullptr, buffer.data(),
-                               buffer.size());
+    FcPlatform()->list_keys(store, kCacheApplication, buffer.data(), buffer.size());
     FcPlatform()->close_profile(store);
     std::vector<std::string> keys;
     for (const char *k = buffer.data(); *k; k += strlen(k) + 1) keys.push_back(k);

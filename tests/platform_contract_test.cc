@@ -36,13 +36,20 @@ class PlatformContract : public testing::TestWithParam<Services> {
   }
 
   bool Put(FcProfile p, const char *app, const char *key, const std::string &value) {
-    return ops_->write_data(p, app, key, value.data(), value.size()) == 1;
+    return ops_->write_data(p, app, key, value.data(), value.size()) == kStoreOk;
   }
-  // The listing of `app` into `size` bytes, as written.
-  std::string List(FcProfile p, const char *app, size_t size) {
+  // The listing of `app` into `size` bytes, up to the empty name that ends
+  // it; *status (when given) what the listing reported.  Nothing after
+  // the empty name may be written.
+  std::string List(FcProfile p, const char *app, size_t size, FcStoreStatus *status = nullptr) {
     std::string buffer(size, '\x7f');
-    size_t written = ops_->query_string(p, app, nullptr, nullptr, &buffer[0], size);
-    return buffer.substr(0, written);
+    FcStoreStatus reported = ops_->list_keys(p, app, &buffer[0], size);
+    if (status) *status = reported;
+    size_t end = 0;
+    while (end < size && buffer[end]) end += strnlen(&buffer[end], size - end) + 1;
+    if (end < size) end++;
+    EXPECT_EQ(buffer.find_first_not_of('\x7f', end), std::string::npos) << "written past the end";
+    return buffer.substr(0, end);
   }
 
   vmtest::ScopedHome home_;
@@ -134,17 +141,17 @@ TEST_P(PlatformContract, WritesRefuseWhatCouldNotBeReadBack) {
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ops_->write_data(store_, c.app, c.key, c.data, c.size), 0);
+    EXPECT_EQ(ops_->write_data(store_, c.app, c.key, c.data, c.size), kStoreFailed);
   }
   EXPECT_EQ(List(store_, kApp, 64), std::string("\0", 1));
-  EXPECT_EQ(ops_->write_data(store_ + 7, kApp, "k", "v", 1), 0) << "a handle not open";
+  EXPECT_EQ(ops_->write_data(store_ + 7, kApp, "k", "v", 1), kStoreFailed) << "a handle not open";
   // An empty value is a value; deleting makes the key absent.
   ASSERT_TRUE(Put(store_, kApp, "empty", ""));
   size_t size = 4;
   char buffer[4];
   EXPECT_EQ(ops_->query_data(store_, kApp, "empty", buffer, &size), 1);
   EXPECT_EQ(size, 0u);
-  EXPECT_EQ(ops_->write_data(store_, kApp, "empty", nullptr, 0), 1);
+  EXPECT_EQ(ops_->write_data(store_, kApp, "empty", nullptr, 0), kStoreOk);
   size = 4;
   EXPECT_EQ(ops_->query_data(store_, kApp, "empty", buffer, &size), 0);
 }
@@ -156,21 +163,25 @@ TEST_P(PlatformContract, ListingsHoldWholeKeysInOrderAndReportACut) {
   const struct {
     size_t size;
     std::string listing;
-    uint32_t error;
+    FcStoreStatus status;
   } cases[] = {
-      {18, std::string("beta\0alpha\0gamma\0\0", 18), 0},
-      {17, std::string("beta\0alpha\0\0", 12), kErrorBufferTooSmall},
-      {6, std::string("beta\0\0", 6), kErrorBufferTooSmall},
-      {1, std::string("\0", 1), kErrorBufferTooSmall},
-      {0, std::string(), 0},  // nothing written at all
+      {18, std::string("beta\0alpha\0gamma\0\0", 18), kStoreOk},
+      {17, std::string("beta\0alpha\0\0", 12), kStoreCut},
+      {6, std::string("beta\0\0", 6), kStoreCut},
+      {1, std::string("\0", 1), kStoreCut},
+      {0, std::string(), kStoreOk},  // nothing written at all
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.size);
-    EXPECT_EQ(List(store_, kApp, c.size), c.listing);
-    EXPECT_EQ(ops_->last_error(), c.error);
+    FcStoreStatus status = kStoreFailed;
+    EXPECT_EQ(List(store_, kApp, c.size, &status), c.listing);
+    EXPECT_EQ(status, c.status);
   }
-  EXPECT_EQ(List(store_, "absent application", 8), std::string("\0", 1));
-  EXPECT_EQ(ops_->last_error(), 0u);
+  FcStoreStatus status = kStoreFailed;
+  EXPECT_EQ(List(store_, "absent application", 8, &status), std::string("\0", 1));
+  EXPECT_EQ(status, kStoreOk);
+  EXPECT_EQ(List(store_ + 7, kApp, 8, &status), std::string("\0", 1));
+  EXPECT_EQ(status, kStoreFailed) << "a handle not open";
   EXPECT_EQ(ops_->key_list_size(store_, "absent application"), 1u);
 }
 
@@ -194,24 +205,24 @@ TEST_P(PlatformContract, ScansGiveWhatAListingAndDataQueriesGive) {
   ASSERT_TRUE(Put(store_, kApp, "beta", std::string("re\0written", 10)));
   ASSERT_TRUE(Put(store_, kApp, "empty", ""));
   ASSERT_TRUE(Put(store_, "Other", "other", "x"));
-  ASSERT_EQ(ops_->write_data(store_, kApp, "alpha", nullptr, 0), 1);
+  ASSERT_EQ(ops_->write_data(store_, kApp, "alpha", nullptr, 0), kStoreOk);
   ScanSink sink;
-  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), 0u);
-  EXPECT_EQ(sink.rows, (Rows{{"beta", std::string("re\0written", 10)}, {"gamma", "gamma"},
-                             {"empty", ""}}));
-  EXPECT_EQ(ops_->last_error(), 0u);
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), kStoreOk);
+  EXPECT_EQ(sink.rows,
+            (Rows{{"beta", std::string("re\0written", 10)}, {"gamma", "gamma"}, {"empty", ""}}));
 
   ScanSink first;
   first.stop_after = 1;
-  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), 0u) << "an early stop is no error";
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), kStoreOk)
+      << "an early stop is no error";
   EXPECT_EQ(first.rows.size(), 1u);
   ScanSink none;
-  EXPECT_EQ(ops_->scan_data(store_, "absent application", Collect, &none), 0u);
+  EXPECT_EQ(ops_->scan_data(store_, "absent application", Collect, &none), kStoreOk);
   EXPECT_TRUE(none.rows.empty());
-  EXPECT_NE(ops_->scan_data(store_ + 7, kApp, Collect, &none), 0u) << "a handle not open";
+  EXPECT_EQ(ops_->scan_data(store_ + 7, kApp, Collect, &none), kStoreFailed) << "a handle not open";
 
   ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
-  EXPECT_EQ(ops_->scan_data(kUserProfile, "PM_Fonts", Collect, &none), 0u);
+  EXPECT_EQ(ops_->scan_data(kUserProfile, "PM_Fonts", Collect, &none), kStoreOk);
   EXPECT_EQ(none.rows, (Rows{{"Font", "/f.ttf"}}));
 }
 
@@ -244,18 +255,18 @@ TEST_P(PlatformContract, ScansSeeEveryWriteMadeSinceOpen) {
     ASSERT_GT(store_, 0);
     for (const auto &w : c.writes)
       ASSERT_EQ(w.second ? Put(store_, kApp, w.first, w.second)
-                         : ops_->write_data(store_, kApp, w.first, nullptr, 0) == 1,
+                         : ops_->write_data(store_, kApp, w.first, nullptr, 0) == kStoreOk,
                 true);
     ScanSink sink;
-    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), 0u);
+    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &sink), kStoreOk);
     EXPECT_EQ(sink.rows, c.rows);
     ops_->close_profile(store_);
     store_ = ops_->open_profile(name.c_str());
     ScanSink reopened;
-    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &reopened), 0u);
+    EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &reopened), kStoreOk);
     EXPECT_EQ(reopened.rows, c.rows) << "after reopening";
     ScanSink other;
-    EXPECT_EQ(ops_->scan_data(store_, "Other", Collect, &other), 0u);
+    EXPECT_EQ(ops_->scan_data(store_, "Other", Collect, &other), kStoreOk);
     EXPECT_EQ(other.rows, (Rows{{"a", "other"}}));
     ops_->close_profile(store_);
   }
@@ -269,7 +280,7 @@ TEST_P(PlatformContract, QueriesAndWritesAfterAScanSeeTheWholeStore) {
   store_ = ops_->open_profile(home_.path("store.ini").c_str());
   ScanSink first;
   first.stop_after = 1;
-  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), 0u);
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &first), kStoreOk);
   EXPECT_EQ(first.rows, (Rows{{"a", "a"}}));
   EXPECT_EQ(List(store_, kApp, 16), std::string("a\0b\0\0", 5));
   char value[4] = {};
@@ -277,9 +288,9 @@ TEST_P(PlatformContract, QueriesAndWritesAfterAScanSeeTheWholeStore) {
   EXPECT_EQ(ops_->query_data(store_, kApp, "b", value, &size), 1);
   EXPECT_EQ(std::string(value, size), "b");
   ASSERT_TRUE(Put(store_, kApp, "c", "c"));
-  ASSERT_EQ(ops_->write_data(store_, kApp, "a", nullptr, 0), 1);
+  ASSERT_EQ(ops_->write_data(store_, kApp, "a", nullptr, 0), kStoreOk);
   ScanSink after;
-  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &after), 0u);
+  EXPECT_EQ(ops_->scan_data(store_, kApp, Collect, &after), kStoreOk);
   EXPECT_EQ(after.rows, (Rows{{"b", "b"}, {"c", "c"}}));
 }
 
@@ -305,7 +316,7 @@ TEST_P(PlatformContract, AVisitorMayQueryTheStoreItScans) {
   ops_->close_profile(store_);
   store_ = ops_->open_profile(home_.path("store.ini").c_str());
   QueryingSink sink{ops_, store_, {}};
-  EXPECT_EQ(ops_->scan_data(store_, kApp, QueryEach, &sink), 0u);
+  EXPECT_EQ(ops_->scan_data(store_, kApp, QueryEach, &sink), kStoreOk);
   EXPECT_EQ(sink.rows, (Rows{{"a", "a"}, {"b", "b"}}));
   ASSERT_TRUE(Put(store_, kApp, "c", "c"));
   ops_->close_profile(store_);
@@ -331,7 +342,7 @@ TEST_P(PlatformContract, TheUserProfileReadsBackItsWrites) {
   char value[16];
   EXPECT_EQ(ops_->query_string(kUserProfile, "PM_Fonts", "Font", "", value, sizeof value), 7u);
   EXPECT_STREQ(value, "/f.ttf");
-  EXPECT_EQ(ops_->write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), 1);
+  EXPECT_EQ(ops_->write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), kStoreOk);
   EXPECT_EQ(List(kUserProfile, "PM_Fonts", 16), std::string("\0", 1));
 }
 

@@ -71,7 +71,7 @@ TEST_F(ProfileStore, KeysListInInsertionOrderAndRewritesKeepTheirPlace) {
   ASSERT_TRUE(Put(p, kApp, "a", "rewritten"));
   ASSERT_TRUE(Put(p, kApp, "d", "new"));
   // A deleted key that comes back is a new key: it goes to the end.
-  ASSERT_EQ(Sys().write_data(p, kApp, "b", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(p, kApp, "b", nullptr, 0), kStoreOk);
   ASSERT_TRUE(Put(p, kApp, "b", "again"));
   EXPECT_EQ(Keys(p, kApp), (std::vector<std::string>{"a", "c", "d", "b"}));
   Sys().close_profile(p);
@@ -165,7 +165,7 @@ TEST_F(ProfileStore, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
   ASSERT_GT(p, 0);
   EXPECT_EQ(Keys(p, "PM_Fonts"), (std::vector<std::string>{"Blob", "Gone", "Text"}));
   ASSERT_TRUE(Put(p, "PM_Fonts", "Blob", "/new.ttf"));
-  ASSERT_EQ(Sys().write_data(p, "PM_Fonts", "Gone", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(p, "PM_Fonts", "Gone", nullptr, 0), kStoreOk);
   Sys().close_profile(p);
 
   vmtest::SqliteProbe probe(file);
@@ -181,7 +181,7 @@ bool Collect(void *context, const char *key, size_t key_length, const void *data
   return true;
 }
 
-Rows Scan(FcProfile profile, const char *app, uint32_t error = 0) {
+Rows Scan(FcProfile profile, const char *app, FcStoreStatus error = kStoreOk) {
   Rows rows;
   EXPECT_EQ(Sys().scan_data(profile, app, Collect, &rows), error);
   return rows;
@@ -321,9 +321,9 @@ TEST_F(ProfileStore, AStoreLockedAtItsFirstReadIsWaitedForOnce) {
     vfs.FailAt(vmtest::IoOp::kRead, 0);
     alarm(60);
     if (c.scan)
-      EXPECT_TRUE(Scan(p, kApp, kErrorStoreBusy).empty());
+      EXPECT_TRUE(Scan(p, kApp, kStoreBusy).empty());
     else
-      EXPECT_TRUE(Keys(p, kApp, kErrorStoreBusy).empty());
+      EXPECT_TRUE(Keys(p, kApp, kStoreBusy).empty());
     long waited = vfs.SleptMicroseconds();
     EXPECT_EQ(Get(p, kApp, "written"), c.write_first ? "w" : "<absent>");
     EXPECT_EQ(Get(p, kApp, "kept"), "<absent>") << "read as empty";
@@ -424,7 +424,7 @@ TEST_F(ProfileStore, WritesAreSeenAtOnceAndCommittedAtCloseInOneTransaction) {
   unsigned counter = ChangeCounter(file);
   for (int i = 0; i < 100; i++) ASSERT_TRUE(Put(p, kApp, "key" + std::to_string(i), "v"));
   ASSERT_TRUE(Put(p, kApp, "key7", "seven"));
-  ASSERT_EQ(Sys().write_data(p, kApp, "key8", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(p, kApp, "key8", nullptr, 0), kStoreOk);
   EXPECT_EQ(Get(p, kApp, "key7"), "seven");
   EXPECT_EQ(Get(p, kApp, "key8"), "<absent>");
   EXPECT_EQ(Keys(p, kApp).size(), 99u);
@@ -445,7 +445,7 @@ TEST_F(ProfileStore, CloseAppliesTheWritesToTheFileAsItIsThen) {
   Sys().close_profile(p);
 
   FcProfile mine = Sys().open_profile(file.c_str());
-  ASSERT_EQ(Sys().write_data(mine, kApp, "gone", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(mine, kApp, "gone", nullptr, 0), kStoreOk);
   ASSERT_TRUE(Put(mine, kApp, "mine", "2"));
   {
     // Someone else commits while this store is open.
@@ -612,7 +612,7 @@ TEST_F(ProfileStore, HeldLockMakesCloseDropItsWritesWithoutHanging) {
   // still takes writes.
   FcProfile blind = Sys().open_profile(file.c_str());
   EXPECT_GT(blind, 0);
-  EXPECT_TRUE(Keys(blind, kApp, kErrorStoreBusy).empty());
+  EXPECT_TRUE(Keys(blind, kApp, kStoreBusy).empty());
   ASSERT_TRUE(Put(blind, kApp, "later", "v"));
   alarm(0);
   ASSERT_TRUE(holder.Exec("COMMIT"));
@@ -660,9 +660,9 @@ TEST_F(ProfileStore, ListingReportsTheSizeItNeedsAndCutsAtWholeKeys) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.size);
     std::string buffer(c.size, '\x7f');
-    size_t written = Sys().query_string(p, kApp, nullptr, nullptr, &buffer[0], c.size);
-    EXPECT_EQ(buffer.substr(0, written), c.listing);
-    EXPECT_EQ(Sys().last_error(), c.size < 18 ? (uint32_t)kErrorBufferTooSmall : 0u);
+    EXPECT_EQ(Sys().list_keys(p, kApp, &buffer[0], c.size), c.size < 18 ? kStoreCut : kStoreOk);
+    EXPECT_EQ(buffer.substr(0, c.listing.size()), c.listing);
+    EXPECT_EQ(buffer.find_first_not_of('\x7f', c.listing.size()), std::string::npos);
   }
   Sys().close_profile(p);
 }
@@ -680,7 +680,7 @@ TEST_F(ProfileStore, DataQueriesNeverDeliverACutValue) {
   size = 10;
   EXPECT_EQ(Sys().query_data(p, kApp, "absent", buffer, &size), 0);
   EXPECT_EQ(size, 0u);
-  EXPECT_EQ(Sys().write_data(p, kApp, "k", nullptr, 5), 0) << "null data with a size";
+  EXPECT_EQ(Sys().write_data(p, kApp, "k", nullptr, 5), kStoreFailed) << "null data with a size";
   EXPECT_EQ(Get(p, kApp, "k").size(), 700u);
   Sys().close_profile(p);
 }
@@ -756,7 +756,7 @@ TEST_F(ProfileStore, ScansFailingForLackOfMemoryLeakNothingAndChangeNothing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Rows rows;
-    uint32_t error = 0;
+    FcStoreStatus error = kStoreOk;
     bool put = false;
     vmtest::ForEachAllocFailure(
         [&] {
@@ -771,12 +771,12 @@ TEST_F(ProfileStore, ScansFailingForLackOfMemoryLeakNothingAndChangeNothing) {
           if (p == kProfileNone) return;
           Rows expected = c.write_first ? written : blob_named;
           if (put) expected.emplace_back("added", "v");
-          if (error == 0) {
+          if (error == kStoreOk) {
             EXPECT_EQ(rows, expected) << n;
           } else {
-            EXPECT_EQ(error, kErrorStoreUnreadable) << n;
+            EXPECT_EQ(error, kStoreFailed) << n;
           }
-          if (error == 0 && put) {
+          if (error == kStoreOk && put) {
             ASSERT_TRUE(vmtest::WriteFile(file, before));
           } else {
             EXPECT_EQ(vmtest::ReadFile(file), before) << n;

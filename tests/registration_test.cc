@@ -44,9 +44,9 @@ std::ostream &operator<<(std::ostream &os, const Listed &l) {
   return os << "{" << l.key << ", " << l.value << ", " << l.path << "}";
 }
 
-FcRegistrationStatus Read(std::vector<Listed> *out) {
+FcStoreStatus Read(std::vector<Listed> *out) {
   FcRegistrationList list;
-  FcRegistrationStatus status = FcRegistrationRead(&list);
+  FcStoreStatus status = FcRegistrationRead(&list);
   EXPECT_EQ(list.status, status);
   for (size_t i = 0; i < list.count; i++)
     out->push_back({list.fonts[i].key, list.fonts[i].value, list.fonts[i].path});
@@ -56,7 +56,7 @@ FcRegistrationStatus Read(std::vector<Listed> *out) {
 
 std::map<std::string, std::string> ReadMap() {
   std::vector<Listed> listed;
-  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(Read(&listed), kStoreOk);
   std::map<std::string, std::string> by_key;
   for (const Listed &l : listed) by_key[l.key] = l.value;
   return by_key;
@@ -93,7 +93,7 @@ TEST(RegistrationRead, CompletesDrivesAndLeavesOutPathsThatDoNotFit) {
     expected.push_back({c.name, c.value, c.path});
   }
   std::vector<Listed> listed;
-  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(Read(&listed), kStoreOk);
   EXPECT_EQ(listed, expected);
 }
 
@@ -102,7 +102,7 @@ TEST(RegistrationRead, ReadsTheProfileInOneScan) {
   MemoryPlatform platform;
   for (int i = 0; i < 300; i++) platform.Register("Font " + std::to_string(i), "/f.ttf");
   std::vector<Listed> listed;
-  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(Read(&listed), kStoreOk);
   EXPECT_EQ(listed.size(), 300u);
   EXPECT_EQ(platform.scans, 1);
   EXPECT_EQ(platform.data_queries, 0);
@@ -120,7 +120,7 @@ TEST(RegistrationRead, ListsEveryKeyAroundEmptyAndRemovedOnes) {
   platform.Put(MemoryPlatform::kUser, "Other application", "other", "/other.ttf");
   platform.Erase(MemoryPlatform::kUser, kRegistrationApplication, "gone");
   std::vector<Listed> listed;
-  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(Read(&listed), kStoreOk);
   EXPECT_EQ(listed,
             (std::vector<Listed>{{"first", "/a.ttf", "/a.ttf"}, {"last", "/b.ttf", "/b.ttf"}}));
 }
@@ -136,7 +136,7 @@ TEST(RegistrationRead, EachPathIsAWritableCopyOfItsOwn) {
     expected.push_back({"key " + std::to_string(i), value, (i % 2 ? "C:" : "") + value});
   }
   FcRegistrationList list;
-  ASSERT_EQ(FcRegistrationRead(&list), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationRead(&list), kStoreOk);
   ASSERT_EQ(list.count, expected.size());
   for (size_t i = 0; i < list.count; i++) {
     EXPECT_EQ(list.fonts[i].path, expected[i].path) << i;
@@ -158,8 +158,8 @@ TEST(RegistrationRead, ReadingPathsGivesEveryPathAlone) {
   platform.Register("absolute", "/fonts/b.ttf");
   platform.Register("too long", "/" + Repeat('x', kRegistrationPathSize));
   FcRegistrationList whole, paths;
-  ASSERT_EQ(FcRegistrationRead(&whole), kRegistrationRead);
-  ASSERT_EQ(FcRegistrationReadPaths(&paths), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationRead(&whole), kStoreOk);
+  ASSERT_EQ(FcRegistrationReadPaths(&paths), kStoreOk);
   ASSERT_EQ(paths.count, whole.count);
   EXPECT_EQ(paths.fonts, nullptr);
   for (size_t i = 0; i < paths.count; i++) EXPECT_STREQ(paths.paths[i], whole.fonts[i].path) << i;
@@ -171,15 +171,15 @@ TEST(RegistrationRead, ValueEndsAtItsFirstNul) {
   MemoryPlatform platform;
   platform.Register("nul", std::string("/a.ttf\0/b.ttf", 13));
   std::vector<Listed> listed;
-  EXPECT_EQ(Read(&listed), kRegistrationRead);
+  EXPECT_EQ(Read(&listed), kStoreOk);
   EXPECT_EQ(listed, (std::vector<Listed>{{"nul", "/a.ttf", "/a.ttf"}}));
 }
 
 // A scan that gives every row and then reports an error.
 const FcPlatformOps *scanning_platform = nullptr;
-uint32_t scan_error_after_rows = 0;
+FcStoreStatus scan_error_after_rows = kStoreOk;
 
-uint32_t ScanThenFail(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
+FcStoreStatus ScanThenFail(FcProfile profile, const char *app, FcRowVisitor row, void *context) {
   scanning_platform->scan_data(profile, app, row, context);
   return scan_error_after_rows;
 }
@@ -187,32 +187,23 @@ uint32_t ScanThenFail(FcProfile profile, const char *app, FcRowVisitor row, void
 // Whether the scan fails at once or after giving rows, the list is empty
 // and says why; nothing it gave is kept.
 TEST(RegistrationRead, TellsWhyTheRegistrationCouldNotBeRead) {
-  const struct {
-    uint32_t error;
-    FcRegistrationStatus status;
-  } cases[] = {
-      {kErrorStoreUnreadable, kRegistrationUnreadable},
-      {kErrorStoreBusy, kRegistrationBusy},
-      {kErrorStoreForeign, kRegistrationForeign},
-      {kErrorBufferTooSmall, kRegistrationUnreadable},
-  };
   MemoryPlatform platform;
   for (int i = 0; i < 100; i++) platform.Register("Font " + std::to_string(i), "/f.ttf");
   FcPlatformOps after_rows = *FcPlatform();
   after_rows.scan_data = ScanThenFail;
   scanning_platform = FcPlatform();
-  for (const auto &c : cases) {
+  for (FcStoreStatus error : {kStoreFailed, kStoreBusy, kStoreForeign}) {
     for (bool rows_first : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.error) + (rows_first ? " after the rows" : " at once"));
-      platform.listing_errors[MemoryPlatform::kUser] = c.error;
+      SCOPED_TRACE(std::to_string(error) + (rows_first ? " after the rows" : " at once"));
+      platform.listing_errors[MemoryPlatform::kUser] = error;
       if (rows_first) {
         platform.listing_errors.clear();
-        scan_error_after_rows = c.error;
+        scan_error_after_rows = error;
         FcPlatformSet(&after_rows);
       }
       long live = FcAllocLive();
       std::vector<Listed> listed;
-      EXPECT_EQ(Read(&listed), c.status);
+      EXPECT_EQ(Read(&listed), error);
       EXPECT_TRUE(listed.empty());
       EXPECT_EQ(FcAllocLive(), live);
       FcPlatformSet(scanning_platform);
@@ -221,7 +212,7 @@ TEST(RegistrationRead, TellsWhyTheRegistrationCouldNotBeRead) {
 }
 
 // Whatever allocation fails, the list holds a prefix of the registration
-// and says so; it says it holds nothing when no font could be listed.
+// and says so, also when no font could be listed.
 TEST(RegistrationRead, AllocationFailuresGiveAPrefixThatSaysItIsCut) {
   MemoryPlatform platform;
   std::vector<Listed> all;
@@ -233,23 +224,23 @@ TEST(RegistrationRead, AllocationFailuresGiveAPrefixThatSaysItIsCut) {
     all.push_back({key, value, i == 40 ? "" : value});
   }
   std::vector<Listed> listed;
-  FcRegistrationStatus status = kRegistrationRead;
-  std::set<FcRegistrationStatus> seen;
+  FcStoreStatus status = kStoreOk;
+  std::set<std::pair<FcStoreStatus, bool>> seen;  // (status, nothing listed)
   vmtest::ForEachAllocFailure(
       [&] { listed.clear(); }, [&] { status = Read(&listed); },
       [&](long n, bool failed) {
         ASSERT_LE(listed.size(), all.size());
         EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << n;
-        seen.insert(status);
+        seen.insert({status, listed.empty()});
         if (!failed) {
-          EXPECT_EQ(status, kRegistrationRead);
+          EXPECT_EQ(status, kStoreOk);
           EXPECT_EQ(listed, all);
           return;
         }
-        EXPECT_EQ(status, listed.empty() ? kRegistrationNoMemory : kRegistrationCut) << n;
+        EXPECT_EQ(status, kStoreCut) << n;
       });
-  EXPECT_EQ(seen, (std::set<FcRegistrationStatus>{kRegistrationRead, kRegistrationNoMemory,
-                                                  kRegistrationCut}));
+  EXPECT_EQ(seen, (std::set<std::pair<FcStoreStatus, bool>>{
+                      {kStoreOk, false}, {kStoreCut, true}, {kStoreCut, false}}));
 }
 
 // Edits on a real user profile in a temporary home.
@@ -257,7 +248,7 @@ class RegistrationEdit : public testing::Test {
  protected:
   void TearDown() override { FcUserProfileRelease(); }
 
-  FcRegistrationStatus Add(std::vector<FcRegistrationAdd> *items) {
+  FcStoreStatus Add(std::vector<FcRegistrationAdd> *items) {
     return FcRegistrationAddBatch(items->data(), items->size());
   }
   static FcRegistrationAdd Item(const char *hint, const char *path) {
@@ -271,7 +262,7 @@ TEST_F(RegistrationEdit, AddChoosesFreeKeysAndKeepsWhatIsRegistered) {
   std::string long_path = "/" + Repeat('p', 259);
   std::vector<FcRegistrationAdd> first = {Item("Sans", "/f/sans.ttf"), Item("Sans", "/f/sans2.ttf"),
                                           Item("", "/f/nameless.ttf")};
-  ASSERT_EQ(Add(&first), kRegistrationRead);
+  ASSERT_EQ(Add(&first), kStoreOk);
   std::vector<FcRegistrationAdd> second = {
       Item("Other name", "/f/sans.ttf"),  // registered already
       Item("Sans", "/f/sans3.ttf"),       // "Sans" and "Sans #2" are taken
@@ -280,7 +271,7 @@ TEST_F(RegistrationEdit, AddChoosesFreeKeysAndKeepsWhatIsRegistered) {
       Item("Twice", "/f/twice.ttf"),
       Item("Twice again", "/f/twice.ttf"),  // the same path within one batch
   };
-  ASSERT_EQ(Add(&second), kRegistrationRead);
+  ASSERT_EQ(Add(&second), kStoreOk);
   const struct {
     const FcRegistrationAdd &item;
     FcAddOutcome outcome;
@@ -307,10 +298,10 @@ TEST_F(RegistrationEdit, AddChoosesFreeKeysAndKeepsWhatIsRegistered) {
 TEST_F(RegistrationEdit, SuffixesSkipKeysTakenByOthers) {
   std::vector<FcRegistrationAdd> taken = {Item("Sans", "/f/a.ttf"), Item("Sans #3", "/f/b.ttf"),
                                           Item("Sans #5", "/f/c.ttf")};
-  ASSERT_EQ(Add(&taken), kRegistrationRead);
+  ASSERT_EQ(Add(&taken), kStoreOk);
   std::vector<FcRegistrationAdd> items = {Item("Sans", "/f/1.ttf"), Item("Sans", "/f/2.ttf"),
                                           Item("Sans", "/f/3.ttf"), Item("Serif", "/f/4.ttf")};
-  ASSERT_EQ(Add(&items), kRegistrationRead);
+  ASSERT_EQ(Add(&items), kStoreOk);
   std::vector<std::string> keys;
   for (const FcRegistrationAdd &i : items) keys.push_back(i.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"Sans #2", "Sans #4", "Sans #6", "Serif"}));
@@ -323,7 +314,7 @@ TEST_F(RegistrationEdit, LongHintsAreCutOnACharacterBoundaryToMakeRoomForTheSuff
   for (int i = 0; i < 42; i++) hint += "\xE2\x82\xAC";
   std::vector<FcRegistrationAdd> items = {Item(hint.c_str(), "/f/1.ttf"),
                                           Item(hint.c_str(), "/f/2.ttf")};
-  ASSERT_EQ(Add(&items), kRegistrationRead);
+  ASSERT_EQ(Add(&items), kStoreOk);
   EXPECT_EQ(std::string(items[0].key), hint);
   EXPECT_EQ(std::string(items[1].key), hint.substr(0, 123) + " #2");
 }
@@ -332,14 +323,14 @@ TEST_F(RegistrationEdit, RemoveByKeyPathAndDirectory) {
   std::vector<FcRegistrationAdd> items = {
       Item("A", "/fonts/a.ttf"),    Item("B", "/fonts/sub/b.ttf"), Item("C", "/fonts/sub/c.ttf"),
       Item("D", "/fontsbis/d.ttf"), Item("E", "/other/e.ttf"),     Item("F", "\\f\\f.ttf")};
-  ASSERT_EQ(Add(&items), kRegistrationRead);
+  ASSERT_EQ(Add(&items), kStoreOk);
   std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "A", 0},
                                               {kRemovePath, "/other/e.ttf", 0},
                                               {kRemoveBelow, "/fonts/sub/", 0},
                                               {kRemoveKey, "missing", 0},
                                               {kRemovePath, "C:\\f\\f.ttf", 0}};
   FcRegistrationList removed;
-  ASSERT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kStoreOk);
   std::vector<Listed> listed;
   for (size_t i = 0; i < removed.count; i++)
     listed.push_back({removed.fonts[i].key, removed.fonts[i].value, removed.fonts[i].path});
@@ -365,16 +356,16 @@ TEST_F(RegistrationEdit, RemovalThatRunsOutOfMemoryRemovesNothing) {
     paths.push_back((i % 8 ? "/fonts/sub/" : "/kept/") + Repeat('n', 30) + std::to_string(i));
   std::vector<FcRegistrationAdd> items;
   for (const std::string &p : paths) items.push_back(Item("Font", p.c_str()));
-  ASSERT_EQ(Add(&items), kRegistrationRead);
+  ASSERT_EQ(Add(&items), kStoreOk);
   std::map<std::string, std::string> all = ReadMap(), kept;
   for (const auto &[key, value] : all)
     if (value.rfind("/kept/", 0) == 0) kept[key] = value;
   std::vector<FcRegistrationRemove> remove = {{kRemoveBelow, "/fonts", 0}};
   FcRegistrationList removed;
-  FcRegistrationStatus status = kRegistrationRead;
+  FcStoreStatus status = kStoreOk;
   int refused = 0;
   vmtest::ForEachAllocFailure(
-      [&] { ASSERT_EQ(Add(&items), kRegistrationRead); },
+      [&] { ASSERT_EQ(Add(&items), kStoreOk); },
       [&] { status = FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed); },
       [&](long n, bool failed) {
         SCOPED_TRACE(n);
@@ -382,7 +373,7 @@ TEST_F(RegistrationEdit, RemovalThatRunsOutOfMemoryRemovesNothing) {
         std::string last = count ? removed.fonts[count - 1].path : "";
         FcRegistrationListFree(&removed);
         FcUserProfileRelease();
-        if (status != kRegistrationRead) {
+        if (status != kStoreOk) {
           refused++;
           EXPECT_TRUE(failed);
           EXPECT_EQ(count, 0u);
@@ -405,14 +396,13 @@ TEST_F(RegistrationEdit, RemovalThatRunsOutOfMemoryRemovesNothing) {
 TEST_F(RegistrationEdit, OneEditRemovesThenAdds) {
   std::vector<FcRegistrationAdd> items = {Item("Sans", "/fonts/old.ttf"),
                                           Item("Serif", "/fonts/serif.ttf")};
-  ASSERT_EQ(Add(&items), kRegistrationRead);
+  ASSERT_EQ(Add(&items), kStoreOk);
   std::vector<FcRegistrationRemove> remove = {{kRemoveBelow, "/fonts", 0}};
   std::vector<FcRegistrationAdd> add = {Item("Sans", "/fonts/new.ttf"),
                                         Item("Serif", "/fonts/serif.ttf")};
   FcRegistrationList removed;
-  ASSERT_EQ(FcRegistrationEditBatch(remove.data(), remove.size(), add.data(), add.size(),
-                                    &removed),
-            kRegistrationRead);
+  ASSERT_EQ(FcRegistrationEditBatch(remove.data(), remove.size(), add.data(), add.size(), &removed),
+            kStoreOk);
   std::vector<std::string> keys;
   for (size_t i = 0; i < removed.count; i++) keys.push_back(removed.fonts[i].key);
   FcRegistrationListFree(&removed);
@@ -430,11 +420,10 @@ TEST_F(RegistrationEdit, AForeignProfileIsNeverWritten) {
   const std::string text = "[PM_Fonts]\nFont=/f.ttf\n";
   ASSERT_TRUE(vmtest::WriteFile(home_.user_ini(), text));
   std::vector<FcRegistrationAdd> items = {Item("A", "/a.ttf")};
-  EXPECT_EQ(Add(&items), kRegistrationForeign);
+  EXPECT_EQ(Add(&items), kStoreForeign);
   std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "Font", 0}};
   FcRegistrationList removed;
-  EXPECT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed),
-            kRegistrationForeign);
+  EXPECT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kStoreForeign);
   EXPECT_EQ(removed.count, 0u);
   EXPECT_EQ(vmtest::ReadFile(home_.user_ini()), text);
 }
@@ -459,7 +448,7 @@ TEST_F(RegistrationEdit, ConcurrentAddersNeverOverwriteEachOther) {
       std::vector<FcRegistrationAdd> items;
       for (int f = 0; f < kFonts; f++)
         items.push_back(Item(f % 2 ? "Odd" : "Even", paths[f].c_str()));
-      if (FcRegistrationAddBatch(items.data(), items.size()) != kRegistrationRead) _exit(1);
+      if (FcRegistrationAddBatch(items.data(), items.size()) != kStoreOk) _exit(1);
       std::string report;
       for (const FcRegistrationAdd &i : items)
         if (i.outcome == kAddAdded) report += std::string(i.key) + "\t" + i.path + "\n";
@@ -571,18 +560,17 @@ TEST_F(RegistrationRaces, LoadersAndRegistrarsRaceWithoutLosingAnything) {
       for (int round = 0; round < rounds; round++) {
         std::vector<FcRegistrationAdd> adds;
         for (const std::string &p : owned[r]) adds.push_back({"Race", p.c_str(), {}, kAddRefused});
-        if (FcRegistrationAddBatch(adds.data(), adds.size()) != kRegistrationRead) return 1;
+        if (FcRegistrationAddBatch(adds.data(), adds.size()) != kStoreOk) return 1;
         for (const FcRegistrationAdd &a : adds)
           if (a.outcome != kAddAdded) return 2;
         if (round == rounds - 1) break;  // end registered
         std::vector<FcRegistrationRemove> removes;
         for (const std::string &p : owned[r]) removes.push_back({kRemovePath, p.c_str(), 0});
         FcRegistrationList removed;
-        FcRegistrationStatus status =
-            FcRegistrationRemoveBatch(removes.data(), removes.size(), &removed);
+        FcStoreStatus status = FcRegistrationRemoveBatch(removes.data(), removes.size(), &removed);
         size_t count = removed.count;
         FcRegistrationListFree(&removed);
-        if (status != kRegistrationRead) return 3;
+        if (status != kStoreOk) return 3;
         if (count != owned[r].size()) return 4;
       }
       return 0;
@@ -617,7 +605,7 @@ TEST_F(RegistrationRaces, RegistrarKilledAnywhereLeavesAllOrNothing) {
   std::vector<std::string> base = Fonts("Base", 2);
   std::vector<FcRegistrationAdd> first;
   for (const std::string &p : base) first.push_back({"Base", p.c_str(), {}, kAddRefused});
-  ASSERT_EQ(FcRegistrationAddBatch(first.data(), first.size()), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationAddBatch(first.data(), first.size()), kStoreOk);
   std::vector<std::string> batch;
   for (int i = 0; i < 600; i++) batch.push_back("/fonts/killed/face" + std::to_string(i) + ".ttf");
   const char *fixed = getenv("VORMASK_RACE_SEED");
@@ -630,7 +618,7 @@ TEST_F(RegistrationRaces, RegistrarKilledAnywhereLeavesAllOrNothing) {
     pid_t child = Spawn([&] {
       std::vector<FcRegistrationAdd> items;
       for (const std::string &p : batch) items.push_back({"Killed", p.c_str(), {}, kAddRefused});
-      return FcRegistrationAddBatch(items.data(), items.size()) == kRegistrationRead ? 0 : 1;
+      return FcRegistrationAddBatch(items.data(), items.size()) == kStoreOk ? 0 : 1;
     });
     usleep((useconds_t)(random() % 40000));
     kill(child, SIGKILL);
@@ -645,8 +633,7 @@ TEST_F(RegistrationRaces, RegistrarKilledAnywhereLeavesAllOrNothing) {
       // Back to the base registration for the next round.
       std::vector<FcRegistrationRemove> items = {{kRemoveBelow, "/fonts/killed", 0}};
       FcRegistrationList removed;
-      ASSERT_EQ(FcRegistrationRemoveBatch(items.data(), items.size(), &removed),
-                kRegistrationRead);
+      ASSERT_EQ(FcRegistrationRemoveBatch(items.data(), items.size(), &removed), kStoreOk);
       EXPECT_EQ(removed.count, batch.size());
       FcRegistrationListFree(&removed);
     }
@@ -655,7 +642,7 @@ TEST_F(RegistrationRaces, RegistrarKilledAnywhereLeavesAllOrNothing) {
   RecordProperty("killed_after_commit", whole);
   std::vector<FcRegistrationAdd> again;
   for (const std::string &p : base) again.push_back({"Base", p.c_str(), {}, kAddRefused});
-  ASSERT_EQ(FcRegistrationAddBatch(again.data(), again.size()), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationAddBatch(again.data(), again.size()), kStoreOk);
   for (const FcRegistrationAdd &a : again) EXPECT_EQ(a.outcome, kAddRegistered);
 }
 

@@ -34,7 +34,7 @@ bool Exists(const std::string &path) {
 }
 
 bool Put(FcProfile profile, const char *app, const std::string &key, const std::string &value) {
-  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == 1;
+  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == kStoreOk;
 }
 
 // Rows 1..n of a column `value`, for INSERT ... SELECT.
@@ -251,8 +251,7 @@ TEST_F(StoreFile, WriteToALockedUserProfileReportsTheLock) {
   vmtest::SqliteProbe holder(home.user_ini());
   ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE"));
   alarm(60);
-  EXPECT_FALSE(Put(kUserProfile, kApp, "k", "v"));
-  EXPECT_EQ(Sys().last_error(), kErrorStoreBusy);
+  EXPECT_EQ(Sys().write_data(kUserProfile, kApp, "k", "v", 1), kStoreBusy);
   alarm(0);
   ASSERT_TRUE(holder.Exec("COMMIT"));
 }
@@ -295,7 +294,7 @@ TEST_F(StoreFile, ALoadWaitsOneBoundForALockedUserProfileCache) {
     ASSERT_TRUE(vmtest::WriteFont(paths[i], vmtest::Face("Face " + std::to_string(i))));
     fonts.push_back({"", paths[i].c_str(), {}, kAddRefused});
   }
-  ASSERT_EQ(FcRegistrationAddBatch(fonts.data(), fonts.size()), kRegistrationRead);
+  ASSERT_EQ(FcRegistrationAddBatch(fonts.data(), fonts.size()), kStoreOk);
   vmtest::SqliteProbe holder(home.user_ini());
   ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE"));
   vfs.FailAt(vmtest::IoOp::kRead, 0);

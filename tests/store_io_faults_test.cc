@@ -55,7 +55,7 @@ class StoreIoFaults : public testing::Test {
     ASSERT_TRUE(vmtest::WriteFile(paths_.back(),
                                   vmtest::BuildCollection({Face("Pair"), Face("Pair", "Bold")})));
     for (const std::string &p : paths_) items.push_back({"", p.c_str(), {}, kAddRefused});
-    ASSERT_EQ(FcRegistrationAddBatch(items.data(), items.size()), kRegistrationRead);
+    ASSERT_EQ(FcRegistrationAddBatch(items.data(), items.size()), kStoreOk);
     ASSERT_EQ(FcInit(), 1);
     expected_ = vmtest::CatalogueFaces();
     FcFini();
@@ -163,18 +163,18 @@ TEST_F(StoreIoFaults, EveryFailureDuringAnEditLeavesTheRegistrationAsReported) {
           for (const std::string &p : added) items.push_back({"New", p.c_str(), {}, kAddRefused});
         FcRegistrationRemove gone[] = {{kRemovePath, paths_[1].c_str(), 0}};
         FcRegistrationList removed;
-        FcRegistrationStatus status = FcRegistrationEditBatch(gone, edit.remove ? 1 : 0,
-                                                              items.data(), items.size(), &removed);
+        FcStoreStatus status = FcRegistrationEditBatch(gone, edit.remove ? 1 : 0, items.data(),
+                                                       items.size(), &removed);
         std::vector<std::string> dropped, appended;
         for (size_t i = 0; i < removed.count; i++)
           dropped.push_back(std::string(removed.fonts[i].key) + "=" + removed.fonts[i].value);
         FcRegistrationListFree(&removed);
         for (const FcRegistrationAdd &i : items)
-          if (status == kRegistrationRead && i.outcome == kAddAdded)
+          if (status == kStoreOk && i.outcome == kAddAdded)
             appended.push_back(std::string(i.key) + "=" + i.path);
         return [this, edit, status, dropped, appended] {
           std::vector<std::string> expected = registration_;
-          if (status == kRegistrationRead) {
+          if (status == kStoreOk) {
             EXPECT_EQ(appended.size(), edit.add ? 2u : 0u);
             EXPECT_EQ(dropped.size(), edit.remove ? 1u : 0u);
             for (const std::string &d : dropped)
@@ -208,45 +208,44 @@ TEST_F(StoreIoFaults, EveryFailureDuringAScanIsReportedAndLosesNothing) {
   Restore(true);
   Rows cached, registered;
   FcProfile p = ops.open_profile(cache().c_str());
-  ASSERT_EQ(ops.scan_data(p, kCacheApplication, Collect, &cached), 0u);
+  ASSERT_EQ(ops.scan_data(p, kCacheApplication, Collect, &cached), kStoreOk);
   ops.close_profile(p);
-  ASSERT_EQ(ops.scan_data(kUserProfile, kRegistrationApplication, Collect, &registered), 0u);
+  ASSERT_EQ(ops.scan_data(kUserProfile, kRegistrationApplication, Collect, &registered), kStoreOk);
   ASSERT_EQ(cached.size(), expected_.size());
   ASSERT_EQ(registered.size(), paths_.size());
   long injected = ForEachIoFailure("scans", [&] {
     Restore(true);
     return [&] {
       Rows store_rows, user_rows;
-      uint32_t store_error = kErrorStoreUnreadable;
+      FcStoreStatus store_error = kStoreFailed;
       bool wrote = false;
       FcProfile store = ops.open_profile(cache().c_str());
       if (store != kProfileNone) {
         store_error = ops.scan_data(store, kCacheApplication, Collect, &store_rows);
-        wrote = ops.write_data(store, kCacheApplication, "added", "v", 1) == 1;
+        wrote = ops.write_data(store, kCacheApplication, "added", "v", 1) == kStoreOk;
         ops.close_profile(store);
       }
-      uint32_t user_error =
+      FcStoreStatus user_error =
           ops.scan_data(kUserProfile, kRegistrationApplication, Collect, &user_rows);
       return [&, store_rows, user_rows, store_error, user_error, wrote] {
-        const uint32_t reported[] = {0, kErrorStoreUnreadable, kErrorStoreForeign,
-                                     kErrorStoreBusy};
-        for (uint32_t error : {store_error, user_error})
+        const FcStoreStatus reported[] = {kStoreOk, kStoreFailed, kStoreForeign, kStoreBusy};
+        for (FcStoreStatus error : {store_error, user_error})
           EXPECT_NE(std::find(std::begin(reported), std::end(reported), error),
                     std::end(reported))
               << error;
-        if (store_error == 0) {
+        if (store_error == kStoreOk) {
           EXPECT_EQ(store_rows, cached);
         } else {
           EXPECT_FALSE(wrote) << "a store that could not be read takes no write";
         }
-        if (user_error == 0) {
+        if (user_error == kStoreOk) {
           EXPECT_EQ(user_rows, registered);
         }
         // Every row is still there, whatever was committed.
         FcUserProfileRelease();
         Rows after;
         FcProfile again = ops.open_profile(cache().c_str());
-        ASSERT_EQ(ops.scan_data(again, kCacheApplication, Collect, &after), 0u);
+        ASSERT_EQ(ops.scan_data(again, kCacheApplication, Collect, &after), kStoreOk);
         ops.close_profile(again);
         if (!after.empty() && after.back().first == "added") after.pop_back();
         EXPECT_EQ(after, cached);

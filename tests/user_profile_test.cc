@@ -26,7 +26,7 @@ TEST(UserProfile, NamesStoredAsBlobsAreRewrittenAndDeletedInPlace) {
   }
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Gone", "Text"}));
   ASSERT_TRUE(Put(kUserProfile, "PM_Fonts", "Blob", "/new.ttf"));
-  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Gone", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Gone", nullptr, 0), kStoreOk);
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"Blob", "Text"}));
   EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Blob", ""), "/new.ttf");
   vmtest::SqliteProbe probe(home.user_ini());
@@ -73,7 +73,7 @@ TEST(UserProfile, LocationFollowsTheEnvironmentAndWritesCreateDirectories) {
   vmtest::ScopedEnv env_home("HOME", nullptr);
   char path[4096];
   EXPECT_FALSE(FcUserProfilePath(path, sizeof path));
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreUnreadable).empty());
+  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kStoreFailed).empty());
   EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/f.ttf"));
 }
 
@@ -84,7 +84,7 @@ TEST(UserProfile, MissingProfileListsNothingAndReadsDoNotCreateIt) {
   EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts").empty());
   EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Font", "default"), "default");
   EXPECT_EQ(Get(kUserProfile, "PM_Fonts", "Font"), "<absent>");
-  EXPECT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), 1);
+  EXPECT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), kStoreOk);
   EXPECT_FALSE(Exists(home.path("cfg")));
 }
 
@@ -104,7 +104,7 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Two", "Three"}));
   EXPECT_EQ(String(kUserProfile, "PM_Fonts", "One", ""), "/uno.ttf");
   EXPECT_EQ(String(kUserProfile, "PM_Fonts", "Three", ""), "/three.ttf");
-  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Two", nullptr, 0), 1);
+  ASSERT_EQ(Sys().write_data(kUserProfile, "PM_Fonts", "Two", nullptr, 0), kStoreOk);
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), (std::vector<std::string>{"One", "Three"}));
 
   // A file put in its place by a rename is read at the next listing.
@@ -149,7 +149,7 @@ TEST(UserProfile, ForeignFileIsNeitherReadNorOverwritten) {
   ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\nFont=/f.ttf\n"));
   const FcStoreTable *view = nullptr;
   EXPECT_EQ(FcUserProfileLoad(&view), kStoreForeign);
-  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kErrorStoreForeign).empty());
+  EXPECT_TRUE(Keys(kUserProfile, "PM_Fonts", kStoreForeign).empty());
   EXPECT_FALSE(Put(kUserProfile, "PM_Fonts", "Font", "/g.ttf"));
   EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\nFont=/f.ttf\n");
 }

@@ -7,23 +7,22 @@
 namespace {
 
 // Says why the registration could not be used; true when it could.
-bool usable(FcRegistrationStatus status, const char *doing) {
+bool usable(FcStoreStatus status, const char *doing) {
   char name[PATH_MAX];
   if (!FcRegistrationLocation(name, sizeof name)) {
     ToolError("no user profile: set USER_INI, XDG_CONFIG_HOME or HOME");
     return false;
   }
   switch (status) {
-    case kRegistrationRead:
+    case kStoreOk:
       return true;
-    case kRegistrationForeign:
+    case kStoreForeign:
       ToolError("%s: not a vormask profile store; leaving it untouched", name);
       return false;
-    case kRegistrationBusy:
+    case kStoreBusy:
       ToolError("%s: locked by another program; try again", name);
       return false;
-    case kRegistrationCut:
-    case kRegistrationNoMemory:
+    case kStoreCut:
       ToolError("%s: cannot be %s: out of memory", name, doing);
       return false;
     default:

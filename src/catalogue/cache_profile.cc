@@ -61,10 +61,10 @@ uint32_t folded_hash(const char *s) {
 // Whether the store took the write.
 bool write_value(FcCacheProfile *cache, const char *key, const void *data, size_t size) {
   if (cache->writes_dropped) return false;
-  const FcPlatformOps *ops = FcPlatform();
-  if (ops->write_data(cache->handle, kCacheApplication, key, data, size)) return true;
-  if (ops->last_error() == kErrorStoreBusy) cache->writes_dropped = true;
-  return false;
+  FcStoreStatus status =
+      FcPlatform()->write_data(cache->handle, kCacheApplication, key, data, size);
+  if (status == kStoreBusy) cache->writes_dropped = true;
+  return status == kStoreOk;
 }
 
 void delete_key(FcCacheProfile *cache, const char *key) { write_value(cache, key, nullptr, 0); }
@@ -356,11 +356,12 @@ void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index) {
 
 void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue) {
   RowReader reader = {&cache->rows, catalogue, true};
-  uint32_t error = FcPlatform()->scan_data(cache->handle, kCacheApplication, read_row, &reader);
+  FcStoreStatus status =
+      FcPlatform()->scan_data(cache->handle, kCacheApplication, read_row, &reader);
   // Rows of a read that failed are not to be trusted; their slots stay
   // unused in the arena.
-  if (error) rows_free(&cache->rows);
-  cache->rows.complete = error == 0 && reader.whole;
+  if (status != kStoreOk) rows_free(&cache->rows);
+  cache->rows.complete = status == kStoreOk && reader.whole;
 }
 
 FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index) {

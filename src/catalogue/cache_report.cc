@@ -11,8 +11,8 @@ void FcCacheReportRead(FcCacheReport *report, bool clear) {
   report->in_user_profile = cache.handle == kUserProfile;
   report->records = 0;
   FcKeyList list = {(char *)FcAlloc(kKeyListStep), kKeyListStep};
-  report->complete = list.buffer != nullptr &&
-                     FcKeyListFill(&list, cache.handle, kCacheApplication) == 0;
+  report->complete =
+      list.buffer != nullptr && FcKeyListFill(&list, cache.handle, kCacheApplication) == kStoreOk;
   size_t offset = 0;
   const char *key = nullptr;
   while (list.buffer && (key = FcKeyListNext(&list, &offset))) {

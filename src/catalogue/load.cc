@@ -219,9 +219,9 @@ void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead
 // that read the whole registration and the whole cache knows which keys
 // are stale: after any other, nothing is purged and the load time stays,
 // so that the next FcInitBringUptoDate loads again.
-void purge_and_close(LoadContext &load, FcRegistrationStatus registration) {
-  bool purged = registration == kRegistrationRead &&
-                FcCachePurge(&load.cache, FcCatalogueFirst(load.catalogue));
+void purge_and_close(LoadContext &load, FcStoreStatus registration) {
+  bool purged =
+      registration == kStoreOk && FcCachePurge(&load.cache, FcCatalogueFirst(load.catalogue));
   FcCacheProfileClose(&load.cache);
   if (purged) FcState().load_time = FcPlatform()->now();
 }
@@ -253,8 +253,9 @@ FcBool FcInit(void) {
   load.cache = FcCacheProfileOpen();
   load.started = FcPlatform()->now();
   FcRegistrationList fonts;
-  FcRegistrationStatus registration = FcRegistrationReadPaths(&fonts);
-  if (registration != kRegistrationNoMemory) load.catalogue = FcCatalogueCreate(fonts.count);
+  FcStoreStatus registration = FcRegistrationReadPaths(&fonts);
+  // A listing cut before its first font had no memory to start with.
+  if (registration != kStoreCut || fonts.count) load.catalogue = FcCatalogueCreate(fonts.count);
   if (!load.catalogue) {
     // The load fails with FreeType started and the catalogue empty.
     FcRegistrationListFree(&fonts);

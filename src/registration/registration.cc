@@ -67,31 +67,6 @@ bool complete_path(const char *value, char drive, char path[kRegistrationPathSiz
 
 char boot_drive_letter() { return (char)(FcPlatform()->boot_drive() + 64); }
 
-// Why a scan of the registration could not be read.
-FcRegistrationStatus status_of_scan(uint32_t error) {
-  switch (error) {
-    case kErrorStoreBusy:
-      return kRegistrationBusy;
-    case kErrorStoreForeign:
-      return kRegistrationForeign;
-    default:
-      return kRegistrationUnreadable;
-  }
-}
-
-FcRegistrationStatus status_of_store(FcStoreStatus status) {
-  switch (status) {
-    case kStoreOk:
-      return kRegistrationRead;
-    case kStoreBusy:
-      return kRegistrationBusy;
-    case kStoreForeign:
-      return kRegistrationForeign;
-    default:
-      return kRegistrationUnreadable;
-  }
-}
-
 // A list being filled: the room its font array has, the drive that
 // completes its paths, and whether memory ran out.
 struct ListBuilder {
@@ -395,27 +370,22 @@ FcStoreStatus remove_all(sqlite3 *db, FcRegistrationRemove *items, size_t count,
   return status;
 }
 
-FcRegistrationStatus read_list(FcRegistrationList *list, bool paths_only) {
+FcStoreStatus read_list(FcRegistrationList *list, bool paths_only) {
   memset(list, 0, sizeof *list);
   ListBuilder builder = {list, 0, boot_drive_letter(), paths_only, false};
-  uint32_t error =
+  FcStoreStatus status =
       FcPlatform()->scan_data(kUserProfile, kRegistrationApplication, take_row, &builder);
-  if (error) {
-    // What a scan that failed gave is not the registration.
-    FcRegistrationListFree(list);
-    return list->status = status_of_scan(error);
-  }
-  if (!builder.out_of_memory) return list->status = kRegistrationRead;
-  return list->status = list->count ? kRegistrationCut : kRegistrationNoMemory;
+  // What a scan that failed gave is not the registration.
+  if (status != kStoreOk) FcRegistrationListFree(list);
+  if (status == kStoreOk && builder.out_of_memory) status = kStoreCut;
+  return list->status = status;
 }
 
 }  // namespace
 
-FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list) { return read_list(list, false); }
+FcStoreStatus FcRegistrationRead(FcRegistrationList *list) { return read_list(list, false); }
 
-FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list) {
-  return read_list(list, true);
-}
+FcStoreStatus FcRegistrationReadPaths(FcRegistrationList *list) { return read_list(list, true); }
 
 void FcRegistrationListFree(FcRegistrationList *list) {
   FcFree(list->fonts);
@@ -429,26 +399,26 @@ void FcRegistrationListFree(FcRegistrationList *list) {
 
 bool FcRegistrationLocation(char *buffer, size_t size) { return FcUserProfilePath(buffer, size); }
 
-FcRegistrationStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count) {
+FcStoreStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count) {
   FcRegistrationList removed;
-  FcRegistrationStatus status = FcRegistrationEditBatch(nullptr, 0, items, count, &removed);
+  FcStoreStatus status = FcRegistrationEditBatch(nullptr, 0, items, count, &removed);
   FcRegistrationListFree(&removed);
   return status;
 }
 
-FcRegistrationStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
-                                               FcRegistrationList *removed) {
+FcStoreStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
+                                        FcRegistrationList *removed) {
   return FcRegistrationEditBatch(items, count, nullptr, 0, removed);
 }
 
-FcRegistrationStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
-                                             FcRegistrationAdd *adds, size_t add_count,
-                                             FcRegistrationList *removed) {
+FcStoreStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
+                                      FcRegistrationAdd *adds, size_t add_count,
+                                      FcRegistrationList *removed) {
   memset(removed, 0, sizeof *removed);
   for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;
   FcUserProfileTransaction txn;
   FcStoreStatus status = FcUserProfileBegin(&txn, kEditWaitMs);
-  if (status != kStoreOk) return removed->status = status_of_store(status);
+  if (status != kStoreOk) return removed->status = status;
   if (remove_count) status = remove_all(txn.db, removes, remove_count, removed);
   if (status == kStoreOk && add_count) status = add_all(txn.db, adds, add_count);
   status = FcUserProfileEnd(&txn, status);
@@ -456,7 +426,7 @@ FcRegistrationStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size
     FcRegistrationListFree(removed);
     for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;
   }
-  return removed->status = status_of_store(status);
+  return removed->status = status;
 }
 
 FcPathState FcRegisteredPathState(const FcRegisteredFont *font) {

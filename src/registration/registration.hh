@@ -14,6 +14,8 @@
 
 #include <stddef.h>
 
+#include "platform/store_status.hh"
+
 inline constexpr char kRegistrationApplication[] = "PM_Fonts";
 
 enum : size_t {
@@ -21,15 +23,6 @@ enum : size_t {
   kRegistrationPathSize = 260,
   // A key the tool chooses holds at most 127 bytes and its terminator.
   kRegistrationKeySize = 128,
-};
-
-enum FcRegistrationStatus {
-  kRegistrationRead,        // read in full (an absent profile is empty)
-  kRegistrationCut,         // memory ran out: the fonts listed come first
-  kRegistrationNoMemory,    // nothing could be listed for lack of memory
-  kRegistrationBusy,        // locked by another program for too long
-  kRegistrationUnreadable,  // no profile location, I/O or memory failure
-  kRegistrationForeign,     // the profile file is not a store of ours
 };
 
 // One registered font.  `path` is the value completed with the boot drive
@@ -54,16 +47,19 @@ struct FcRegistrationList {
   char **paths;             // a list of paths only: each font's path
   size_t count;
   FcRegistrationText *text;  // what `fonts` points into
-  FcRegistrationStatus status;
+  FcStoreStatus status;
 };
 
 // Internal: lists every (key, value, path) of the registration in one
-// scan of the profile.  The list is valid (possibly empty) whatever the
+// scan of the profile.  Returns kStoreOk when read in full (an absent
+// profile is empty); kStoreCut when memory ran out, the fonts listed
+// coming first (none: nothing could be listed); or why the profile could
+// not be read, and the list is empty.  The list is valid whatever the
 // status; release it with FcRegistrationListFree.
-FcRegistrationStatus FcRegistrationRead(FcRegistrationList *list);
+FcStoreStatus FcRegistrationRead(FcRegistrationList *list);
 // Internal: FcRegistrationRead keeping only the paths, in `paths`: all a
 // load needs, in a third of the memory.
-FcRegistrationStatus FcRegistrationReadPaths(FcRegistrationList *list);
+FcStoreStatus FcRegistrationReadPaths(FcRegistrationList *list);
 void FcRegistrationListFree(FcRegistrationList *list);
 
 // Internal: the user profile's file name, for messages; false when no
@@ -92,9 +88,9 @@ struct FcRegistrationAdd {
 // is at commit time.  A path registered already keeps its key; a new one
 // gets its hint, or "hint #2", "hint #3", ... when that key is taken (a
 // hint is cut on a character boundary so that the suffix fits).  Nothing
-// registered is ever overwritten.  Unless the status is kRegistrationRead
-// nothing was written and the outcomes are not filled.
-FcRegistrationStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count);
+// registered is ever overwritten.  Unless the status is kStoreOk nothing
+// was written and the outcomes are not filled.
+FcStoreStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count);
 
 enum FcRemoveBy {
   kRemoveKey,    // the key, byte for byte
@@ -112,17 +108,17 @@ struct FcRegistrationRemove {
 // Internal: in one transaction, unregisters every font that some item
 // matches in the profile as it is at commit time; `removed` receives the
 // fonts removed, in key order (released with FcRegistrationListFree).
-// Unless the status is kRegistrationRead nothing was removed.
-FcRegistrationStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
-                                               FcRegistrationList *removed);
+// Unless the status is kStoreOk nothing was removed.
+FcStoreStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
+                                        FcRegistrationList *removed);
 
 // Internal: the removals, then the additions, in one transaction, so that
 // no other program sees one without the other; as the two calls above
 // otherwise (the additions see the profile without what was removed).
-// Nothing is written unless the status is kRegistrationRead.
-FcRegistrationStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
-                                             FcRegistrationAdd *adds, size_t add_count,
-                                             FcRegistrationList *removed);
+// Nothing is written unless the status is kStoreOk.
+FcStoreStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
+                                      FcRegistrationAdd *adds, size_t add_count,
+                                      FcRegistrationList *removed);
 
 enum FcPathState {
   kPathPresent,     // a regular file that can be read

@@ -46,17 +46,13 @@ struct MemoryPlatformOps {
   static size_t QueryString(FcProfile profile, const char *app, const char *key,
                             const char *fallback, char *buffer, size_t size) {
     MemoryPlatform &p = P();
-    p.last_error_ = 0;
     const std::string *name = NameOf(profile);
-    if (!buffer || size == 0 || !app) return 0;
-    if (!key) return List(name, app, buffer, size);
+    if (!buffer || size == 0) return 0;
     std::string value = fallback ? fallback : "";
-    if (name) {
-      const MemoryPlatform::Store *store = p.FindStore(*name);
-      if (store)
-        for (const auto &row : store->rows)
-          if (row.app == app && row.key == key) value = row.data;
-    }
+    const MemoryPlatform::Store *store = name && app && key ? p.FindStore(*name) : nullptr;
+    if (store)
+      for (const auto &row : store->rows)
+        if (row.app == app && row.key == key) value = row.data;
     // A string value ends at its first NUL, as the system reads it.
     size_t n = std::min(strnlen(value.c_str(), value.size()), size - 1);
     memcpy(buffer, value.data(), n);
@@ -64,28 +60,29 @@ struct MemoryPlatformOps {
     return n + 1;
   }
 
-  // Whole keys that fit, then the empty name; the error reports a cut.
-  static size_t List(const std::string *name, const char *app, char *buffer, size_t size) {
+  // Whole keys that fit, then the empty name; kStoreCut reports a cut.
+  static FcStoreStatus List(FcProfile profile, const char *app, char *buffer, size_t size) {
     MemoryPlatform &p = P();
+    if (!buffer || size == 0) return kStoreOk;
+    buffer[0] = 0;
+    if (!app) return kStoreOk;
+    const std::string *name = NameOf(profile);
     p.listing_sizes.push_back(size);
-    auto failing = name ? p.listing_errors.find(*name) : p.listing_errors.end();
-    if (failing != p.listing_errors.end()) {
-      if (size) buffer[0] = 0;
-      p.last_error_ = failing->second;
-      return size ? 1 : 0;
-    }
-    std::vector<std::string> keys = name ? p.Keys(*name, app) : std::vector<std::string>();
+    if (!name) return kStoreFailed;  // a handle not open
+    auto failing = p.listing_errors.find(*name);
+    if (failing != p.listing_errors.end()) return failing->second;
+    std::vector<std::string> keys = p.Keys(*name, app);
     size_t used = 0;
     for (const auto &k : keys) {
       if (used + k.size() + 2 > size) {
-        p.last_error_ = kErrorBufferTooSmall;
-        break;
+        buffer[used] = 0;
+        return kStoreCut;
       }
       memcpy(buffer + used, k.c_str(), k.size() + 1);
       used += k.size() + 1;
     }
-    if (used < size) buffer[used++] = 0;
-    return used;
+    buffer[used] = 0;
+    return kStoreOk;
   }
 
   static size_t KeyListSize(FcProfile profile, const char *app) {
@@ -101,7 +98,6 @@ struct MemoryPlatformOps {
                        size_t *size) {
     MemoryPlatform &p = P();
     p.data_queries++;
-    p.last_error_ = 0;
     if (!size) return 0;
     const std::string *name = NameOf(profile);
     if (!name || !app || !key || !p.Has(*name, app, key)) {
@@ -121,46 +117,42 @@ struct MemoryPlatformOps {
   }
 
   // As a listing followed by a data query per key.
-  static uint32_t ScanData(FcProfile profile, const char *app, FcRowVisitor row,
-                           void *context) {
+  static FcStoreStatus ScanData(FcProfile profile, const char *app, FcRowVisitor row,
+                                void *context) {
     MemoryPlatform &p = P();
     p.scans++;
-    p.last_error_ = 0;
     const std::string *name = NameOf(profile);
-    if (!name || !app || !row) return p.last_error_ = kErrorStoreUnreadable;
+    if (!name || !app || !row) return kStoreFailed;
     auto failing = p.listing_errors.find(*name);
-    if (failing != p.listing_errors.end()) return p.last_error_ = failing->second;
+    if (failing != p.listing_errors.end()) return failing->second;
     const MemoryPlatform::Store *store = p.FindStore(*name);
-    if (!store) return 0;
+    if (!store) return kStoreOk;
     for (const auto &r : store->rows) {
       if (r.app != app || r.key.empty()) continue;
       if (!row(context, r.key.c_str(), r.key.size(), r.data.data(), r.data.size())) break;
     }
-    return 0;
+    return kStoreOk;
   }
 
-  static int WriteData(FcProfile profile, const char *app, const char *key, const void *data,
-                       size_t size) {
+  static FcStoreStatus WriteData(FcProfile profile, const char *app, const char *key,
+                                 const void *data, size_t size) {
     MemoryPlatform &p = P();
-    p.last_error_ = 0;
     const std::string *name = NameOf(profile);
-    if (!name || !app || !*app || !key || !*key || (!data && size)) return 0;
+    if (!name || !app || !*app || !key || !*key || (!data && size)) return kStoreFailed;
     if (p.locked.count(*name)) {
       p.busy_writes++;
-      p.last_error_ = kErrorStoreBusy;
-      return 0;
+      return kStoreBusy;
     }
     if (!data) {
       p.deleted.push_back(key);
       p.Erase(*name, app, key);
-      return 1;
+      return kStoreOk;
     }
     p.data_writes++;
     p.Put(*name, app, key, std::string((const char *)data, size));
-    return 1;
+    return kStoreOk;
   }
 
-  static uint32_t LastError() { return P().last_error_; }
   static uint32_t BootDrive() { return P().boot_drive; }
   // The cursor is not needed here: every query is the plain one.
   static int FileStatusNear(FcStatusCursor *, const char *path,
@@ -206,15 +198,23 @@ struct MemoryPlatformOps {
 };
 
 namespace {
-constexpr FcPlatformOps memory_ops = {
-    MemoryPlatformOps::Open,        MemoryPlatformOps::Close,     MemoryPlatformOps::QueryString,
-    MemoryPlatformOps::KeyListSize, MemoryPlatformOps::QueryData, MemoryPlatformOps::ScanData,
-    MemoryPlatformOps::WriteData,
-    MemoryPlatformOps::LastError,   MemoryPlatformOps::BootDrive, MemoryPlatformOps::FileStatus,
-    MemoryPlatformOps::FileStatusNear, MemoryPlatformOps::FileStatusDone,
-    MemoryPlatformOps::FileStatusStart, MemoryPlatformOps::FileStatusFinish,
-    MemoryPlatformOps::FileStatusEnd,
-    MemoryPlatformOps::Now,         MemoryPlatformOps::Release};
+constexpr FcPlatformOps memory_ops = {MemoryPlatformOps::Open,
+                                      MemoryPlatformOps::Close,
+                                      MemoryPlatformOps::List,
+                                      MemoryPlatformOps::QueryString,
+                                      MemoryPlatformOps::KeyListSize,
+                                      MemoryPlatformOps::QueryData,
+                                      MemoryPlatformOps::ScanData,
+                                      MemoryPlatformOps::WriteData,
+                                      MemoryPlatformOps::BootDrive,
+                                      MemoryPlatformOps::FileStatus,
+                                      MemoryPlatformOps::FileStatusNear,
+                                      MemoryPlatformOps::FileStatusDone,
+                                      MemoryPlatformOps::FileStatusStart,
+                                      MemoryPlatformOps::FileStatusFinish,
+                                      MemoryPlatformOps::FileStatusEnd,
+                                      MemoryPlatformOps::Now,
+                                      MemoryPlatformOps::Release};
 }  // namespace
 
 MemoryPlatform::MemoryPlatform() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.hh"
+
 namespace vmtest {
 
 // Installs itself for its lifetime (one at a time); restores the
@@ -53,10 +55,10 @@ class MemoryPlatform {
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
   // Stores that cannot be read: their listing is empty and reports this
-  // error (kErrorStoreUnreadable, kErrorStoreBusy, kErrorStoreForeign).
-  std::map<std::string, uint32_t> listing_errors;
+  // error (kStoreFailed, kStoreBusy, kStoreForeign).
+  std::map<std::string, FcStoreStatus> listing_errors;
   // Stores locked by another program for longer than the wait bound:
-  // writes fail with kErrorStoreBusy and are counted.
+  // writes fail with kStoreBusy and are counted.
   std::set<std::string> locked;
   long busy_writes = 0;
   bool refuse_every_open = false;
@@ -86,7 +88,6 @@ class MemoryPlatform {
   std::map<std::string, Store> stores_;
   std::map<int32_t, std::string> handles_;
   int32_t next_handle_ = 1;
-  uint32_t last_error_ = 0;
 };
 
 }  // namespace vmtest

@@ -20,12 +20,12 @@ namespace profiles {
 
 inline const FcPlatformOps &Sys() { return *FcPlatformSystem(); }
 
-// The keys of a listing that ends with `error` (0: read in full).
-inline std::vector<std::string> Keys(FcProfile profile, const char *app, uint32_t error = 0) {
+// The keys of a listing that reports `status`.
+inline std::vector<std::string> Keys(FcProfile profile, const char *app,
+                                     FcStoreStatus status = kStoreOk) {
   size_t size = Sys().key_list_size(profile, app);
   std::string buffer(size, '\x7f');
-  Sys().query_string(profile, app, nullptr, nullptr, &buffer[0], size);
-  EXPECT_EQ(Sys().last_error(), error);
+  EXPECT_EQ(Sys().list_keys(profile, app, &buffer[0], size), status);
   std::vector<std::string> keys;
   for (const char *p = buffer.c_str(); *p; p += keys.back().size() + 1) keys.push_back(p);
   return keys;
@@ -33,7 +33,7 @@ inline std::vector<std::string> Keys(FcProfile profile, const char *app, uint32_
 
 inline bool Put(FcProfile profile, const char *app, const std::string &key,
                 const std::string &value) {
-  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == 1;
+  return Sys().write_data(profile, app, key.c_str(), value.data(), value.size()) == kStoreOk;
 }
 
 // The raw value of a key, or "<absent>".
