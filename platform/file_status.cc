@@ -25,15 +25,20 @@ uint32_t mix(uint32_t h, uint64_t v) {
   return h;
 }
 
-// The 32-bit change value of a status.  A rename brings another
-// inode, and any write moves st_ctim.
-uint32_t file_change_tag32(const struct stat &st) {
+}  // namespace
+
+// FROZEN: every stored record carries this value (docs/catalogue.md,
+// docs/profile-store.md); a change to it makes every record miss, and every
+// user's cache starts cold.  tests/file_status_test.cc pins its values.
+uint32_t FcFileChangeTag(uint64_t inode, uint64_t device, uint64_t size, uint64_t changed_ns) {
   uint32_t h = 2166136261u;
-  h = mix(h, (uint64_t)st.st_ino);
-  h = mix(h, (uint64_t)st.st_dev);
-  h = mix(h, (uint64_t)st.st_size);
-  return mix(h, nanoseconds(st.st_ctim));
+  h = mix(h, inode);
+  h = mix(h, device);
+  h = mix(h, size);
+  return mix(h, changed_ns);
 }
+
+namespace {
 
 void fill_block(const struct stat &st, unsigned char *status) {
   put64(status + kStatusDevice, (uint64_t)st.st_dev);
@@ -44,7 +49,8 @@ void fill_block(const struct stat &st, unsigned char *status) {
   put32(status + kStatusGroup, (uint32_t)st.st_gid);
   put64(status + kStatusSize, (uint64_t)st.st_size);
   put64(status + kStatusSpecialDevice, (uint64_t)st.st_rdev);
-  put32(status + kStatusChange32, file_change_tag32(st));
+  put32(status + kStatusChange32, FcFileChangeTag((uint64_t)st.st_ino, (uint64_t)st.st_dev,
+                                                  (uint64_t)st.st_size, nanoseconds(st.st_ctim)));
   put32(status + kStatusBlockSize, (uint32_t)st.st_blksize);
   put64(status + kStatusBlocks, (uint64_t)st.st_blocks);
   put64(status + kStatusChange64, nanoseconds(st.st_mtim));

@@ -26,6 +26,10 @@ enum : size_t {
 };
 static_assert(kStatusEnd + 8 == kFileStatusSize, "the block ends with 8 zero bytes");
 
+// Internal: the 32-bit change value of a file's status.  A rename brings
+// another inode, and any write moves the status change time (nanoseconds).
+// Part of the stored format: frozen.
+uint32_t FcFileChangeTag(uint64_t inode, uint64_t device, uint64_t size, uint64_t changed_ns);
 // Internal: fills the block from stat(path); -1 (block zeroed) on failure.
 int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
 // Internal: file_status_near and file_status_done of the system's services.

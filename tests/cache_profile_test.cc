@@ -42,6 +42,30 @@ TEST(CacheKey, FormatsPathBackslashAndAtLeastFourDigits) {
   }
 }
 
+// The hash at the end of a long key is part of every such key stored:
+// these keys must never change, or the records of long paths miss and
+// every user's cache of them starts cold.
+TEST(CacheKey, HashedKeysAreFrozen) {
+  const std::string dir = "/usr/share/fonts/truetype/" + std::string(100, 'd');
+  struct Case {
+    std::string path;
+    long index;
+    const char *tail;  // what follows the kept prefix of the path
+  } cases[] = {
+      {dir + "/Sans.ttf", 0, "\\#841a23654760743c"},
+      {dir + "/Sans.ttf", 1, "\\#f08596c0afbea827"},
+      {dir + "/Serif.ttf", 0, "\\#47f4068943fe4936"},
+      // Shorter than the prefix kept, but too long with the index.
+      {"/fonts/" + std::string(97, 'f') + ".ttc", LONG_MAX, "\\#5a59025e75556ed7"},
+  };
+  for (const Case &c : cases) {
+    char key[kCacheKeySize];
+    FcCacheKeyFormat(key, sizeof key, c.path.c_str(), c.index);
+    std::string prefix = c.path.substr(0, std::min<size_t>(c.path.size(), 109));
+    EXPECT_EQ(key, prefix + c.tail) << c.path << " face " << c.index;
+  }
+}
+
 // Keys that fit 127 characters are the plain format; a longer one keeps
 // the path's first 109 bytes and ends in "\#" and a hash of the whole path
 // and index, so that no two faces share it.

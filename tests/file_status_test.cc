@@ -77,6 +77,36 @@ TEST(FileStatus, ChangeValuesMoveOnRewriteInPlaceAndOnReplaceByRename) {
   EXPECT_NE(replaced.tag32(), rewritten.tag32());
 }
 
+// The 32-bit change value is stored in every cached record: these values
+// must never change, or every user's cache starts cold.
+TEST(FileStatus, ChangeTagValuesAreFrozen) {
+  struct Case {
+    uint64_t inode, device, size, changed_ns;
+    uint32_t tag;
+  } cases[] = {
+      {0, 0, 0, 0, 0x0b2ae445u},
+      {1, 2049, 14, 1000000000000000005ull, 0x278af1a1u},
+      {123456789, 64768, 65536, 1700000000123456789ull, 0xa38480f3u},
+      {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull,
+       0xFFFFFFFFFFFFFFFFull, 0x5b517625u},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(FcFileChangeTag(c.inode, c.device, c.size, c.changed_ns), c.tag)
+        << std::hex << "inode " << c.inode << " device " << c.device << " size " << c.size
+        << " changed " << c.changed_ns;
+}
+
+TEST(FileStatus, BlockCarriesTheChangeTagOfTheFilesStatus) {
+  vmtest::ScopedHome home;
+  std::string font = home.path("font.ttf");
+  ASSERT_TRUE(vmtest::WriteFile(font, "contents"));
+  struct stat st;
+  ASSERT_EQ(stat(font.c_str(), &st), 0);
+  uint64_t changed = (uint64_t)st.st_ctim.tv_sec * 1000000000u + (uint64_t)st.st_ctim.tv_nsec;
+  EXPECT_EQ(StatusOf(font).tag32(),
+            FcFileChangeTag((uint64_t)st.st_ino, (uint64_t)st.st_dev, (uint64_t)st.st_size, changed));
+}
+
 // A series of queries through one cursor gives what each plain query
 // gives, failures included, whichever directory the previous one was in.
 TEST(FileStatus, QueriesNearTheLastDirectoryEqualPlainOnes) {

@@ -296,6 +296,9 @@ namespace {
 // the whole path and the face index instead.
 constexpr size_t kHashedTail = 2 + 16;
 
+// FROZEN: the hash is part of every long key stored (docs/catalogue.md,
+// "Cache key"); a change to it makes those records miss, and every user's
+// cache starts cold.  tests/cache_profile_test.cc pins its values.
 uint64_t key_hash(const char *path, long index) {
   uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a, then a final mix
   for (const unsigned char *p = (const unsigned char *)path; *p; p++)
