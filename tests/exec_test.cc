@@ -1,7 +1,10 @@
 // `vormask exec` on small programs built for the test: what it reads from
 // their ELF files, when it refuses them, and how it runs the ones it takes.
+#include <elf.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -26,6 +29,8 @@ std::string RealPath(const std::string &path) {
   return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
+std::string FileBaseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
 bool Contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
@@ -35,6 +40,28 @@ vmtest::ProgramResult RunExec(const std::vector<std::string> &args,
   std::vector<std::string> argv{vmtest::ToolPath(), "exec"};
   argv.insert(argv.end(), args.begin(), args.end());
   return vmtest::RunProgram(argv, env);
+}
+
+// `vormask exec --check` under a shell limit: CPU seconds, and a wall-clock
+// end for a check that would otherwise wait for ever.
+vmtest::ProgramResult CheckLimited(const std::string &command, int seconds) {
+  std::string limit = std::to_string(seconds);
+  return vmtest::RunProgram({"/bin/sh", "-c",
+                             "ulimit -t " + limit + "; exec timeout " + limit +
+                                 " \"$0\" exec --check -- \"$1\"",
+                             vmtest::ToolPath(), command});
+}
+
+// The fontconfig library the system's loader itself maps for `program`
+// with our compat directory first on the library path, as exec runs it.
+// Only our libraries and the test's stub can be found there.
+std::string LoaderTakes(const std::string &program) {
+  vmtest::ProgramResult r = vmtest::RunProgram(
+      {program}, {"LD_TRACE_LOADED_OBJECTS=1", "LD_LIBRARY_PATH=" + Env("VORMASK_COMPAT_DIR")});
+  size_t at = r.out.find("libfontconfig.so.1 => ");
+  if (at == std::string::npos) return "";
+  at += strlen("libfontconfig.so.1 => ");
+  return RealPath(r.out.substr(at, r.out.find(" (", at) - at));
 }
 
 class Exec : public ::testing::Test {
@@ -217,6 +244,107 @@ TEST_F(Exec, PutsOurDirectoryFirstOnTheLibraryPath) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.after + "\n");
   }
+}
+
+// Another fontconfig library reached through the RPATH of an object higher
+// up the loader chain, or through the loader's $LIB and $PLATFORM: exec
+// names the file the loader itself takes.
+TEST_F(Exec, SeesTheLibraryTheLoaderWouldTake) {
+  const std::string stub = Program("stub/libfontconfig.so.1");
+  const std::string ours = RealPath(Env("VORMASK_COMPAT_DIR") + "/libfontconfig.so.1");
+  const char *platform = (const char *)getauxval(AT_PLATFORM);
+  ASSERT_TRUE(platform);
+  const std::string lib = std::string("lib/") + VORMASK_TEST_MULTIARCH;
+  std::string dst = Copy(Program("fc_dst"), "fc_dst", 0755);
+  struct Case {
+    std::string program;
+    std::string stub_dir;  // below the home: where the stub is put, "" none
+    std::string owner;     // whose RPATH names it
+  } cases[] = {
+      {Program("fc_link"), "", "libfc_link_a.so"},
+      {dst, "dst/lib/" + lib, "fc_dst"},
+      {dst, "dst/braced/" + lib, "fc_dst"},
+      {dst, "dst/platform/" + std::string(platform), "fc_dst"},
+      {dst, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program + " " + c.stub_dir);
+    std::string placed;
+    if (!c.stub_dir.empty()) {
+      ASSERT_EQ(system(("mkdir -p '" + home.path(c.stub_dir) + "'").c_str()), 0);
+      placed = Copy(stub, c.stub_dir + "/libfontconfig.so.1", 0755);
+    }
+    std::string other = c.owner.empty() ? "" : RealPath(placed.empty() ? stub : placed);
+    // The fixture does what it should: the loader takes the other library.
+    EXPECT_EQ(LoaderTakes(c.program), other.empty() ? ours : other);
+    vmtest::ProgramResult r = RunExec({"--check", "--", c.program});
+    std::string name = FileBaseName(c.program);
+    if (other.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_TRUE(Contains(r.out, name + " can run on vormask")) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 125) << r.out << r.err;
+      EXPECT_TRUE(Contains(r.out, name + " would load " + other + " instead of vormask: the RPATH "
+                                      "of " + c.owner + " comes before LD_LIBRARY_PATH"))
+          << r.out;
+    }
+    if (!placed.empty()) unlink(placed.c_str());
+  }
+}
+
+// A program whose section headers declare its dynamic symbols many times
+// over, and a large region, is read once: the check ends well within the
+// CPU limit and lists each import once.
+TEST_F(Exec, ReadsTheOneDynamicSymbolTable) {
+  std::string bytes = vmtest::ReadFile(Program("fc_client"));
+  ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr header;
+  memcpy(&header, bytes.data(), sizeof header);
+  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+  ASSERT_EQ(header.e_shentsize, sizeof(Elf64_Shdr));
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  memcpy(sections.data(), bytes.data() + header.e_shoff, header.e_shnum * sizeof(Elf64_Shdr));
+  Elf64_Shdr decoy{};
+  for (const Elf64_Shdr &section : sections)
+    if (section.sh_type == SHT_DYNSYM) decoy = section;
+  ASSERT_EQ(decoy.sh_type, (Elf64_Word)SHT_DYNSYM);
+  // 3 MiB of zero symbols, declared 60,000 times.
+  bytes.resize((bytes.size() + 7) / 8 * 8);
+  decoy.sh_addr = 0;
+  decoy.sh_offset = bytes.size();
+  decoy.sh_size = sizeof(Elf64_Sym) << 17;
+  bytes.resize(bytes.size() + decoy.sh_size);
+  sections.insert(sections.end(), 60000, decoy);
+  header.e_shoff = bytes.size();
+  header.e_shnum = (Elf64_Half)sections.size();
+  bytes.append((const char *)sections.data(), sections.size() * sizeof(Elf64_Shdr));
+  memcpy(&bytes[0], &header, sizeof header);
+  std::string program = File("many_symbol_tables", bytes, 0755);
+
+  vmtest::ProgramResult r = CheckLimited(program, 20);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "FcInit                       provided   imported by "
+                              "many_symbol_tables\n"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "many_symbol_tables can run on vormask")) << r.out;
+}
+
+// A FIFO where a file is read is refused or passed over, never waited on.
+TEST_F(Exec, DoesNotWaitOnFifos) {
+  std::string fifo = home.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string script = File("fifo_script", "#!" + fifo + "\n");
+  vmtest::ProgramResult r = CheckLimited(script, 20);
+  EXPECT_EQ(r.code, 126) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.err, "fifo_script cannot be checked: " + fifo + " is not a regular file"))
+      << r.err;
+  // In the place where the program's RUNPATH finds its library.
+  std::string moved = Copy(Program("fc_extra"), "fc_extra", 0755);
+  ASSERT_EQ(mkdir(home.path("lib").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(home.path("lib/libfc_extra_lib.so").c_str(), 0600), 0);
+  r = CheckLimited(moved, 20);
+  EXPECT_EQ(r.code, 126) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "library libfc_extra_lib.so (needed by fc_extra) not found")) << r.out;
 }
 
 TEST_F(Exec, RefusesWithoutRunning) {

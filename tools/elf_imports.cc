@@ -1,5 +1,6 @@
 #include "elf_imports.hh"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -8,6 +9,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -19,8 +22,9 @@ namespace {
 // One ELF file opened through libelf, closed on scope exit.
 class ElfFile {
  public:
+  // A FIFO or device put where a library is looked for is not waited on.
   explicit ElfFile(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenRegularFile(path);
     if (fd_ >= 0) elf_ = elf_begin(fd_, ELF_C_READ_MMAP, nullptr);
   }
   ~ElfFile() {
@@ -47,6 +51,7 @@ struct Machine {
 
 struct Dynamic {
   std::vector<std::string> needed, rpath, runpath;
+  GElf_Addr symbols = 0, versions = 0;  // where DT_SYMTAB and DT_VERNEED point
 };
 
 Machine machine_of(Elf *elf) {
@@ -58,18 +63,53 @@ Machine machine_of(Elf *elf) {
   return m;
 }
 
-std::string replace_all(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+// The value of a dynamic string token as this system's loader gives it;
+// empty for a token the loader does not know.
+std::string token_value(const std::string &token, const std::string &origin) {
+  if (token == "ORIGIN") return origin;
+  if (token == "LIB") {
+    std::string multiarch = VORMASK_MULTIARCH;
+    return multiarch.empty() ? (sizeof(void *) == 8 ? "lib64" : "lib") : "lib/" + multiarch;
+  }
+  if (token == "PLATFORM") {
+    const char *platform = (const char *)getauxval(AT_PLATFORM);
+    return platform ? platform : "";
+  }
+  return "";
 }
 
-// RPATH/RUNPATH entries with $ORIGIN made the object's own directory.
+// `dir` with $ORIGIN, $LIB and $PLATFORM (also written ${…}) replaced;
+// false when a token has no value, and the loader drops the entry.
+bool expand_tokens(const std::string &dir, const std::string &origin, std::string *out) {
+  out->clear();
+  for (size_t i = 0; i < dir.size(); i++) {
+    if (dir[i] != '$') {
+      *out += dir[i];
+      continue;
+    }
+    bool braced = i + 1 < dir.size() && dir[i + 1] == '{';
+    size_t start = i + 1 + braced, end = start;
+    while (end < dir.size() && (isalnum((unsigned char)dir[end]) || dir[end] == '_')) end++;
+    std::string token = dir.substr(start, end - start);
+    bool known = token == "ORIGIN" || token == "LIB" || token == "PLATFORM";
+    if (!known || (braced && (end >= dir.size() || dir[end] != '}'))) {
+      *out += dir[i];  // not a token the loader replaces: kept as written
+      continue;
+    }
+    std::string value = token_value(token, origin);
+    if (value.empty()) return false;
+    *out += value;
+    i = end - !braced;
+  }
+  return true;
+}
+
+// RPATH/RUNPATH entries with their tokens replaced.
 std::vector<std::string> search_dirs(const std::string &list, const std::string &origin) {
   std::vector<std::string> dirs;
-  for (std::string dir : SplitSearchPath(list)) {
-    dir = replace_all(replace_all(dir, "${ORIGIN}", origin), "$ORIGIN", origin);
-    dirs.push_back(dir);
+  for (const std::string &dir : SplitSearchPath(list)) {
+    std::string expanded;
+    if (expand_tokens(dir, origin, &expanded)) dirs.push_back(expanded);
   }
   return dirs;
 }
@@ -93,7 +133,9 @@ void read_dynamic(Elf *elf, const GElf_Shdr &header, Elf_Data *data, Dynamic *dy
   size_t count = header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
   for (size_t i = 0; i < count; i++) {
     GElf_Dyn entry;
-    if (!gelf_getdyn(data, (int)i, &entry)) return;
+    if (!gelf_getdyn(data, (int)i, &entry) || entry.d_tag == DT_NULL) return;
+    if (entry.d_tag == DT_SYMTAB) dynamic->symbols = entry.d_un.d_ptr;
+    if (entry.d_tag == DT_VERNEED) dynamic->versions = entry.d_un.d_ptr;
     std::vector<std::string> *list = entry.d_tag == DT_NEEDED    ? &dynamic->needed
                                      : entry.d_tag == DT_RPATH   ? &dynamic->rpath
                                      : entry.d_tag == DT_RUNPATH ? &dynamic->runpath
@@ -138,19 +180,52 @@ void read_versions(Elf *elf, const GElf_Shdr &header, Elf_Data *data, const std:
   }
 }
 
-// Reads what the loader uses of one object: its dynamic section, its
-// undefined Fc… symbols and its version requirements on kFcLibraryName.
-void read_object(Elf *elf, const std::string &object, Dynamic *dynamic, FcImports *imports,
-                 std::set<std::string> *strong) {
+// The first section of `type`, and of those at `address` when there is
+// one there.  Only its header is read: taking the data of every section a
+// hostile file declares would read the same bytes over and over.
+Elf_Scn *find_section(Elf *elf, GElf_Word type, GElf_Addr address, GElf_Shdr *header) {
+  Elf_Scn *first = nullptr;
+  GElf_Shdr first_header;
   for (Elf_Scn *section = elf_nextscn(elf, nullptr); section;
        section = elf_nextscn(elf, section)) {
-    GElf_Shdr header;
-    Elf_Data *data = gelf_getshdr(section, &header) ? elf_getdata(section, nullptr) : nullptr;
-    if (!data) continue;
-    if (header.sh_type == SHT_DYNAMIC) read_dynamic(elf, header, data, dynamic);
-    if (header.sh_type == SHT_DYNSYM) read_symbols(elf, header, data, object, imports, strong);
-    if (header.sh_type == SHT_GNU_verneed) read_versions(elf, header, data, object, imports);
+    if (!gelf_getshdr(section, header) || header->sh_type != type) continue;
+    if (header->sh_addr == address) return section;
+    if (!first) {
+      first = section;
+      first_header = *header;
+    }
   }
+  if (first) *header = first_header;
+  return first;
+}
+
+// Where the loader finds the dynamic section: its program header.
+GElf_Addr dynamic_address(Elf *elf) {
+  size_t count = 0;
+  if (elf_getphdrnum(elf, &count) != 0) return 0;
+  for (size_t i = 0; i < count; i++) {
+    GElf_Phdr header;
+    if (gelf_getphdr(elf, (int)i, &header) && header.p_type == PT_DYNAMIC) return header.p_vaddr;
+  }
+  return 0;
+}
+
+// Reads what the loader uses of one object: its dynamic section, the
+// undefined Fc… symbols of the symbol table that section names, and its
+// version requirements on kFcLibraryName.  One section of each kind.
+void read_object(Elf *elf, const std::string &object, Dynamic *dynamic, FcImports *imports,
+                 std::set<std::string> *strong) {
+  GElf_Shdr header;
+  Elf_Scn *section = find_section(elf, SHT_DYNAMIC, dynamic_address(elf), &header);
+  Elf_Data *data = section ? elf_getdata(section, nullptr) : nullptr;
+  if (!data) return;
+  read_dynamic(elf, header, data, dynamic);
+  section = find_section(elf, SHT_DYNSYM, dynamic->symbols, &header);
+  data = section ? elf_getdata(section, nullptr) : nullptr;
+  if (data) read_symbols(elf, header, data, object, imports, strong);
+  section = find_section(elf, SHT_GNU_verneed, dynamic->versions, &header);
+  data = section ? elf_getdata(section, nullptr) : nullptr;
+  if (data) read_versions(elf, header, data, object, imports);
 }
 
 // The loader's cache, as `ldconfig -p` prints it: name -> paths.
@@ -210,14 +285,7 @@ class Walker {
     }
     machine_ = machine_of(file.elf());
     std::string path = real_path(program);
-    Dynamic dynamic;
-    visit(file.elf(), path, FileBaseName(program), &dynamic);
-    queue(dynamic, path, FileBaseName(program));
-    // Libraries without a RUNPATH of their own search the program's RPATH too.
-    if (dynamic.runpath.empty())
-      for (const std::string &list : dynamic.rpath)
-        for (const std::string &dir : search_dirs(list, directory_of(path)))
-          program_rpath_.push_back(dir);
+    visit(file.elf(), path, FileBaseName(program), {});
     while (!pending_.empty()) {
       Pending next = pending_.front();
       pending_.pop_front();
@@ -229,32 +297,42 @@ class Walker {
   }
 
  private:
+  // A directory of an RPATH, with the object whose RPATH it is.
+  struct RpathDir {
+    std::string dir, owner;
+  };
   struct Pending {
     std::string name, needed_by;
-    std::vector<std::string> rpath, runpath;  // of the object that needs it
+    std::vector<std::string> runpath;  // of the object that needs it
+    // The RPATHs of that object and of each object that brought it in, up
+    // to the program: the loader searches them first when the object
+    // needing it has no RUNPATH.
+    std::vector<RpathDir> chain;
+    bool reads_rpath = true;
   };
 
-  void visit(Elf *elf, const std::string &path, const std::string &object, Dynamic *dynamic) {
+  // Reads one object and queues the libraries it needs.  `chain` holds the
+  // RPATHs of the objects that brought it in.
+  void visit(Elf *elf, const std::string &path, const std::string &object,
+             const std::vector<RpathDir> &chain) {
     seen_paths_.insert(path);
-    read_object(elf, object, dynamic, imports_, &strong_);
-  }
-
-  void queue(const Dynamic &dynamic, const std::string &path, const std::string &object) {
+    Dynamic dynamic;
+    read_object(elf, object, &dynamic, imports_, &strong_);
     Pending base;
     base.needed_by = object;
     for (const std::string &list : dynamic.runpath)
       for (const std::string &dir : search_dirs(list, directory_of(path)))
         base.runpath.push_back(dir);
-    // The loader reads RPATH only when there is no RUNPATH, and then the
-    // program's RPATH after the object's own.
-    if (base.runpath.empty()) {
+    // An object with a RUNPATH has its RPATH ignored, and the loader then
+    // reads no RPATH at all for the libraries it needs.
+    base.reads_rpath = dynamic.runpath.empty();
+    if (base.reads_rpath)
       for (const std::string &list : dynamic.rpath)
         for (const std::string &dir : search_dirs(list, directory_of(path)))
-          base.rpath.push_back(dir);
-      base.rpath.insert(base.rpath.end(), program_rpath_.begin(), program_rpath_.end());
-    }
+          base.chain.push_back({dir, object});
+    base.chain.insert(base.chain.end(), chain.begin(), chain.end());
     for (const std::string &name : dynamic.needed) {
-      if (name == kFcLibraryName) note_shadowing(base.rpath, object);
+      if (name == kFcLibraryName && base.reads_rpath) note_shadowing(base.chain);
       if (name == kFcLibraryName || !seen_names_.insert(name).second) continue;
       Pending next = base;
       next.name = name;
@@ -265,12 +343,12 @@ class Walker {
   // RPATH comes before LD_LIBRARY_PATH: a fontconfig library in one of its
   // directories would be loaded instead of ours.  Only its presence is
   // looked at; the file is never read.
-  void note_shadowing(const std::vector<std::string> &rpath, const std::string &object) {
-    for (const std::string &dir : rpath) {
-      std::string candidate = dir + "/" + kFcLibraryName;
+  void note_shadowing(const std::vector<RpathDir> &rpath) {
+    for (const RpathDir &entry : rpath) {
+      std::string candidate = entry.dir + "/" + kFcLibraryName;
       if (access(candidate.c_str(), F_OK) != 0) continue;
       std::string found = real_path(candidate);
-      if (found != ours()) imports_->shadowed_by[found].insert(object);
+      if (found != ours()) imports_->shadowed_by[found].insert(entry.owner);
       return;
     }
   }
@@ -286,32 +364,32 @@ class Walker {
 
   void resolve(const Pending &next) {
     if (next.name.find('/') != std::string::npos) {
-      if (!try_path(next.name)) imports_->not_found[next.name].insert(next.needed_by);
+      if (!try_path(next.name, next.chain)) imports_->not_found[next.name].insert(next.needed_by);
       return;
     }
-    std::vector<std::string> dirs = next.rpath;
+    std::vector<std::string> dirs;
+    if (next.reads_rpath)
+      for (const RpathDir &entry : next.chain) dirs.push_back(entry.dir);
     dirs.insert(dirs.end(), library_path_.begin(), library_path_.end());
     dirs.insert(dirs.end(), next.runpath.begin(), next.runpath.end());
     for (const std::string &dir : dirs)
-      if (try_path(dir + "/" + next.name)) return;
+      if (try_path(dir + "/" + next.name, next.chain)) return;
     for (const std::string &path : cache_.paths(next.name))
-      if (try_path(path)) return;
+      if (try_path(path, next.chain)) return;
     for (const std::string &dir : default_dirs())
-      if (try_path(dir + "/" + next.name)) return;
+      if (try_path(dir + "/" + next.name, next.chain)) return;
     imports_->not_found[next.name].insert(next.needed_by);
   }
 
   // Reads the file when the loader would take it: an ELF object built for
   // the program's machine.
-  bool try_path(const std::string &candidate) {
+  bool try_path(const std::string &candidate, const std::vector<RpathDir> &chain) {
     if (access(candidate.c_str(), R_OK) != 0) return false;
     std::string path = real_path(candidate);
     if (seen_paths_.count(path)) return true;
     ElfFile file(path);
     if (!file.elf() || !(machine_of(file.elf()) == machine_)) return false;
-    Dynamic dynamic;
-    visit(file.elf(), path, FileBaseName(candidate), &dynamic);
-    queue(dynamic, path, FileBaseName(candidate));
+    visit(file.elf(), path, FileBaseName(candidate), chain);
     return true;
   }
 
@@ -326,7 +404,6 @@ class Walker {
   std::vector<std::string> library_path_;
   FcImports *imports_;
   Machine machine_;
-  std::vector<std::string> program_rpath_;
   std::deque<Pending> pending_;
   std::set<std::string> seen_paths_, seen_names_, strong_;
   LoaderCache cache_;
@@ -344,6 +421,15 @@ std::vector<std::string> SplitSearchPath(const std::string &list) {
     if (end == std::string::npos) return dirs;
     start = end + 1;
   }
+}
+
+int OpenRegularFile(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))) return fd;
+  close(fd);
+  errno = EINVAL;
+  return -1;
 }
 
 std::string FileBaseName(const std::string &path) {

@@ -22,8 +22,8 @@ struct FcImports {
   // Symbol versions that some object requires of kFcLibraryName, with the
   // objects requiring them.
   std::map<std::string, std::set<std::string>> versions;
-  // Fontconfig libraries that objects would load through their RPATH
-  // before ours, with the objects that would load them.
+  // Fontconfig libraries that the loader would take from an RPATH before
+  // ours, with the objects whose RPATH names them.
   std::map<std::string, std::set<std::string>> shadowed_by;
   // Needed libraries found nowhere, with the objects needing them.
   std::map<std::string, std::set<std::string>> not_found;
@@ -32,6 +32,10 @@ struct FcImports {
 // A colon-separated search path split into directories; an empty entry is
 // "." as the loader and the shells read it.
 std::vector<std::string> SplitSearchPath(const std::string &list);
+
+// `path` opened for reading without waiting on a FIFO or device; -1 with
+// errno EINVAL when it is no regular file.
+int OpenRegularFile(const std::string &path);
 
 // The last component of a path.
 std::string FileBaseName(const std::string &path);

@@ -83,14 +83,20 @@ std::string find_compat_dir(std::string *looked_in) {
 // is none to check.
 std::string program_to_check(const std::string &command, std::string path, std::string *via) {
   for (int depth = 0; depth <= kMaxInterpreterDepth; depth++) {
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file) {
+    // A FIFO named as the interpreter would block a plain open for ever.
+    int fd = OpenRegularFile(path);
+    if (fd < 0 && errno == EINVAL) {
+      ToolError("%s cannot be checked: %s is not a regular file", command.c_str(), path.c_str());
+      return "";
+    }
+    if (fd < 0) {
       ToolError("cannot read %s: %s", path.c_str(), strerror(errno));
       return "";
     }
     char line[256] = "";  // the kernel reads no more of a "#!" line either
-    size_t got = fread(line, 1, sizeof line - 1, file);
-    fclose(file);
+    ssize_t read_bytes = read(fd, line, sizeof line - 1);
+    close(fd);
+    size_t got = read_bytes > 0 ? (size_t)read_bytes : 0;
     line[got] = '\0';
     if (got >= 4 && memcmp(line, "\177ELF", 4) == 0) return path;
     if (got < 2 || memcmp(line, "#!", 2) != 0) {
