@@ -103,9 +103,25 @@ FcStoreStatus check_columns(sqlite3 *db) {
   return folding == 0 ? kStoreOk : kStoreForeign;
 }
 
+// Names are compared as the bytes of UTF-8 text: in a file whose text is
+// UTF-16 no name would ever match, and a registration written there would
+// never be seen.
+FcStoreStatus check_encoding(sqlite3 *db) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  bool utf8 =
+      rc == SQLITE_ROW && sqlite3_stricmp((const char *)sqlite3_column_text(stmt, 0), "UTF-8") == 0;
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return status_of_error(rc);
+  return utf8 ? kStoreOk : kStoreForeign;
+}
+
 // kStoreOk for a store, and for a file without any schema yet (*empty).
 FcStoreStatus check_schema(sqlite3 *db, bool *empty) {
   *empty = false;
+  FcStoreStatus encoding = check_encoding(db);
+  if (encoding != kStoreOk) return encoding;
   long long app_id = 0;
   int rc = query_int(db, "PRAGMA application_id", &app_id);
   if (rc != SQLITE_OK) return status_of_error(rc);
@@ -296,11 +312,17 @@ void end_read(sqlite3 *db, bool began) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-// The fixed header of a SQLite file: its magic, and the user version and
-// application id as big-endian 32-bit values.
+// The fixed header of a SQLite file: its magic, and the text encoding, the
+// user version and the application id as big-endian 32-bit values.
 constexpr unsigned char kHeaderMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                             'o', 'r', 'm', 'a', 't', ' ', '3', 0};
-enum : size_t { kHeaderSize = 100, kHeaderUserVersion = 60, kHeaderApplicationId = 68 };
+enum : size_t {
+  kHeaderSize = 100,
+  kHeaderTextEncoding = 56,
+  kHeaderUserVersion = 60,
+  kHeaderApplicationId = 68,
+};
+enum : uint32_t { kHeaderUtf8 = 1 };  // 0 before the first table: the connection's, UTF-8
 
 uint32_t big_endian32(const unsigned char *at) {
   return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
@@ -348,8 +370,8 @@ FcStoreStatus probe_schema(const char *name, unsigned how) {
 }
 
 // Whether an existing file may be a store, decided before any
-// real open: from its header bytes (SQLite's magic, our application id and
-// format version), and for an unmarked database from its schema read
+// real open: from its header bytes (SQLite's magic, UTF-8 text, our
+// application id and format version), and for an unmarked database from its schema read
 // read-only and immutable, so no lock is taken and no journal of a foreign
 // file is rolled back.  kStoreOk also for an absent or empty file;
 // kStoreForeign for anything else that is there.  `how` as for connect.
@@ -363,7 +385,8 @@ FcStoreStatus probe_file(const char *name, unsigned how) {
   close(fd);
   if (!regular) return kStoreForeign;
   if (st.st_size == 0) return kStoreOk;
-  if (got != (ssize_t)sizeof header || memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0)
+  if (got != (ssize_t)sizeof header || memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0 ||
+      big_endian32(header + kHeaderTextEncoding) > kHeaderUtf8)
     return kStoreForeign;
   uint32_t app_id = big_endian32(header + kHeaderApplicationId);
   if (app_id == kStoreApplicationId)

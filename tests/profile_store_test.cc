@@ -358,6 +358,10 @@ struct RefusedCase {
   const char *contents;  // raw file contents when sql is null
 };
 
+#define VM_OUR_TABLE                                                                        \
+  "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, " \
+  "PRIMARY KEY(application, key))"
+
 const RefusedCase kRefused[] = {
     {"text file", nullptr, "[PM_Fonts]\nkey=value\n"},
     {"binary junk", nullptr, "SQLite format 3\0garbage garbage garbage garbage"},
@@ -383,16 +387,21 @@ const RefusedCase kRefused[] = {
      "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
      "PRIMARY KEY(application COLLATE RTRIM, key))",
      nullptr},
-    {"other application id",
-     "PRAGMA application_id = 1234; CREATE TABLE profile(application TEXT NOT NULL, key TEXT "
-     "NOT NULL, data BLOB NOT NULL, PRIMARY KEY(application, key))",
-     nullptr},
+    {"other application id", "PRAGMA application_id = 1234; " VM_OUR_TABLE, nullptr},
     {"a newer format of ours",
-     "PRAGMA application_id = 1447908171; PRAGMA user_version = 2; CREATE TABLE "
-     "profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
-     "PRIMARY KEY(application, key))",
+     "PRAGMA application_id = 1447908171; PRAGMA user_version = 2; " VM_OUR_TABLE, nullptr},
+    // Names are matched as UTF-8 bytes: in UTF-16 text no key would be found.
+    {"our table in UTF-16le",
+     "PRAGMA encoding = 'UTF-16le'; " VM_OUR_TABLE "; INSERT INTO profile VALUES('a', 'k', 'v')",
      nullptr},
+    {"our marks and table in UTF-16be",
+     "PRAGMA encoding = 'UTF-16be'; PRAGMA application_id = 1447908171; "
+     "PRAGMA user_version = 1; " VM_OUR_TABLE,
+     nullptr},
+    {"an empty database in UTF-16le",
+     "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t(a); DROP TABLE t", nullptr},
 };
+#undef VM_OUR_TABLE
 
 TEST_F(ProfileStore, OtherFilesAreRefusedAndLeftByteIdentical) {
   for (const RefusedCase &c : kRefused) {

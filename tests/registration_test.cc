@@ -416,16 +416,32 @@ TEST_F(RegistrationEdit, OneEditRemovesThenAdds) {
                                                            {"Serif", "/fonts/serif.ttf"}}));
 }
 
-TEST_F(RegistrationEdit, AForeignProfileIsNeverWritten) {
-  const std::string text = "[PM_Fonts]\nFont=/f.ttf\n";
-  ASSERT_TRUE(vmtest::WriteFile(home_.user_ini(), text));
-  std::vector<FcRegistrationAdd> items = {Item("A", "/a.ttf")};
-  EXPECT_EQ(Add(&items), kStoreForeign);
-  std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "Font", 0}};
-  FcRegistrationList removed;
-  EXPECT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kStoreForeign);
-  EXPECT_EQ(removed.count, 0u);
-  EXPECT_EQ(vmtest::ReadFile(home_.user_ini()), text);
+// A store whose text is UTF-16 holds names that no UTF-8 name matches:
+// a font added there would never be listed, so it is no store of ours.
+TEST_F(RegistrationEdit, AForeignProfileIsNeverReadOrWritten) {
+  const std::vector<std::pair<std::string, std::string>> fonts = {{"Font", "/f.ttf"}};
+  const struct {
+    const char *name;
+    const char *encoding;  // null: a text file
+  } cases[] = {{"a text file", nullptr},
+               {"our table in UTF-16le", "UTF-16le"},
+               {"our table in UTF-16be", "UTF-16be"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(home_.user_ini().c_str());
+    ASSERT_TRUE(c.encoding ? vmtest::WriteRegistration(home_.user_ini(), fonts, c.encoding)
+                           : vmtest::WriteFile(home_.user_ini(), "[PM_Fonts]\nFont=/f.ttf\n"));
+    const std::string before = vmtest::ReadFile(home_.user_ini());
+    std::vector<Listed> listed;
+    EXPECT_EQ(Read(&listed), kStoreForeign);
+    std::vector<FcRegistrationAdd> items = {Item("A", "/a.ttf")};
+    EXPECT_EQ(Add(&items), kStoreForeign);
+    std::vector<FcRegistrationRemove> remove = {{kRemoveKey, "Font", 0}};
+    FcRegistrationList removed;
+    EXPECT_EQ(FcRegistrationRemoveBatch(remove.data(), remove.size(), &removed), kStoreForeign);
+    EXPECT_EQ(removed.count, 0u);
+    EXPECT_EQ(vmtest::ReadFile(home_.user_ini()), before);
+  }
 }
 
 // Several processes add fonts under the same key names at once.  Each

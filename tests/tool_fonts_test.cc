@@ -13,6 +13,7 @@
 #include <jansson.h>
 
 #include "support/font_builder.hh"
+#include "support/sqlite_probe.hh"
 #include "support/tool_runner.hh"
 
 namespace {
@@ -383,20 +384,29 @@ TEST_F(ToolFonts, EditsReportTheirChangesAsJson) {
 
 // Every command that reads the user profile exits with 3 when it is not a
 // store, names it, and leaves it as it was.
+// A text file, and a store of our table whose text is UTF-16, where a
+// font added would never be listed.
 TEST_F(ToolFonts, AnUnusableUserProfileExitsWithThreeEverywhere) {
   std::string font = Font("F.ttf", "F");
-  ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\n"));
   const std::vector<std::vector<std::string>> commands = {
       {"fonts", "list"}, {"fonts", "add", font}, {"fonts", "remove", "F"}, {"fonts", "check"},
       {"fonts", "sync", "fonts"}, {"match", "F"}, {"list"}, {"sort", "F"}, {"catalog"},
       {"specimen", "-o", "out.png", "F"},
   };
-  for (const std::vector<std::string> &args : commands) {
-    ToolResult r = RunTool(args);
-    EXPECT_EQ(r.code, 3) << args[0] << " " << args[1] << ": " << r.err;
-    EXPECT_TRUE(Contains(r.err, home.user_ini())) << r.err;
+  for (bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16 store" : "text file");
+    unlink(home.user_ini().c_str());
+    ASSERT_TRUE(utf16 ? vmtest::WriteRegistration(home.user_ini(), {{"F", font}}, "UTF-16le")
+                      : vmtest::WriteFile(home.user_ini(), "[PM_Fonts]\n"));
+    const std::string before = vmtest::ReadFile(home.user_ini());
+    for (const std::vector<std::string> &args : commands) {
+      ToolResult r = RunTool(args);
+      EXPECT_EQ(r.code, 3) << args[0] << " " << args[1] << ": " << r.err;
+      EXPECT_TRUE(Contains(r.err, home.user_ini())) << r.err;
+      EXPECT_FALSE(Contains(r.out, "added")) << r.out;
+    }
+    EXPECT_EQ(vmtest::ReadFile(home.user_ini()), before);
   }
-  EXPECT_EQ(vmtest::ReadFile(home.user_ini()), "[PM_Fonts]\n");
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ std::vector<std::string> SqliteProbe::Column(const std::string &sql) {
 }
 
 bool WriteRegistration(const std::string &path,
-                       const std::vector<std::pair<std::string, std::string>> &fonts) {
+                       const std::vector<std::pair<std::string, std::string>> &fonts,
+                       const char *encoding) {
   SqliteProbe probe(path);
   if (!probe.ok() ||
+      (encoding && !probe.Exec(std::string("PRAGMA encoding = '") + encoding + "'")) ||
       !probe.Exec("CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
                   " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;"))
     return false;

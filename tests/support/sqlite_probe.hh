@@ -34,9 +34,11 @@ class SqliteProbe {
 };
 
 // Writes the font registration into the user profile at `path` in one
-// transaction, in the store's own format: one (key, path) pair a font.
+// transaction, in the store's own format: one (key, path) pair a font.  A
+// new file gets the text `encoding` ("UTF-16le", ...) when one is given.
 bool WriteRegistration(const std::string &path,
-                       const std::vector<std::pair<std::string, std::string>> &fonts);
+                       const std::vector<std::pair<std::string, std::string>> &fonts,
+                       const char *encoding = nullptr);
 
 }  // namespace vmtest
 
