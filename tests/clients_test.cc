@@ -312,9 +312,9 @@ TEST_F(Pdftoppm, DrawsTheFaceVormaskChooses) {
       // Stand-ins: the first one catalogued wins.
       {kHelvetica, std::string(kUrw) + "/NimbusSans-Regular.otf",
        std::string(kLiberation) + "/LiberationSans-Regular.ttf"},
-      // Through the sort's fallback to Times New Roman, keeping the weight.
-      {kTimesBold, std::string(kLiberation) + "/LiberationSerif-Bold.ttf",
-       std::string(kUrw) + "/NimbusRoman-Bold.otf"},
+      // Times stands in for by its URW clone first, keeping the weight.
+      {kTimesBold, std::string(kUrw) + "/NimbusRoman-Bold.otf",
+       std::string(kLiberation) + "/LiberationSerif-Bold.ttf"},
       {kCourier, std::string(kUrw) + "/NimbusMonoPS-Regular.otf",
        std::string(kLiberation) + "/LiberationMono-Regular.ttf"},
       // The family itself; alone, another face of it serves.

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
-#include "platform/standin_families.hh"
+#include "query/family_aliases.hh"
 #include "support/fixture_catalogue.hh"
 #include "vormask/fontconfig.h"
 
@@ -49,7 +50,36 @@ struct Ask {
   int slant;
   int spacing;
   bool outline;
+  std::string style;  // empty: none
 };
+
+// The weight a style's keywords name, or -1.
+int NamedWeight(const std::string &style) {
+  std::string squeezed;
+  for (char c : Upper(style))
+    if (c != ' ' && c != '-' && c != '_') squeezed += c;
+  static const std::pair<const char *, int> kWords[] = {
+      {"EXTRALIGHT", 40}, {"ULTRALIGHT", 40}, {"SEMILIGHT", 55}, {"DEMILIGHT", 55},
+      {"SEMIBOLD", 180},  {"DEMIBOLD", 180},  {"EXTRABOLD", 205}, {"ULTRABOLD", 205},
+      {"BLACK", 210},     {"HEAVY", 210},     {"BOLD", 200},      {"DEMI", 180},
+      {"MEDIUM", 100},    {"LIGHT", 50},      {"THIN", 0},        {"HAIRLINE", 0},
+      {"REGULAR", 80},    {"BOOK", 80},       {"NORMAL", 80},     {"ROMAN", 80}};
+  for (const auto &w : kWords)
+    if (squeezed.find(w.first) != std::string::npos) return w.second;
+  return -1;
+}
+
+int NamedSlant(const std::string &style) {
+  if (Contains(style, "ITALIC")) return 100;
+  if (Contains(style, "OBLIQUE")) return 110;
+  return -1;
+}
+
+// What a style or a PostScript suffix names replaces a default weight or slant.
+void Name(Ask *a, int weight, int slant) {
+  if (weight >= 0 && (a->weight == 0 || a->weight == 100)) a->weight = weight;
+  if (slant >= 0 && a->slant == 0) a->slant = slant;
+}
 
 int ExactWeight(const Ask &a, const std::string &style) {
   if (a.weight > 100) return AnyOf(style, {"BOLD", "HEAVY", "BLACK"});
@@ -65,14 +95,24 @@ int Slant(const Ask &a, const std::string &style) {
   return !AnyOf(style, {"ITALIC", "OBLIQUE"});
 }
 
+// Smaller is nearer: slant kind first, then the named weight's distance.
+std::pair<int, int> Nearness(const Ask &a, const std::string &style) {
+  const bool slanted = AnyOf(style, {"ITALIC", "OBLIQUE"});
+  const int weight = NamedWeight(style) < 0 ? 80 : NamedWeight(style);
+  return {slanted != (a.slant > 0), std::abs(weight - a.weight)};
+}
+
 template <typename Filter, typename Weight>
 int Walk(const std::vector<FaceRow> &rows, const Ask &a, Filter accepts, Weight weight) {
   int candidate = -1, best = -1;
+  std::pair<int, int> nearest;
   for (size_t i = 0; i < rows.size(); i++) {
     if (!accepts(rows[i].family)) continue;
-    int score = 2 * weight(a, rows[i].style) + Slant(a, rows[i].style);
-    if (score <= best) continue;
+    const int score = 2 * weight(a, rows[i].style) + Slant(a, rows[i].style);
+    const auto near = Nearness(a, rows[i].style);
+    if (score < best || (score == best && (score == 3 || near >= nearest))) continue;
     best = score;
+    nearest = near;
     candidate = (int)i;
     if (score == 3) break;
   }
@@ -96,12 +136,97 @@ std::pair<std::string, std::string> Alias(const Ask &a) {
   return {"", ""};
 }
 
-const FcStandIns *StandIns(const std::string &name) {
-  return name.empty() ? nullptr : FcStandInsOf(name.c_str(), name.size());
+std::string Squeezed(const std::string &s) {
+  std::string out;
+  for (char c : Upper(s))
+    if (c != ' ' && c != '-' && c != '_') out += c;
+  return out;
 }
 
-int ReferenceMatch(const std::vector<FaceRow> &rows, const Ask &a) {
+// The stand-in families of the row naming `name`, in the order tried.
+std::vector<std::string> StandIns(const std::string &name, bool squeezed) {
+  size_t count = 0;
+  const FcFamilyAliasRow *rows = FcFamilyAliasRows(&count);
+  for (size_t r = 0; r < count; r++)
+    for (const char *n : rows[r].names) {
+      if (!n || !(squeezed ? Squeezed(n) == Squeezed(name) : Equals(n, name))) continue;
+      std::vector<std::string> families;
+      for (int i = 0; FcFamilyAliasAt(rows[r], i); i++) families.push_back(FcFamilyAliasAt(rows[r], i));
+      return families;
+    }
+  return {};
+}
+
+int StandInWalk(const std::vector<FaceRow> &rows, const Ask &a,
+                const std::vector<std::string> &families) {
+  for (const std::string &name : families) {
+    int found = Walk(
+        rows, a, [&](const std::string &f) { return Equals(f, name); }, BoldWeight);
+    if (found >= 0) return found;
+  }
+  return -1;
+}
+
+// A PostScript name read: the family part, plain or without its noise, and
+// what its style suffix names.
+struct Reading {
+  std::string family, plain;
+  int weight = -1, slant = -1;
+};
+
+std::string WithoutNoise(const std::string &s) {
+  for (const char *noise : {"PSMT", "MT", "PS"}) {
+    const std::string n = noise;
+    if (s.size() > n.size() && s.compare(s.size() - n.size(), n.size(), n) == 0)
+      return s.substr(0, s.size() - n.size());
+  }
+  return s;
+}
+
+bool IsSuffix(const std::string &s) {
+  static const std::regex kSuffix(
+      "((condensed|semibold|oblique|regular|italic|medium|light|black|roman|bold|book|demi| ))+",
+      std::regex::icase);
+  return std::regex_match(s, kSuffix);
+}
+
+Reading ReadPostScript(std::string name) {
+  static const std::regex kTag("[A-Z]{6}\\+.+");
+  if (std::regex_match(name, kTag)) name = name.substr(7);
+  Reading r;
+  r.family = name;
+  std::string style;
+  const size_t comma = name.find(',');
+  const size_t dash = name.rfind('-');
+  if (comma != std::string::npos && comma > 0) {
+    r.family = name.substr(0, comma);
+    style = name.substr(comma + 1);
+  } else if (dash != std::string::npos && dash > 0 && IsSuffix(WithoutNoise(name.substr(dash + 1)))) {
+    r.family = name.substr(0, dash);
+    style = name.substr(dash + 1);
+  }
+  r.plain = WithoutNoise(r.family);
+  style = WithoutNoise(style);
+  if (IsSuffix(style)) {
+    r.weight = NamedWeight(style);
+    r.slant = NamedSlant(style);
+  }
+  return r;
+}
+
+int PostScriptSpelling(const std::vector<FaceRow> &rows, const Ask &a, const std::string &family) {
+  for (const FaceRow &row : rows)
+    if (Squeezed(row.family) == Squeezed(family)) {
+      const std::string found = row.family;
+      return Walk(
+          rows, a, [&](const std::string &f) { return Equals(f, found); }, ExactWeight);
+    }
+  return StandInWalk(rows, a, StandIns(family, true));
+}
+
+int ReferenceMatch(const std::vector<FaceRow> &rows, Ask a) {
   if (!a.outline) return -1;
+  if (!a.style.empty()) Name(&a, NamedWeight(a.style), NamedSlant(a.style));
   if (a.has_family) {
     int found = Walk(
         rows, a, [&](const std::string &f) { return Equals(f, a.family); }, ExactWeight);
@@ -117,28 +242,31 @@ int ReferenceMatch(const std::vector<FaceRow> &rows, const Ask &a) {
         BoldWeight);
     if (found >= 0) return found;
   }
-  if (a.has_family) {
-    int found = Walk(
-        rows, a, [&](const std::string &f) { return Contains(f, a.family); }, BoldWeight);
+  std::vector<std::string> stand_ins;
+  if (a.has_family && a.family.size() < 128) stand_ins = StandIns(a.family, false);
+  if (stand_ins.empty() && !alias.first.empty()) stand_ins = StandIns(alias.first, false);
+  if (!stand_ins.empty()) {
+    const int found = StandInWalk(rows, a, stand_ins);
     if (found >= 0) return found;
   }
-  const FcStandIns *stand_ins = StandIns(alias.first);
-  if (!stand_ins && a.has_family) stand_ins = StandIns(a.family);
-  if (!stand_ins) return -1;
-  for (int i = 0; i < stand_ins->count; i++) {
-    const std::string name = stand_ins->families[i];
-    int found = Walk(
-        rows, a, [&](const std::string &f) { return Equals(f, name); }, BoldWeight);
+  if (!a.has_family) return -1;
+  if (a.family.size() < 128) {
+    const Reading r = ReadPostScript(a.family);
+    Ask read = a;
+    Name(&read, r.weight, r.slant);
+    int found = PostScriptSpelling(rows, read, r.family);
+    if (found < 0 && r.plain != r.family) found = PostScriptSpelling(rows, read, r.plain);
     if (found >= 0) return found;
   }
-  return -1;
+  return Walk(
+      rows, a, [&](const std::string &f) { return Contains(f, a.family); }, BoldWeight);
 }
 
 std::vector<int> ReferenceList(const std::vector<FaceRow> &rows, const Ask &a) {
   std::vector<int> listed;
   std::vector<std::pair<std::string, std::string>> aliases;
   if (a.spacing == 100) aliases.push_back({"Courier", ""});
-  const auto named = Alias(Ask{a.has_family, a.family, 0, 0, 0, true});
+  const auto named = Alias(Ask{a.has_family, a.family, 0, 0, 0, true, ""});
   if (!named.first.empty() && named.first != "Symbol Set" && named.first != "DejaVu Sans")
     aliases.push_back(named);
   auto is_alias = [&](const std::string &f) {
@@ -157,15 +285,13 @@ std::vector<int> ReferenceList(const std::vector<FaceRow> &rows, const Ask &a) {
     }
   }
   if (!a.has_family || alias_listed) return listed;
-  for (const auto &al : aliases) {
-    const FcStandIns *stand_ins = StandIns(al.first);
-    for (int s = 0; stand_ins && s < stand_ins->count; s++)
+  for (const auto &al : aliases)
+    for (const std::string &family : StandIns(al.first, false))
       for (size_t i = 0; i < rows.size(); i++)
-        if (Equals(rows[i].family, stand_ins->families[s])) {
+        if (Equals(rows[i].family, family)) {
           if (!Contains(rows[i].family, a.family)) listed.push_back((int)i);
           return listed;
         }
-  }
   return listed;
 }
 
@@ -198,14 +324,38 @@ const char *const kFamilies[] = {
     "",
     "Mono",
     "Serif Display",
+    "Nimbus Roman",
+    "TeX Gyre Heros",
+    "Liberation Sans Narrow",
+    "Gelasio",
+    "DejaVu Serif",
+    "Noto Sans CJK JP",
+    "D050000L",
+    "Arimo",
+    "DejaVu Sans Light",
+    "Nimbus-Sans",
 };
-const char *const kStyles[] = {"Regular",    "Bold",  "Italic", "Bold Italic",     "Light",
-                               "Thin",       "Black", "Heavy",  "Oblique",         "Bold Oblique",
-                               "SemiBold",   "Book",  "Medium", "Hairline Italic", "ExtraLight",
-                               "bold italic"};
+const char *const kStyles[] = {"Regular",    "Bold",         "Italic",      "Bold Italic",
+                               "Light",      "Thin",         "Black",       "Heavy",
+                               "Oblique",    "Bold Oblique", "SemiBold",    "Book",
+                               "Medium",     "Hairline Italic", "ExtraLight", "bold italic",
+                               "Demi",       "Extra Bold",   "UltraLight Oblique", "Condensed Bold",
+                               "Semi-Bold Italic", "Black Oblique", "Roman", ""};
 const char *const kGeneric[] = {"sans",  "serif",      "monospace",     "mono",       "tms rmn",
                                 "swiss", "sans-serif", "zapf dingbats", "opensymbol", "helv"};
-const int kWeights[] = {0, 50, 74, 75, 80, 100, 101, 180, 200, 210};
+// Named families with stand-ins, and names as PDF producers write them.
+const char *const kNamed[] = {
+    "Arial",         "Helvetica",         "Times",           "Courier New",
+    "Georgia",       "Verdana",           "MS Gothic",       "Arial Narrow",
+    "Nimbus Sans L", "Zapf Dingbats",     "ArialMT",         "Arial-BoldMT",
+    "Arial,Bold",    "Arial,BoldItalic",  "TimesNewRomanPSMT", "TimesNewRomanPS-BoldItalicMT",
+    "DejaVuSans",    "DejaVuSans-Bold",   "ABCDEF+DejaVuSans-Oblique", "NimbusMonoPS",
+    "Helvetica-Oblique", "Times-Roman",   "MS-Gothic",       "Ryumin-Light",
+    "nimbussans-demi", "abcdef+Arial",    "Arial-",          ",Bold",
+    "NimbusSans-CondensedBold", "LiberationSansNarrow-Bold", "Gelasio-SemiboldItalicPS", "SymbolMT"};
+const char *const kRequestStyles[] = {"Bold", "Italic", "Bold Oblique", "Light", "SemiBold",
+                                      "Regular", "Oblique", "ExtraBold Italic", "Condensed"};
+const int kWeights[] = {0, 40, 50, 74, 75, 80, 100, 101, 180, 200, 205, 210};
 const int kSlants[] = {-1, 0, 1, 100, 101, 110};
 
 template <typename T, size_t N>
@@ -244,8 +394,14 @@ std::vector<FaceRow> RandomCatalogue(std::mt19937 &rng, size_t faces) {
 }
 
 Ask RandomAsk(std::mt19937 &rng, const std::vector<FaceRow> &rows) {
-  Ask a{true, "", Pick(rng, kWeights), Pick(rng, kSlants), rng() % 5 ? 0 : 100, rng() % 20 != 0};
-  switch (rng() % 7) {
+  Ask a{true, "", Pick(rng, kWeights), Pick(rng, kSlants), rng() % 5 ? 0 : 100, rng() % 20 != 0,
+        ""};
+  if (rng() % 4 == 0) a.style = RandomCase(rng, Pick(rng, kRequestStyles));
+  switch (rng() % 9) {
+    case 7:
+    case 8:
+      a.family = RandomCase(rng, Pick(rng, kNamed));
+      break;
     case 0:
       a.has_family = false;
       break;
@@ -277,6 +433,7 @@ FcPattern *MakePattern(const Ask &a) {
   FcPatternAddInteger(p, FC_WEIGHT, a.weight);
   FcPatternAddInteger(p, FC_SLANT, a.slant);
   FcPatternAddBool(p, FC_OUTLINE, a.outline);
+  if (!a.style.empty()) FcPatternAddString(p, FC_STYLE, (const FcChar8 *)a.style.c_str());
   p->spacing = a.spacing;
   return p;
 }
@@ -285,6 +442,7 @@ std::string Describe(const std::vector<FaceRow> &rows, const Ask &a) {
   std::string text = "request " + (a.has_family ? "\"" + a.family + "\"" : std::string("(none)")) +
                      " weight " + std::to_string(a.weight) + " slant " + std::to_string(a.slant) +
                      " spacing " + std::to_string(a.spacing) + (a.outline ? "" : " not outline") +
+                     (a.style.empty() ? "" : " style \"" + a.style + "\"") +
                      "\ncatalogue:";
   for (size_t i = 0; i < rows.size(); i++)
     text += "\n  " + std::to_string(i) + " \"" + rows[i].family + "\" / " + rows[i].style;
@@ -357,7 +515,7 @@ TEST(MatchIndex, IsRebuiltAfterAnAppend) {
   strcpy(record.style, "Bold");
   FcFontEntry *appended = FcCatalogueAppend(FcState().catalogue, &record);
   ASSERT_NE(appended, nullptr);
-  FcPattern *request = MakePattern(Ask{true, "beta", 200, 0, 0, true});
+  FcPattern *request = MakePattern(Ask{true, "beta", 200, 0, 0, true, ""});
   FcPattern *found = FcFontMatch(nullptr, request, nullptr);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->entry, appended);

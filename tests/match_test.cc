@@ -91,10 +91,16 @@ const MatchCase kMatchCases[] = {
     {"arial italic", kArial, Ask("arial", 80, 100), 2},
     {"arial regular", kArial, Ask("arial", 80, 0), 0},
     {"family compared ignoring case", kArial, Ask("ARIAL", 80, 100), 2},
-    {"equal scores keep the earlier face",
+    {"equal scores go to the nearer weight",
      {{"Arial", "Bold"}, {"Arial", "Black"}}, Ask("Arial", 80, 0), 0},
-    {"equal scores keep the earlier face, reversed",
-     {{"Arial", "Black"}, {"Arial", "Bold"}}, Ask("Arial", 80, 0), 0},
+    {"equal scores go to the nearer weight, reversed",
+     {{"Arial", "Black"}, {"Arial", "Bold"}}, Ask("Arial", 80, 0), 1},
+    {"a light request takes book over bold whatever the order",
+     {{"X", "Bold"}, {"X", "Book"}}, Ask("X", 50, 0), 1},
+    {"equally near faces keep the earlier one",
+     {{"X", "Book"}, {"X", "Regular"}}, Ask("X", 50, 0), 0},
+    {"a perfect score ends the walk before a nearer face",
+     {{"X", "Medium"}, {"X", "Regular"}}, Ask("X", 80, 0), 0},
     {"unset weight counts as light",
      {{"Arial", "Regular"}, {"Arial", "Light"}}, Ask("Arial", 0, 0), 1},
     {"weight below 75 takes thin", {{"X", "Regular"}, {"X", "Thin"}}, Ask("X", 50, 0), 1},
@@ -114,9 +120,14 @@ const MatchCase kMatchCases[] = {
     {"weight above 100 takes heavy", {{"X", "Regular"}, {"X", "Heavy"}}, Ask("X", 101, 0), 1},
     {"weight above 100 takes black in the exact pass",
      {{"X", "Regular"}, {"X", "Black"}}, Ask("X", 210, 0), 1},
-    {"slant 100 ignores oblique", {{"X", "Oblique"}, {"X", "Regular"}}, Ask("X", 80, 100), 0},
-    {"slant 100 ignores oblique, reversed",
-     {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 100), 0},
+    {"slant 100 without italic takes oblique", {{"X", "Oblique"}, {"X", "Regular"}},
+     Ask("X", 80, 100), 0},
+    {"slant 100 without italic takes oblique, reversed",
+     {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 100), 1},
+    {"slant 110 without oblique or italic keeps the upright nearest in weight",
+     {{"X", "Bold"}, {"X", "Regular"}}, Ask("X", 80, 110), 1},
+    {"slant before weight among equal scores",
+     {{"X", "Regular"}, {"X", "Bold Oblique"}}, Ask("X", 200, 100), 1},
     {"slant 1 takes italic", {{"X", "Oblique"}, {"X", "Italic"}}, Ask("X", 80, 1), 1},
     {"slant 110 takes oblique", {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 110), 1},
     {"slant 110 takes italic too", {{"X", "Regular"}, {"X", "Italic"}}, Ask("X", 80, 110), 1},
@@ -218,13 +229,14 @@ const MatchCase kStandInCases[] = {
      Mono(kLongFamily.c_str()), 0},
     {"a stand-in family is compared ignoring case", {{"LIBERATION MONO", "Regular"}},
      Ask("monospace"), 0},
-    {"a substring match comes before any stand-in",
-     {{"Liberation Mono", "Regular"}, {"Liberation Sans", "Regular"}}, Mono("sans"), 1},
+    {"a stand-in comes before a substring match",
+     {{"Liberation Mono", "Regular"}, {"Liberation Sans", "Regular"}}, Mono("sans"), 0},
     {"a stand-in family must match whole", {{"Liberation Sans Narrow", "Regular"}},
      Ask("helvetica"), kNone},
     {"the dingbat alias has no stand-ins", {{"Nimbus Sans", "Regular"}}, Ask("zapf dingbats"),
      kNone},
-    {"other families have no stand-ins", {{"Liberation Sans", "Regular"}}, Ask("Arial"), kNone},
+    {"families without a row have no stand-ins", {{"Liberation Sans", "Regular"}},
+     Ask("Fantasy"), kNone},
     {"no family, no stand-in", {{"Liberation Sans", "Regular"}}, Ask(nullptr), kNone},
     {"outline false stays no match", {{"Liberation Mono", "Regular"}},
      Request{"monospace", 80, 0, 0, FcFalse}, kNone},
@@ -262,7 +274,7 @@ TEST_P(ExplainTable, TraceAgreesWithTheMatch) {
     // A miss accounts for every pass: skipped, or run without a winner.
     std::set<int> kinds(recorder.skipped.begin(), recorder.skipped.end());
     for (const vmtest::RecordedPass &p : recorder.passes) kinds.insert(p.info.kind);
-    EXPECT_EQ(kinds.size(), 4u) << c.what;
+    EXPECT_EQ(kinds.size(), 5u) << c.what;
   }
   FcPatternDestroy(traced);
   FcPatternDestroy(plain);
@@ -279,15 +291,20 @@ TEST(MatchExplain, NamesEachPassTried) {
     const char *story;
   } cases[] = {
       {Ask("DejaVu Sans Mono"), "exact:DejaVu Sans Mono*"},
-      {Ask("sans"), "exact:sans alias:Helvetica substring:sans*"},
+      {Ask("sans"),
+       "exact:sans alias:Helvetica stand-in:Nimbus Sans stand-in:TeX Gyre Heros "
+       "stand-in:Liberation Sans*"},
       {Ask("monospace"),
-       "exact:monospace alias:Courier substring:monospace stand-in:Nimbus Mono PS "
-       "stand-in:Liberation Mono stand-in:DejaVu Sans Mono*"},
-      {Ask("Fantasy"), "exact:Fantasy -alias substring:Fantasy -stand-in"},
+       "exact:monospace alias:Courier stand-in:Nimbus Mono PS stand-in:TeX Gyre Cursor "
+       "stand-in:Liberation Mono stand-in:Cousine stand-in:DejaVu Sans Mono*"},
+      {Ask("Fantasy"), "exact:Fantasy -alias -stand-in -postscript substring:Fantasy"},
+      {Ask("DejaVuSansMono-Oblique"),
+       "exact:DejaVuSansMono-Oblique -alias -stand-in postscript:DejaVu Sans Mono*"},
+      {Ask("ArialMT"), "exact:ArialMT -alias -stand-in postscript:Liberation Sans*"},
       {Mono(nullptr),
-       "-exact alias:Courier -substring stand-in:Nimbus Mono PS stand-in:Liberation Mono "
-       "stand-in:DejaVu Sans Mono*"},
-      {Ask(nullptr), "-exact -alias -substring -stand-in"},
+       "-exact alias:Courier stand-in:Nimbus Mono PS stand-in:TeX Gyre Cursor "
+       "stand-in:Liberation Mono stand-in:Cousine stand-in:DejaVu Sans Mono*"},
+      {Ask(nullptr), "-exact -alias -stand-in -postscript -substring"},
       {Request{"sans", 80, 0, 0, FcFalse}, "refused:outline"},
   };
   for (const Case &c : cases) {

@@ -135,7 +135,17 @@ TEST_F(ToolExplain, TextSaysWhichPassChoseAndWhy) {
        {"exact family pass, family \"Query Sans\"", "weight test: style has bold, heavy or black",
         "<- chosen", "the first with the perfect score 3, which ends the walk",
         "answer: " }},
-      {"Query Sans:italic", 0, {"chosen: Query Sans Regular, the first in catalogue order of 2 with the top score 2"}},
+      {"Query Sans:italic", 0,
+       {"chosen: Query Sans Regular, of 2 with the top score 2, the first in catalogue order of "
+        "the nearest"}},
+      {"Query Sans:light", 0,
+       {"chosen: Query Sans Regular, of 3 with the top score 1, the nearest in weight (its style "
+        "names 80, the request asks 50)"}},
+      {"Query Sans:style=Bold", 0,
+       {"the request's style \"Bold\" sets weight 200, slant 0", "chosen: Query Sans Bold"}},
+      {"QuerySans\\-Bold", 0,
+       {"read as a PostScript name: family \"QuerySans\"; style suffix \"Bold\"",
+        "PostScript name pass, family \"Query Sans\"", "chosen: Query Sans Bold"}},
       {"Liberation Sans:bold:italic", 0, {"chosen: Liberation Sans Bold, the only face with the top score 2"}},
       {"Helvetica:bold", 0,
        {"alias pass: skipped", "stand-in pass, family \"Nimbus Sans\", standing in for Helvetica",
@@ -144,7 +154,8 @@ TEST_F(ToolExplain, TextSaysWhichPassChoseAndWhy) {
       {"Query Sans:outline=false", 5, {"nothing searched: the request asks for no outline fonts"}},
       {"Nothing", 5,
        {"exact family pass, family \"Nothing\"", "substring pass",
-        "stand-in pass: skipped: neither the family nor its alias is a standard family"}},
+        "stand-in pass: skipped: neither the family nor its alias has a row of stand-ins",
+        "PostScript name pass: skipped"}},
   };
   for (const Case &c : cases) {
     ToolResult r = RunTool({"match", "--explain", c.name});

@@ -14,6 +14,7 @@ const char *pass_name(FcMatchPassKind kind) {
     case kPassAlias: return "alias";
     case kPassSubstring: return "substring";
     case kPassStandIn: return "stand-in";
+    case kPassPostScript: return "PostScript name";
   }
   return "?";
 }
@@ -22,7 +23,8 @@ const char *skip_reason(FcPassSkip why) {
   switch (why) {
     case kSkipNoFamily: return "the request names no family";
     case kSkipNoAlias: return "the family is no generic family, and the request is not monospaced";
-    case kSkipNoStandard: return "neither the family nor its alias is a standard family with stand-ins";
+    case kSkipNoStandard: return "neither the family nor its alias has a row of stand-ins";
+    case kSkipNoSpelling: return "read as a PostScript name, it is no catalogued family and has no row of stand-ins";
   }
   return "?";
 }
@@ -59,6 +61,7 @@ struct Collector {
   FcFontSet *all;  // every face, in catalogue order
   std::vector<const FcFontEntry *> entries;  // the current pass's candidates
   FcMatchTrace trace;
+  std::string note;  // for the next pass reported
 
   FaceFields face_at(unsigned position) const {
     if (!all || position >= (unsigned)all->nfont || !all->fonts[position]) return FaceFields();
@@ -81,22 +84,52 @@ void on_refused(void *context, FcMatchRefusal why) {
   collector(context).out->refused = refusal_reason(why);
 }
 
-void on_skipped(void *context, FcMatchPassKind kind, FcPassSkip why) {
+// Moves a pending note onto the pass that follows it.
+ExplainedPass new_pass(Collector &c, FcMatchPassKind kind) {
   ExplainedPass pass;
   pass.kind = pass_name(kind);
+  pass.note.swap(c.note);
+  return pass;
+}
+
+void on_skipped(void *context, FcMatchPassKind kind, FcPassSkip why) {
+  Collector &c = collector(context);
+  ExplainedPass pass = new_pass(c, kind);
   pass.skipped = skip_reason(why);
-  collector(context).out->passes.push_back(pass);
+  c.out->passes.push_back(pass);
+}
+
+std::string weight_and_slant(int weight, int slant) {
+  return "weight " + std::to_string(weight) + ", slant " + std::to_string(slant);
+}
+
+void on_style_read(void *context, const char *style, int weight, int slant) {
+  collector(context).note = "the request's style \"" + RowField(style) + "\" sets " +
+                            weight_and_slant(weight, slant);
+}
+
+std::string part(const char *text, size_t length) { return RowField(std::string(text, length).c_str()); }
+
+void on_name_read(void *context, const FcPostScriptName &name, int weight, int slant) {
+  std::string note = "read as a PostScript name: family \"" + part(name.family, name.length) + "\"";
+  if (name.plain_length != name.length)
+    note += ", then \"" + part(name.family, name.plain_length) + "\" without its suffix";
+  if (name.style) note += "; style suffix \"" + part(name.style, name.style_length) + "\"";
+  note += "; the passes use " + weight_and_slant(weight, slant) +
+          "; families are compared ignoring case, blanks, hyphens and underscores";
+  collector(context).note = note;
 }
 
 void on_begin(void *context, const FcMatchPassInfo &info) {
   Collector &c = collector(context);
-  ExplainedPass pass;
-  pass.kind = pass_name(info.kind);
+  ExplainedPass pass = new_pass(c, info.kind);
   pass.family = info.family ? info.family : "";
   pass.second = info.second ? info.second : "";
   pass.standard = info.standard ? info.standard : "";
   pass.weight_test = keyword_test(info.weight);
   pass.slant_test = keyword_test(info.slant);
+  pass.request_weight = info.request_weight;
+  pass.request_slant = info.request_slant;
   c.out->passes.push_back(pass);
   c.entries.clear();
 }
@@ -109,6 +142,9 @@ void on_candidate(void *context, const FcMatchCandidate &candidate) {
   explained.weight_ok = candidate.weight_ok;
   explained.slant_ok = candidate.slant_ok;
   explained.score = candidate.score;
+  explained.style_weight = candidate.style_weight;
+  explained.slant_far = candidate.slant_far;
+  explained.weight_distance = candidate.weight_distance;
   c.out->passes.back().candidates.push_back(explained);
   c.entries.push_back(candidate.entry);
 }
@@ -137,9 +173,9 @@ void on_listed(void *context, const FcFontEntry *entry, FcListReason why, const 
 }
 
 Collector make_collector(Explanation *out) {
-  Collector c{out, FcConfigGetFonts(nullptr, FcSetSystem), {}, {}};
-  c.trace = FcMatchTrace{nullptr, on_refused, on_skipped, on_begin, on_candidate,
-                         on_end, on_fallback, on_listed};
+  Collector c{out, FcConfigGetFonts(nullptr, FcSetSystem), {}, {}, {}};
+  c.trace = FcMatchTrace{nullptr, on_refused,    on_skipped,   on_begin,    on_candidate, on_end,
+                         on_style_read, on_name_read, on_fallback, on_listed};
   return c;
 }
 
@@ -147,7 +183,53 @@ void release(Collector *c) {
   if (c->all) FcFontSetDestroy(c->all);
 }
 
+// What chose the winner among the faces with the top score.
+enum class Decided { kPerfect, kOnly, kSlant, kWeight, kOrder };
+
+Decided decided_by(const ExplainedPass &pass) {
+  if (pass.best_score == 3) return Decided::kPerfect;
+  if (pass.ties == 1) return Decided::kOnly;
+  const ExplainedCandidate &w = pass.candidates[(size_t)pass.winner];
+  bool slant = false, weight = false;
+  for (const ExplainedCandidate &c : pass.candidates) {
+    if (c.score != pass.best_score) continue;
+    slant = slant || c.slant_far != w.slant_far;
+    weight = weight || (c.slant_far == w.slant_far && c.weight_distance != w.weight_distance);
+  }
+  return slant ? Decided::kSlant : weight ? Decided::kWeight : Decided::kOrder;
+}
+
+std::string decision(const ExplainedPass &pass) {
+  const ExplainedCandidate &w = pass.candidates[(size_t)pass.winner];
+  const std::string of = "of " + std::to_string(pass.ties) + " with the top score " +
+                         std::to_string(pass.best_score) + ", ";
+  switch (decided_by(pass)) {
+    case Decided::kPerfect: return "the first with the perfect score 3, which ends the walk";
+    case Decided::kOnly: return "the only face with the top score " + std::to_string(pass.best_score);
+    case Decided::kSlant:
+      return of + "the nearest in slant (" + (pass.request_slant > 0 ? "slanted" : "upright") +
+             " like the request)";
+    case Decided::kWeight:
+      return of + "the nearest in weight (its style names " + std::to_string(w.style_weight) +
+             ", the request asks " + std::to_string(pass.request_weight) + ")";
+    case Decided::kOrder: return of + "the first in catalogue order of the nearest";
+  }
+  return "?";
+}
+
+const char *decision_word(const ExplainedPass &pass) {
+  switch (decided_by(pass)) {
+    case Decided::kPerfect: return "perfect score ends the walk";
+    case Decided::kOnly: return "only face with the top score";
+    case Decided::kSlant: return "nearest in slant";
+    case Decided::kWeight: return "nearest in weight";
+    case Decided::kOrder: return "first in catalogue order";
+  }
+  return "?";
+}
+
 void print_pass(const ExplainedPass &pass) {
+  if (!pass.note.empty()) printf("%s\n", pass.note.c_str());
   if (!pass.skipped.empty()) {
     printf("%s pass: skipped: %s\n", pass.kind.c_str(), pass.skipped.c_str());
     return;
@@ -161,32 +243,25 @@ void print_pass(const ExplainedPass &pass) {
     puts("  no catalogued face passes the family filter");
     return;
   }
-  puts("  score  weight  slant  face");
+  puts("  score  weight  slant  near  face");
   for (size_t i = 0; i < pass.candidates.size(); i++) {
     const ExplainedCandidate &c = pass.candidates[i];
-    printf("  %-5d  %-6s  %-5s  %s %s  (%s:%d)%s\n", c.score, c.weight_ok ? "yes" : "no",
-           c.slant_ok ? "yes" : "no", RowField(c.face.family.c_str()).c_str(),
+    const std::string near = std::string(c.slant_far ? "~" : "=") + std::to_string(c.style_weight);
+    printf("  %-5d  %-6s  %-5s  %-4s  %s %s  (%s:%d)%s\n", c.score, c.weight_ok ? "yes" : "no",
+           c.slant_ok ? "yes" : "no", near.c_str(), RowField(c.face.family.c_str()).c_str(),
            RowField(c.face.style.c_str()).c_str(), RowField(c.face.file.c_str()).c_str(),
            c.face.index, (int)i == pass.winner ? "  <- chosen" : "");
   }
   if (pass.winner < 0) return;
   const ExplainedCandidate &w = pass.candidates[(size_t)pass.winner];
-  if (pass.best_score == 3)
-    printf("  chosen: %s %s, the first with the perfect score 3, which ends the walk\n",
-           RowField(w.face.family.c_str()).c_str(), RowField(w.face.style.c_str()).c_str());
-  else if (pass.ties == 1)
-    printf("  chosen: %s %s, the only face with the top score %d\n",
-           RowField(w.face.family.c_str()).c_str(), RowField(w.face.style.c_str()).c_str(),
-           pass.best_score);
-  else
-    printf("  chosen: %s %s, the first in catalogue order of %d with the top score %d\n",
-           RowField(w.face.family.c_str()).c_str(), RowField(w.face.style.c_str()).c_str(),
-           pass.ties, pass.best_score);
+  printf("  chosen: %s %s, %s\n", RowField(w.face.family.c_str()).c_str(),
+         RowField(w.face.style.c_str()).c_str(), decision(pass).c_str());
 }
 
 json_t *pass_json(const ExplainedPass &pass) {
   json_t *object = json_object();
   json_object_set_new(object, "pass", json_string(pass.kind.c_str()));
+  if (!pass.note.empty()) json_object_set_new(object, "note", JsonText(pass.note.c_str()));
   if (!pass.skipped.empty()) {
     json_object_set_new(object, "skipped", json_string(pass.skipped.c_str()));
     return object;
@@ -205,6 +280,8 @@ json_t *pass_json(const ExplainedPass &pass) {
     json_object_set_new(row, "weight_ok", json_boolean(c.weight_ok));
     json_object_set_new(row, "slant_ok", json_boolean(c.slant_ok));
     json_object_set_new(row, "score", json_integer(c.score));
+    json_object_set_new(row, "style_weight", json_integer(c.style_weight));
+    json_object_set_new(row, "slant_near", json_boolean(!c.slant_far));
     json_array_append_new(candidates, row);
   }
   json_object_set_new(object, "candidates", candidates);
@@ -212,9 +289,9 @@ json_t *pass_json(const ExplainedPass &pass) {
   json_object_set_new(object, "winner",
                       won ? FaceJson(pass.candidates[(size_t)pass.winner].face) : json_null());
   json_object_set_new(object, "why",
-                      !won ? json_null()
-                      : pass.best_score == 3 ? json_string("perfect score ends the walk")
-                                             : json_string("first with the top score"));
+                      won ? json_string(decision_word(pass)) : json_null());
+  json_object_set_new(object, "request_weight", json_integer(pass.request_weight));
+  json_object_set_new(object, "request_slant", json_integer(pass.request_slant));
   json_object_set_new(object, "top_score", json_integer(pass.best_score));
   json_object_set_new(object, "ties", json_integer(pass.ties));
   return object;

@@ -17,6 +17,9 @@ struct ExplainedCandidate {
   unsigned position = 0;  // in the catalogue, from 0
   bool weight_ok = false, slant_ok = false;
   int score = 0;
+  int style_weight = 80;  // the weight its style names
+  bool slant_far = false;  // upright for a slanted request, or slanted for an upright one
+  int weight_distance = 0;
 };
 
 struct ExplainedPass {
@@ -29,6 +32,8 @@ struct ExplainedPass {
   std::vector<ExplainedCandidate> candidates;
   int winner = -1;  // index into candidates, or -1
   int best_score = 0, ties = 0;
+  int request_weight = 0, request_slant = 0;  // what the tests and the tie-break used
+  std::string note;  // a step before this pass: the request's style or PostScript reading
 };
 
 struct ExplainedListing {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/strings.hh"
 #include "catalogue/catalogue.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
@@ -18,6 +19,37 @@ uint32_t family_hash(const char *folded, uint32_t length) {
   uint32_t hash = 2166136261u;
   for (uint32_t i = 0; i < length; i++) hash = (hash ^ (unsigned char)folded[i]) * 16777619u;
   return hash;
+}
+
+bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
+
+// family_hash of the name upper-cased without its separators.
+uint32_t squeezed_hash(const char *name, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; i++)
+    if (!is_separator(name[i])) hash = (hash ^ (unsigned char)FcAsciiUpper(name[i])) * 16777619u;
+  return hash;
+}
+
+// The folded family equals `name` but for case and separators.
+bool same_squeezed(const FcIndexedFamily &family, const char *name, size_t length) {
+  uint32_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    while (i < family.length && is_separator(family.folded[i])) i++;
+    while (j < length && is_separator(name[j])) j++;
+    if (i == family.length || j == length) return i == family.length && j == length;
+    if (family.folded[i++] != (char)FcAsciiUpper(name[j++])) return false;
+  }
+}
+
+// Files family number `f` under its squeezed spelling, after any earlier
+// family of the same spelling.
+void add_squeezed(FcMatchIndex *index, uint32_t f) {
+  const FcIndexedFamily &family = index->families[f];
+  uint32_t slot = squeezed_hash(family.folded, family.length) & index->slot_mask;
+  while (index->squeezed_slots[slot]) slot = (slot + 1) & index->slot_mask;
+  index->squeezed_slots[slot] = f + 1;
 }
 
 bool same_family(const FcIndexedFamily &family, const char *folded, uint32_t length) {
@@ -44,7 +76,8 @@ uint32_t slot_count_for(uint32_t entries) {
 FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, size_t text) {
   const size_t size = sizeof(FcMatchIndex) + count * sizeof(FcFontEntry *) +
                       count * (sizeof(FcFamilyMasks) + sizeof(FcIndexedFamily)) +
-                      (2 * (size_t)count + slot_count) * sizeof(uint32_t) + count + text;
+                      (2 * (size_t)count + 2 * (size_t)slot_count) * sizeof(uint32_t) +
+                      2 * (size_t)count + text;
   unsigned char *block = (unsigned char *)FcAlloc(size);
   if (!block) return nullptr;
   FcMatchIndex *index = (FcMatchIndex *)block;
@@ -62,7 +95,12 @@ FcMatchIndex *allocate(uint32_t count, uint32_t slot_count, size_t text) {
   index->slots = (uint32_t *)next;
   memset(index->slots, 0, slot_count * sizeof(uint32_t));
   next += slot_count * sizeof(uint32_t);
+  index->squeezed_slots = (uint32_t *)next;
+  memset(index->squeezed_slots, 0, slot_count * sizeof(uint32_t));
+  next += slot_count * sizeof(uint32_t);
   index->styles = next;
+  next += count;
+  index->weights = next;
   next += count;
   index->text = (char *)next;
   index->text_used = 0;
@@ -78,6 +116,7 @@ void add_entry(FcMatchIndex *index, uint32_t position, FcFontEntry *entry) {
   const FcMatchKeys &keys = entry->keys;
   index->entries[position] = entry;
   index->styles[position] = (uint8_t)keys.style_flags;
+  index->weights[position] = (uint8_t)FcStyleWeight(entry->style);
   char folded[kMatchKeyFamilySize];
   const uint32_t length = FcFamilyFold(entry->family, folded);
   const uint32_t slot = find_slot(*index, folded, length);
@@ -120,6 +159,7 @@ FcMatchIndex *build(FcFontEntry *head) {
   uint32_t position = 0;
   for (FcFontEntry *e = head; e; e = e->next) add_entry(index, position++, e);
   group_members(index);
+  for (uint32_t f = 0; f < index->family_count; f++) add_squeezed(index, f);
   return index;
 }
 
@@ -138,6 +178,7 @@ uint64_t FcPairMask(const char *folded, uint32_t length) {
 const FcMatchIndex *FcMatchIndexOf(FcCatalogue *catalogue) {
   if (!catalogue) {
     no_index.slots = &no_slot;
+    no_index.squeezed_slots = &no_slot;
     return &no_index;
   }
   if (!catalogue->index) catalogue->index = build(catalogue->head);
@@ -150,4 +191,13 @@ int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key) {
   if (!key.usable) return -1;
   const uint32_t slot = find_slot(index, key.upper, key.length);
   return index.slots[slot] ? (int32_t)index.slots[slot] - 1 : -1;
+}
+
+int32_t FcMatchIndexFindSqueezed(const FcMatchIndex &index, const char *name, size_t length) {
+  uint32_t slot = squeezed_hash(name, length) & index.slot_mask;
+  for (; index.squeezed_slots[slot]; slot = (slot + 1) & index.slot_mask) {
+    const uint32_t f = index.squeezed_slots[slot] - 1;
+    if (same_squeezed(index.families[f], name, length)) return (int32_t)f;
+  }
+  return -1;
 }

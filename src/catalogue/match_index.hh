@@ -13,6 +13,7 @@
 #ifndef VORMASK_MATCH_INDEX_HH
 #define VORMASK_MATCH_INDEX_HH
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "catalogue/match_keys.hh"
@@ -39,11 +40,13 @@ struct FcMatchIndex {
   uint32_t family_count;
   FcFontEntry **entries;      // by catalogue position
   uint8_t *styles;            // kStyle… flags by catalogue position
+  uint8_t *weights;           // FcStyleWeight of the style by catalogue position
   uint32_t *members;          // catalogue positions, grouped by family
   uint32_t *family_of;        // family number by catalogue position
   FcIndexedFamily *families;  // in the order of their first face
   FcFamilyMasks *masks;       // by family number
   uint32_t *slots;            // family number + 1, or 0 for an empty slot
+  uint32_t *squeezed_slots;   // the same, hashed without blanks, hyphens, underscores
   uint32_t slot_mask;         // slots - 1 (a power of two minus one)
   char *text;                 // the folded families, side by side, unterminated
   size_t text_used;
@@ -68,6 +71,11 @@ const FcMatchIndex *FcCurrentMatchIndex();
 // Internal: the number of the family equal to `key` (ignoring ASCII
 // case), or -1.
 int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key);
+
+// Internal: the number of the first family (in the order of their first
+// faces) that equals the `length` bytes of `name` when ASCII case, blanks,
+// hyphens and underscores are ignored, or -1.
+int32_t FcMatchIndexFindSqueezed(const FcMatchIndex &index, const char *name, size_t length);
 
 // Internal: family number `family` contains `key` (ignoring ASCII case);
 // `key_pairs` is FcPairMask of the key.

@@ -68,7 +68,44 @@ uint32_t style_flags_of(const char *style, size_t limit) {
   return flags;
 }
 
+struct WeightWord {
+  const char *word;
+  int weight;
+};
+
+// Searched in this order, so that a compound keyword is found before the
+// word it contains (SEMIBOLD before BOLD, EXTRALIGHT before LIGHT).
+constexpr WeightWord kWeightWords[] = {
+    {"EXTRALIGHT", 40}, {"ULTRALIGHT", 40}, {"SEMILIGHT", 55}, {"DEMILIGHT", 55},
+    {"SEMIBOLD", 180},  {"DEMIBOLD", 180},  {"EXTRABOLD", 205}, {"ULTRABOLD", 205},
+    {"BLACK", 210},     {"HEAVY", 210},     {"BOLD", 200},      {"DEMI", 180},
+    {"MEDIUM", 100},    {"LIGHT", 50},      {"THIN", 0},        {"HAIRLINE", 0},
+    {"REGULAR", 80},    {"BOOK", 80},       {"NORMAL", 80},     {"ROMAN", 80},
+};
+
+// The style upper-cased without blanks, hyphens and underscores.
+void squeeze(const char *style, char out[kMatchKeyFamilySize]) {
+  size_t n = 0;
+  for (size_t i = 0; i < kMatchKeyFamilySize - 1 && style[i]; i++)
+    if (style[i] != ' ' && style[i] != '-' && style[i] != '_')
+      out[n++] = (char)FcAsciiUpper(style[i]);
+  out[n] = 0;
+}
+
 }  // namespace
+
+int FcStyleNamedWeight(const char *style) {
+  char squeezed[kMatchKeyFamilySize];
+  squeeze(style, squeezed);
+  for (const WeightWord &w : kWeightWords)
+    if (strstr(squeezed, w.word)) return w.weight;
+  return -1;
+}
+
+int FcStyleWeight(const char *style) {
+  const int named = FcStyleNamedWeight(style);
+  return named < 0 ? 80 : named;
+}
 
 const char *FcStyleKeywordName(uint32_t bit) {
   for (const StyleWord &w : kStyleWords)

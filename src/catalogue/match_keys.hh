@@ -78,6 +78,17 @@ bool FcFamilyContains(const char *family, const FcMatchKeys &keys, const FcFamil
 // needle whose mask has a bit the haystack's lacks cannot occur in it.
 inline uint64_t FcLetterBit(unsigned char c) { return 1ull << (c & 63u); }
 
+// Internal: the weight that the keywords of a style name (not null, read
+// up to kMatchKeyFamilySize - 1 bytes) name, on the scale of the weight
+// constants: 180 for SemiBold or Demi, 205 for ExtraBold, 50 for Light,
+// 80 for Regular or Book, and so on; -1 when it names no weight.  Blanks,
+// hyphens and underscores between the parts of a keyword are ignored.
+int FcStyleNamedWeight(const char *style);
+
+// Internal: FcStyleNamedWeight, with a style that names no weight counted
+// as regular (80).
+int FcStyleWeight(const char *style);
+
 // Internal: the upper-case keyword of one kStyle… bit ("BOLD"), or null.
 const char *FcStyleKeywordName(uint32_t bit);
 

@@ -1,12 +1,12 @@
 // Listing the catalogue into font sets, the single-match "sort" with its
-// Times New Roman fallback, and the set of every catalogued face.  Listing,
+// fallback to a family for the request's language, and the set of every catalogued face.  Listing,
 // matching and sorting start the library themselves on first use.
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
-#include "platform/standin_families.hh"
+#include "query/family_aliases.hh"
 #include "query/font_set.hh"
 #include "query/match.hh"
 #include "query/match_explain.hh"
@@ -102,19 +102,18 @@ void list_everything(FcFontSet *set, const FcMatchIndex &index, const FcMatchTra
 }
 
 // The first face of the first catalogued stand-in for the listing's
-// standard families, or null; `standard` names the family it stands in
+// generic families, or null; `standard` names the family it stands in
 // for.
 FcFontEntry *first_stand_in(const FcMatchIndex &index, const ListAliases &aliases,
                             const char **standard) {
   const FcAliasRow *const rows[] = {aliases.monospace, aliases.named};
-  for (const FcAliasRow *row : rows) {
-    if (!row) continue;
-    const FcStandIns *stand_ins = FcStandInsOf(row->alias.text, row->alias.length);
-    if (!stand_ins) continue;
-    *standard = stand_ins->standard;
-    for (int i = 0; i < stand_ins->count; i++) {
+  for (const FcAliasRow *alias : rows) {
+    if (!alias) continue;
+    const FcFamilyAliasRow *row =
+        FcFamilyAliasRowOf(alias->spelling, alias->alias.length, kSpeltExactly, standard);
+    for (int i = 0; row && FcFamilyAliasAt(*row, i); i++) {
       FcFamilyKey key;
-      FcFamilyKeyInit(&key, stand_ins->families[i]);
+      FcFamilyKeyInit(&key, FcFamilyAliasAt(*row, i));
       const int32_t family = FcMatchIndexFind(index, key);
       if (family >= 0) return index.entries[index.members[index.families[family].first]];
     }
@@ -159,8 +158,45 @@ void list_into(FcFontSet *set, const FcPattern *request, const FcMatchTrace *tra
     tell(trace, stand_in, kListedStandIn, standard);
 }
 
-constexpr FcChar8 kFallbackFamily[] = "Times New Roman";
-constexpr FcChar8 kJapaneseFallbackFamily[] = "Times New Roman WT J";
+// The family a sort falls back to for the languages a request names.
+struct LanguageFallback {
+  const char *tags[3];  // a tag that names the language, alone or with a territory
+  const char *family;   // a standard family whose stand-ins write it
+};
+
+// Traditional Chinese before Chinese, whose tag it begins with.
+constexpr LanguageFallback kLanguageFallbacks[] = {
+    {{"zh-tw", "zh-hk", "zh-mo"}, "Times New Roman WT TC"},
+    {{"zh-cn", "zh-sg", "zh"}, "Times New Roman WT SC"},
+    {{"ko"}, "Times New Roman WT K"},
+};
+
+constexpr char kFallbackFamily[] = "Times New Roman";
+constexpr char kJapaneseFallbackFamily[] = "Times New Roman WT J";
+
+bool is_tag_end(char c) { return c == 0 || c == '|' || c == ',' || c == ' ' || c == ';'; }
+
+// The language string names `tag` as a whole tag, or as the start of one
+// followed by a territory ("zh" in "zh_CN.UTF-8"); "_" counts as "-".
+bool names_tag(const char *lang, const char *tag) {
+  for (const char *p = lang; *p; p++) {
+    if (p != lang && !is_tag_end(p[-1])) continue;
+    size_t i = 0;
+    while (tag[i] && (FcAsciiUpper(p[i]) == FcAsciiUpper(tag[i]) || (p[i] == '_' && tag[i] == '-')))
+      i++;
+    if (!tag[i] && (is_tag_end(p[i]) || p[i] == '-' || p[i] == '_' || p[i] == '.')) return true;
+  }
+  return false;
+}
+
+const char *fallback_family(const char *lang) {
+  if (!lang) return kFallbackFamily;
+  if (FcStrStrIgnoreCase(lang, "JA")) return kJapaneseFallbackFamily;
+  for (const LanguageFallback &fallback : kLanguageFallbacks)
+    for (const char *tag : fallback.tags)
+      if (tag && names_tag(lang, tag)) return fallback.family;
+  return kFallbackFamily;
+}
 
 // The request again with only its family replaced, matched.
 FcPattern *match_fallback(const FcPattern *request, FcResult *result, const FcMatchTrace *trace) {
@@ -169,10 +205,9 @@ FcPattern *match_fallback(const FcPattern *request, FcResult *result, const FcMa
     if (result) *result = FcResultNoMatch;
     return nullptr;
   }
-  const bool japanese = request->lang && FcStrStrIgnoreCase((const char *)request->lang, "JA");
-  const FcChar8 *family = japanese ? kJapaneseFallbackFamily : kFallbackFamily;
-  if (trace && trace->fallback) trace->fallback(trace->context, (const char *)family);
-  FcPatternAddString(retry, FC_FAMILY, family);
+  const char *family = fallback_family((const char *)request->lang);
+  if (trace && trace->fallback) trace->fallback(trace->context, family);
+  FcPatternAddString(retry, FC_FAMILY, (const FcChar8 *)family);
   FcPattern *found = FcFontMatchTraced(retry, result, trace);
   FcPatternDestroy(retry);
   return found;

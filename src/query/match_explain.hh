@@ -10,16 +10,21 @@
 //     pass_skipped               (the pass does not apply), or
 //     pass_begin, candidate..., pass_end
 // The first pass whose pass_end names a winner decides and no later pass
-// is reported.  The stand-in pass is reported once per stand-in family
-// tried.  FcFontSortTraced reports its fallback family through `fallback`
+// is reported.  style_read comes first when the request's style named
+// its weight or slant.  The stand-in pass is reported once per stand-in
+// family tried.  The PostScript pass reports name_read, then one pass per
+// spelling tried (a catalogued family), or per stand-in family of a row
+// (with `standard` set), all of kind kPassPostScript.  FcFontSortTraced reports its fallback family through `fallback`
 // before the second match, whose steps follow as above.  FcFontListTraced
 // reports through `listed` alone, once per face in listing order.
 //
 // Candidates: every face that passes the pass's family filter.  Within a
 // family they come in catalogue order; a pass that accepts several
 // families reports them family by family, so sort by `position` for the
-// catalogue order.  The winner is the first face in catalogue order with
-// the top score; a score of 3 is perfect and no later face can beat it.
+// catalogue order.  The winner has the top score; among equal scores
+// below 3 the nearer face wins (see FcMatchCandidate), then the first in
+// catalogue order.  A score of 3 is perfect: the first such face in
+// catalogue order wins and no later face can beat it.
 //
 // Everything handed to a callback is valid only during the call; entries
 // belong to the catalogue.  The sink is called on the caller's thread
@@ -29,6 +34,7 @@
 
 #include <stdint.h>
 
+#include "query/postscript_name.hh"
 #include "vormask/fontconfig.h"
 
 struct FcFontEntry;
@@ -37,7 +43,8 @@ enum FcMatchPassKind : int {
   kPassExactFamily,  // the entry's family equals the requested one
   kPassAlias,        // the entry's family is the generic family's alias
   kPassSubstring,    // the requested family occurs in the entry's family
-  kPassStandIn,      // the entry's family stands in for a standard family
+  kPassStandIn,      // the entry's family stands in for the requested or the alias family
+  kPassPostScript,   // the entry's family is the requested one read as a PostScript name
 };
 
 // Why nothing at all was searched.
@@ -51,7 +58,8 @@ enum FcMatchRefusal : int {
 enum FcPassSkip : int {
   kSkipNoFamily,    // the request has no "family"
   kSkipNoAlias,     // the family names no generic family (and no mono spacing)
-  kSkipNoStandard,  // neither the alias nor the family is a standard family
+  kSkipNoStandard,  // neither the family nor its alias has a row of stand-ins
+  kSkipNoSpelling,  // no spelling of the PostScript reading is a family or has a row
 };
 
 // One keyword test on the style name: it passes when the style holds any
@@ -69,9 +77,13 @@ struct FcMatchPassInfo {
   // substring), the alias (alias pass) or the stand-in family.
   const char *family;
   const char *second;    // alias pass: a second accepted spelling, or null
-  const char *standard;  // stand-in pass: the standard family, else null
+  const char *standard;  // stand-in pass: the name its row stands in for, else null
   FcKeywordTest weight;
   FcKeywordTest slant;
+  // The weight and slant the tests and the tie-break look at: the
+  // request's, or those its style or PostScript suffix named instead.
+  int request_weight;
+  int request_slant;
 };
 
 // Why a listing holds a face.
@@ -88,6 +100,12 @@ struct FcMatchCandidate {
   bool weight_ok;
   bool slant_ok;
   int score;  // 2 * weight_ok + slant_ok
+  // What breaks a tie of scores below 3, in this order: a face whose
+  // slant is not that of the request (slanted or upright) is farther;
+  // then the distance of the weight its style names from the request's.
+  int style_weight;
+  bool slant_far;
+  int weight_distance;
 };
 
 struct FcMatchTrace {
@@ -100,6 +118,11 @@ struct FcMatchTrace {
   // the candidates that reached `best_score` (the winner included).
   void (*pass_end)(void *context, const FcMatchPassInfo &pass, const FcFontEntry *winner,
                    int best_score, int ties);
+  // The request's style named the weight or slant the passes use.
+  void (*style_read)(void *context, const char *style, int weight, int slant);
+  // The PostScript pass read the family so; `weight` and `slant` are what
+  // its passes use.
+  void (*name_read)(void *context, const FcPostScriptName &name, int weight, int slant);
   // Sorting only: the request matched nothing and `family` is tried next.
   void (*fallback)(void *context, const char *family);
   // Listing only: `entry` is listed (or, for kStandInListedAlready, not

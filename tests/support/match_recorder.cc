@@ -6,13 +6,21 @@ namespace {
 MatchRecorder &recorder(void *context) { return *static_cast<MatchRecorder *>(context); }
 
 const char *kind_name(FcMatchPassKind kind) {
-  static const char *const kNames[] = {"exact", "alias", "substring", "stand-in"};
+  static const char *const kNames[] = {"exact", "alias", "substring", "stand-in", "postscript"};
   return kNames[kind];
 }
 
 void tell(void *context, const std::string &word) {
   std::string &story = recorder(context).story;
   story += (story.empty() ? "" : " ") + word;
+}
+
+// `a` wins over `b` of the same score.
+bool nearer(const FcMatchCandidate &a, const FcMatchCandidate &b) {
+  if (a.score < 3 && a.slant_far != b.slant_far) return !a.slant_far;
+  if (a.score < 3 && a.weight_distance != b.weight_distance)
+    return a.weight_distance < b.weight_distance;
+  return a.position < b.position;
 }
 
 // The consistency of one ended pass with its candidates.
@@ -28,13 +36,13 @@ std::string check_pass(const RecordedPass &pass) {
     }
     if (c.score == best) {
       ties++;
-      if (!first_best || c.position < first_best->position) first_best = &c;
+      if (!first_best || nearer(c, *first_best)) first_best = &c;
     }
   }
   if (pass.best_score != best) return "the best score is not the candidates' best";
   if (pass.ties != ties) return "the tie count is wrong";
   if ((first_best ? first_best->entry : nullptr) != pass.winner)
-    return "the winner is not the first candidate with the top score";
+    return "the winner is not the nearest candidate with the top score";
   return "";
 }
 

@@ -1,7 +1,7 @@
 // Records what the matcher reports to an explain trace, and checks that
-// the report tells a consistent story: the deciding pass's winner is the
-// first candidate in catalogue order with the top score, and nothing is
-// reported after the deciding pass.
+// the report tells a consistent story: the deciding pass's winner has the
+// top score (below 3, the nearest such candidate; then the first in
+// catalogue order), and nothing is reported after the deciding pass.
 #ifndef VORMASK_TEST_MATCH_RECORDER_HH
 #define VORMASK_TEST_MATCH_RECORDER_HH
 
@@ -48,7 +48,7 @@ class MatchRecorder {
   std::string Inconsistency() const;
 
  private:
-  FcMatchTrace trace_;
+  FcMatchTrace trace_ = {};
 };
 
 }  // namespace vmtest
