@@ -20,10 +20,13 @@ group_packages() {
     # scripts build with Ninja (make still serves the examples).
     build) echo g++ cmake ninja-build make pkg-config libfreetype-dev libsqlite3-dev libelf-dev \
              libjansson-dev libpng-dev ;;
-    # The client tests run poppler, libgd and pango programs on these fonts.
+    # The client tests run poppler, libgd and pango programs on these fonts;
+    # the real-font matching table registers all of them.
     test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \
             poppler-utils libgd-dev libpangoft2-1.0-0 \
-            fonts-dejavu-core fonts-liberation2 fonts-urw-base35 ;;
+            fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 \
+            fonts-urw-base35 fonts-noto-core fonts-noto-cjk fonts-freefont-ttf \
+            fonts-ipafont-gothic fonts-nanum fonts-arphic-uming ;;
     package) echo dpkg-dev file ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     # The scale benchmark's plot is drawn with gnuplot.
