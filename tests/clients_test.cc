@@ -438,11 +438,11 @@ TEST_F(CairoToy, SerifDrawsTheFileVormaskMatches) {
   const std::string &file = fields[0], &family = fields[2];
   Picture from_all = Draw(all, "serif");
   Picture from_file = Draw(Register(home.path("one"), {file}), family);
-  Picture other = Draw(all, "Liberation Serif");
+  Picture other = Draw(all, "DejaVu Serif");
   EXPECT_GT(from_all.Ink(), 100);
   EXPECT_TRUE(from_all == from_file) << "not drawn with " << file;
   EXPECT_GT(other.Ink(), 100);
-  EXPECT_FALSE(from_all == other) << "serif drawn as Liberation Serif";
+  EXPECT_FALSE(from_all == other) << "serif drawn as DejaVu Serif";
 }
 
 // ---- poppler's other programs -----------------------------------------------
