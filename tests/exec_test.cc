@@ -176,10 +176,11 @@ TEST_F(Exec, CommandsThatCannotBeCheckedOrRun) {
       {File("env_missing", "#!/usr/bin/env no-such-interpreter\n"), 126,
        "its interpreter no-such-interpreter is not on PATH"},
       {File("fake_elf", "\177ELF but not really"), 126, "cannot be checked"},
-      // The loader would ignore our library path for it.
-      {Copy(Program("fc_client"), "setuid", 04755), 126,
+      // Refused, as the manual says: the loader would ignore our library
+      // path for it.
+      {Copy(Program("fc_client"), "setuid", 04755), 125,
        "is set-user-ID or set-group-ID: the loader ignores LD_LIBRARY_PATH"},
-      {Copy(Program("fc_client"), "setgid", 02755), 126, "set-group-ID"},
+      {Copy(Program("fc_client"), "setgid", 02755), 125, "set-group-ID"},
   };
   for (const Case &c : cases) {
     for (bool check : {true, false}) {

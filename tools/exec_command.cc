@@ -259,7 +259,7 @@ int run_exec(const ToolArgs &args) {
     ToolError("%s is set-user-ID or set-group-ID: the loader ignores LD_LIBRARY_PATH for it, so "
               "vormask cannot stand in for its fontconfig library",
               program.c_str());
-    return kExitCannotRun;
+    return kExitRefused;
   }
   FcImports imports;
   std::string error;

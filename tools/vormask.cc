@@ -43,8 +43,10 @@ void print_help(FILE *out) {
         "$XDG_CONFIG_HOME/vormask/user.ini, else $HOME/.config/vormask/user.ini.\n\n"
         "exit codes:\n"
         "  0  success (a question answered yes)\n"
-        "  1  a named file or argument is at fault (not found, not a font, not registered)\n"
-        "  2  usage error: unknown command or option, missing arguments, refused font name\n"
+        "  1  a named file or argument is at fault (not found, not a font, not registered,\n"
+        "     a refused font name)\n"
+        "  2  usage error: unknown command or option, missing arguments; parse of a\n"
+        "     refused font name\n"
         "  3  the user profile cannot be read or written\n"
         "  4  the font catalogue cannot be loaded\n"
         "  5  the question was answered: no face fits it (or the answer is no)\n",
