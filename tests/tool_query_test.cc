@@ -81,6 +81,73 @@ TEST_F(ToolQuery, BatchAnswersEveryLineOnItsOwnRow) {
   EXPECT_EQ(RunTool(run).code, 1);
 }
 
+// The tool with its standard output redirected by the shell ("/dev/full",
+// or "&-" for closed).
+ToolResult RunToolWithOutput(const std::string &redirect, const std::vector<std::string> &args,
+                             const std::string &input = "") {
+  vmtest::ProgramRun run{{"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + redirect,
+                          vmtest::ToolPath()},
+                         {}, input, false};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  return vmtest::RunProgram(run);
+}
+
+// Rows that do not reach a full disk or a closed output are no success:
+// every command says so and exits with 1, whatever else it did.
+TEST_F(ToolQuery, OutputThatCannotBeWrittenIsAFailure) {
+  std::string added = Font("Added.ttf", "Added Sans");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+      {{"match", "Query Sans"}, ""},
+      {{"match", "--batch"}, "Query Sans\nNothing Like It\n"},
+      {{"--json", "list"}, ""},
+      {{"sort", "Query Sans"}, ""},
+      {{"catalog"}, ""},
+      {{"fonts", "list"}, ""},
+      {{"parse", "Sans-12:bold"}, ""},
+      {{"lang", "has", "en", "en"}, ""},
+      {{"query", regular}, ""},
+      {{"cache"}, ""},
+      {{"exec", "--check", "/bin/true"}, ""},
+  };
+  for (const char *redirect : {"/dev/full", "&-"}) {
+    std::string reason = redirect[0] == '&' ? "Bad file descriptor" : "No space left on device";
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(redirect) + " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+      ToolResult r = RunToolWithOutput(redirect, c.args, c.input);
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_TRUE(Contains(r.err, "vormask: cannot write standard output: " + reason)) << r.err;
+    }
+  }
+  // The registration is written all the same; only its log is lost.
+  ToolResult r = RunToolWithOutput("/dev/full", {"fonts", "add", added});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "cannot write standard output: No space left on device")) << r.err;
+  EXPECT_TRUE(Contains(List(), "Added Sans\t" + added + "\n"));
+  // Nothing written: a closed output is no fault, and a "no" stays a "no".
+  EXPECT_EQ(RunToolWithOutput("&-", {"match", "Nothing Like It"}).code, 5);
+}
+
+// The image file too: its write error is named, and a device named as the
+// output is never removed (reached through a link, so that a tool that did
+// remove it would take only the link).
+TEST_F(ToolQuery, SpecimenThatCannotBeWrittenIsAFailure) {
+  ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+  ToolResult r = RunTool({"specimen", "-o", "full.png", "Query Sans"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "full.png: the image could not be written: No space left on device"))
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  struct stat st;
+  EXPECT_EQ(lstat("full.png", &st), 0);
+  EXPECT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(ToolQuery, JsonDocumentsParseWithStableKeys) {
   struct Case {
     std::vector<std::string> args;
@@ -244,6 +311,39 @@ TEST_F(ToolQuery, SpecimenDrawsTheMatchedFaceSoItsPixelsChangeWithTheFace) {
   EXPECT_GT(ReadPng("two.png").height, big_image.height);
   EXPECT_GT(ReadPng("family.png").height, ReadPng("one.png").height * 3 / 2);  // two faces
   EXPECT_GT(ReadPng("larger.png").height, big_image.height);
+}
+
+// Whatever ascender and descender a font claims, a row is at most 4.25
+// times its pixel size tall, and the glyphs are still drawn.
+TEST_F(ToolQuery, SpecimenRowsAreBoundedByThePixelSize) {
+  struct Case {
+    int16_t ascender, descender;
+    int size;
+  } cases[] = {
+      {800, -200, 32},
+      {32767, -32767, 32},
+      {-32767, 32767, 32},
+      {32767, -32767, 400},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.ascender) + " " + std::to_string(c.descender) + " " +
+                 std::to_string(c.size));
+    vmtest::FaceSpec face = vmtest::Face("Tall Claims");
+    face.chars = {'A'};
+    face.ascender = c.ascender;
+    face.descender = c.descender;
+    std::string path = Font("Tall.ttf", face);
+    ASSERT_EQ(RunTool({"cache", "--clear"}).code, 0);
+    if (List().find(path) == std::string::npos) Register({path});
+    ToolResult r = RunTool({"specimen", "-o", "tall.png", "--text", "AAAA", "--size",
+                            std::to_string(c.size), "Tall Claims"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Image image = ReadPng("tall.png");
+    // Margins above, between and below, the label's row at 14 pixels and
+    // the text's.
+    EXPECT_LE(image.height, 3 * 16 + (14 * 17 + c.size * 17) / 4);
+    EXPECT_GT(Ink(image), 0);
+  }
 }
 
 TEST_F(ToolQuery, SpecimenWritesNothingWhenANameHasNoFace) {

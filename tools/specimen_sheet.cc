@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,11 @@ std::vector<uint32_t> code_points(const std::string &text) {
   return out;
 }
 
+// libpng's own messages would not name the file: the caller says what
+// failed.
+void quiet_png_error(png_structp, png_const_charp) {}
+void quiet_png_warning(png_structp, png_const_charp) {}
+
 // Sizes the face for `pixels`; a bitmap-only face gets its first strike.
 void set_size(FT_Face face, int pixels) {
   if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixels) != 0 && face->num_fixed_sizes > 0)
@@ -40,11 +46,14 @@ void set_size(FT_Face face, int pixels) {
 
 int SpecimenSheet::DrawLine(FT_Face face, int pixels, const std::string &text) {
   set_size(face, pixels);
-  int ascent = face->size ? (int)(face->size->metrics.ascender >> 6) : pixels;
-  int descent = face->size ? (int)(-face->size->metrics.descender >> 6) : pixels / 4;
+  long ascent = face->size ? face->size->metrics.ascender >> 6 : pixels;
+  long descent = face->size ? -face->size->metrics.descender >> 6 : pixels / 4;
   if (ascent <= 0) ascent = pixels;
-  if (descent < 0) descent = 0;
-  int band = ascent + descent + pixels / 4;
+  // A font's metrics can claim anything (an ascender of 32767 units): the
+  // band is bounded by the pixel size, and glyphs beyond it are cut.
+  ascent = std::min(ascent, (long)kMaxExtent * pixels);
+  descent = std::max(0L, std::min(descent, (long)kMaxExtent * pixels));
+  int band = (int)(ascent + descent) + pixels / 4;
   size_t top = pixels_.size() / kMaxWidth;
   pixels_.resize((top + band) * (size_t)kMaxWidth, 255);
   int pen = kMargin;
@@ -86,7 +95,12 @@ bool SpecimenSheet::WritePng(const std::string &path, std::string *why) const {
     *why = strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Only a file the tool made may be removed when writing fails: a device
+  // or FIFO named as the output stays.
+  struct stat st;
+  bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool written = false;
   if (info && setjmp(png_jmpbuf(png)) == 0) {
@@ -99,11 +113,19 @@ bool SpecimenSheet::WritePng(const std::string &path, std::string *why) const {
     png_write_end(png, info);
     written = true;
   }
+  int error = written ? 0 : errno;
   png_destroy_write_struct(&png, &info);
-  if (fclose(file) != 0) written = false;
+  if (written && (fflush(file) != 0 || ferror(file))) {
+    written = false;
+    error = errno;
+  }
+  if (fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (!written) {
-    *why = "the image could not be written";
-    unlink(path.c_str());
+    *why = std::string("the image could not be written: ") + strerror(error ? error : EIO);
+    if (regular) unlink(path.c_str());
   }
   return written;
 }

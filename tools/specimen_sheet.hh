@@ -27,7 +27,9 @@ class SpecimenSheet {
   // Writes the sheet; false with *why set when the file cannot be written.
   bool WritePng(const std::string &path, std::string *why) const;
 
-  enum { kMaxWidth = 4000, kMargin = 16 };
+  // A line's ascent and its descent are each at most kMaxExtent times its
+  // pixel size, so a row of text at PX pixels is at most 4.25 PX tall.
+  enum { kMaxWidth = 4000, kMargin = 16, kMaxExtent = 2 };
 
  private:
   // Draws one line in a new band at the bottom of the sheet; returns the

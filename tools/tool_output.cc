@@ -1,8 +1,44 @@
 #include "tool_output.hh"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "command_line.hh"
 
 namespace {
+
+// The errno of the first write or close of standard output that failed:
+// by the time the run ends, the stream only knows that one did.
+int output_error;
+// Standard output was closed when the tool started.
+bool output_closed;
+
+ssize_t write_output(void *, const char *data, size_t size) {
+  if (output_closed) {
+    if (!output_error) output_error = EBADF;
+    return -1;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t wrote = write(STDOUT_FILENO, data + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (!output_error) output_error = wrote < 0 ? errno : EIO;
+      return done ? (ssize_t)done : -1;
+    }
+    done += (size_t)wrote;
+  }
+  return (ssize_t)done;
+}
+
+int close_output(void *) {
+  if (close(STDOUT_FILENO) == 0 || errno == EINTR) return 0;
+  if (!output_error) output_error = errno;
+  return -1;
+}
 
 // Length of the UTF-8 sequence starting at s, or 0 when it is not one.
 size_t utf8_length(const unsigned char *s) {
@@ -20,6 +56,33 @@ size_t utf8_length(const unsigned char *s) {
 const char *text_of(const FcChar8 *s) { return s ? (const char *)s : ""; }
 
 }  // namespace
+
+void ToolOpenOutput() {
+  // A standard descriptor left closed would be taken by the next file the
+  // tool opens, a store, and rows or messages would be written into it.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    if (fd == STDOUT_FILENO) output_closed = true;
+  }
+  cookie_io_functions_t functions = {nullptr, write_output, nullptr, close_output};
+  if (FILE *output = fopencookie(nullptr, "w", functions)) stdout = output;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+int ToolCloseOutput(int status) {
+  bool failed = ferror(stdout) != 0;
+  if (fflush(stdout) != 0) failed = true;
+  if (fclose(stdout) != 0) failed = true;
+  if (!failed) return status;
+  ToolError("cannot write standard output: %s",
+            strerror(output_error ? output_error : EIO));
+  return status == kExitOk || status == kExitNoMatch ? kExitBadInput : status;
+}
 
 std::string RowField(const char *text) {
   std::string out;

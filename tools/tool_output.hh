@@ -9,6 +9,14 @@
 
 #include "vormask/fontconfig.h"
 
+// Makes standard output line-buffered, so that each row reaches a pipe or
+// file when it is written, and keeps the reason of any write that fails.
+void ToolOpenOutput();
+// Writes out and closes standard output.  When any of it could not be
+// written, says why and turns a success (or a "no") into exit status 1; a
+// run that failed already keeps its status.
+int ToolCloseOutput(int status);
+
 // `text` with backslash, tab, line breaks and other control bytes written
 // as \\, \t, \n, \r and \xHH, so one row stays one line.
 std::string RowField(const char *text);

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "tool_commands.hh"
+#include "tool_output.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
@@ -100,12 +101,7 @@ std::string group_members(const char *word) {
   return members;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  // Each row reaches a pipe or file when it is written, so a log of an
-  // interrupted run holds every row it printed.
-  setvbuf(stdout, nullptr, _IOLBF, 0);
+int run_command_line(int argc, char **argv) {
   // "vormask --json COMMAND ..." is "vormask COMMAND --json ...".
   std::vector<char *> words(argv, argv + argc);
   bool json = argc > 1 && strcmp(argv[1], "--json") == 0;
@@ -158,4 +154,11 @@ int main(int argc, char **argv) {
     ToolError("%s needs a command: %s (see vormask --help)", first, members.c_str());
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ToolOpenOutput();
+  return ToolCloseOutput(run_command_line(argc, argv));
 }

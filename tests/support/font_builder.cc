@@ -117,11 +117,11 @@ std::string Head(const FaceSpec &face) {
   return h.str();
 }
 
-std::string Hhea(size_t num_glyphs) {
+std::string Hhea(const FaceSpec &face, size_t num_glyphs) {
   Bytes h;
   h.u32(0x00010000);
-  h.i16(800);
-  h.i16(-200);
+  h.i16(face.ascender);
+  h.i16(face.descender);
   h.i16(0);
   h.u16(kAdvance);
   h.i16(kGlyphXMin);
@@ -301,7 +301,7 @@ std::vector<Table> FaceTables(const FaceSpec &face) {
   GlyfAndLoca(num_glyphs, &glyf, &loca);
   std::vector<Table> tables = {
       {"OS/2", Os2(face, chars)}, {"cmap", Cmap(chars)},      {"glyf", glyf},
-      {"head", Head(face)},       {"hhea", Hhea(num_glyphs)}, {"hmtx", Hmtx(num_glyphs)},
+      {"head", Head(face)},       {"hhea", Hhea(face, num_glyphs)}, {"hmtx", Hmtx(num_glyphs)},
       {"loca", loca},             {"maxp", Maxp(num_glyphs)}, {"post", Post(face)},
   };
   if (face.name_table) tables.push_back({"name", Name(face)});

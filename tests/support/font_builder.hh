@@ -57,6 +57,7 @@ struct FaceSpec {
   // head.unitsPerEm: the one triangle every glyph is drawn with renders
   // smaller as it grows, so faces can be told apart by their pixels.
   uint16_t units_per_em = 1000;
+  int16_t ascender = 800, descender = -200;  // hhea, in font units
 };
 
 // The bytes of a .ttf file with one face.
