@@ -50,6 +50,28 @@ size_t Record(const std::string &font, size_t dir, const char *tag) {
   return std::string::npos;
 }
 
+// The first face of a collection, with `count` entries in its table of
+// faces: the first one's own, the others too when `shared`, else 0 (the
+// header).
+std::string ManyFaces(const std::string &ttc, uint32_t count, bool shared) {
+  uint32_t first = U32(ttc, 12);
+  uint32_t grown = 4 * (count - 2);  // the collection had two entries
+  std::string many = ttc.substr(0, 12) + std::string(4 * count, '\0') + ttc.substr(20);
+  PutU32(&many, 8, count);
+  // Every table offset of the first face moves with the larger header.
+  size_t dir = first + grown;
+  unsigned tables = (uint8_t)many[dir + 4] << 8 | (uint8_t)many[dir + 5];
+  for (unsigned i = 0; i < tables; i++) {
+    size_t at = dir + 12 + 16 * i + 8;
+    PutU32(&many, at, U32(many, at) + grown);
+  }
+  for (uint32_t i = 0; i < count; i++)
+    PutU32(&many, 12 + 4 * i, i == 0 || shared ? (uint32_t)dir : 0);
+  // FreeType takes a count only of a file of at least 32 bytes a face.
+  if (many.size() < 32 * (size_t)count) many.resize(32 * (size_t)count, '\0');
+  return many;
+}
+
 void BadFonts() {
   const std::string dir = "tests/fonts/bad";
   vmtest::FaceSpec face = vmtest::Face("Broken Sans");
@@ -100,6 +122,11 @@ void BadFonts() {
   PutU32(&self, 16, 0);
   Write(dir, "collection_second_offset_at_header.ttc", self);
   Write(dir, "collection_cut_after_header.ttc", ttc.substr(0, 20));
+  // 2,000 faces, all but face 0 at the header: each open of one reads the
+  // whole table of faces, and none opens.
+  Write(dir, "collection_2000_faces_at_header.ttc", ManyFaces(ttc, 2000, false));
+  // 1,100 faces that all are face 0: more than a load reads.
+  Write(dir, "collection_1100_faces_shared.ttc", ManyFaces(ttc, 1100, true));
 }
 
 void FontBytes() {

@@ -93,6 +93,12 @@ const std::map<std::string, Outcome> kExpected = {
     {"collection_cut_after_header.ttc", kRefused},
     {"collection_second_offset_at_header.ttc", {2, {"Broken Pair"}}},
     {"collection_second_offset_beyond_end.ttc", {2, {"Broken Pair"}}},
+    // Every face but the first at the header: none of them opens, and the
+    // warm load opens none of them again.
+    {"collection_2000_faces_at_header.ttc", {2000, {"Broken Pair"}}},
+    // A load reads the first kFcFreeTypeFacesPerFile faces.
+    {"collection_1100_faces_shared.ttc",
+     {1100, std::vector<std::string>(kFcFreeTypeFacesPerFile, "Broken Pair")}},
 };
 
 // Files the test makes this long, sparse, before loading them: the length
@@ -104,7 +110,13 @@ const std::map<std::string, off_t> kSparseSizes = {
 // The cost bound of one file, for a cold load, a warm load and a query
 // together: generous, a guard against costs that the file's bytes
 // control, not a measure of speed.
+// Under AddressSanitizer freed blocks wait in a quarantine of up to
+// 256 MiB before they are used again, and the peak counts them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = (64 + 256) * 1024;
+#else
 constexpr long kPeakBoundKiB = 64 * 1024;
+#endif
 constexpr double kTimeBoundSeconds = 1.0;
 
 std::vector<std::string> CorpusFiles(const std::string &dir) {
@@ -243,6 +255,8 @@ TEST(BadFonts, EachIsRefusedOrLoadedAsDocumentedWithinItsCost) {
     EXPECT_LT(run.peak_kib, kPeakBoundKiB) << name << ": peak memory grew by " << run.peak_kib
                                            << " KiB";
     EXPECT_LT(run.seconds, kTimeBoundSeconds) << name;
+    // A failure is remembered for the file's status as a success is.
+    EXPECT_EQ(run.warm_opens, 0) << name << ": opened again by a warm load";
     EXPECT_EQ(run.warm_families, run.outcome.families) << name;
     auto expected = kExpected.find(name);
     if (expected == kExpected.end()) {

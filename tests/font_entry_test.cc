@@ -83,6 +83,7 @@ TEST(FontEntry, TailWithoutMarkerOrCountCarriesNoCount) {
 TEST(FontEntry, CurrentReadsOnlyTheTwoChangeValues) {
   FcFontEntry stored;
   memset(&stored, 0, sizeof stored);
+  memcpy(stored.family, "F", 2);
   for (size_t i = 0; i < kFileStatusSize; i++) stored.status[i] = (unsigned char)(i * 7 + 1);
   struct Case {
     size_t offset;  // byte of the fresh status that differs

@@ -192,7 +192,18 @@ TEST_F(Catalogue, FaceWithoutStyleNameIsRegular) {
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Nameless Style", "Regular"}}));
 }
 
-TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndNotStored) {
+// Whether the stored value is a record that remembers a failure.
+bool RemembersFailure(const std::string &stored) {
+  if (stored.size() != kEntryStoredSize) return false;
+  FcFontEntry record;
+  memcpy(&record, stored.data(), kEntryStoredSize);
+  return !FcFontEntryIsFace(&record);
+}
+
+// A face without a family is left out, and so is a file that is no font;
+// either is remembered for the file's status, so that a warm load opens
+// nothing, and the purge keeps what remembers it.
+TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndRemembered) {
   FaceSpec face;
   face.name_table = false;
   std::string nameless = Font("nameless.ttf", face);
@@ -202,10 +213,17 @@ TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndNotStored) {
   std::vector<CataloguedFace> faces = Load();
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(faces[0].path, named);
-  EXPECT_EQ(CacheKeys(), std::vector<std::string>{named + "\\0000"});
+  EXPECT_EQ(CacheKeys(), (std::vector<std::string>{nameless + "\\0000", named + "\\0000"}));
+  EXPECT_TRUE(RemembersFailure(Stored(nameless, 0)));
+  EXPECT_FALSE(RemembersFailure(Stored(named, 0)));
+  FcFini();
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load(), faces);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  EXPECT_EQ(CacheKeys().size(), 2u);
 }
 
-TEST_F(Catalogue, UnreadableFilesYieldNothingAndLoseTheirKeys) {
+TEST_F(Catalogue, UnreadableFilesYieldNothing) {
   std::string good = Font("good.ttf", Face("Good"));
   std::string later_bad = Font("later-bad.ttf", Face("Bad"));
   std::string missing = home_.path("missing.ttf");
@@ -218,7 +236,13 @@ TEST_F(Catalogue, UnreadableFilesYieldNothingAndLoseTheirKeys) {
   platform_.Put(cache_, kCacheApplication, missing + "\\0000", std::string(632, 'm'));
   std::vector<CataloguedFace> faces = Load();
   EXPECT_EQ(faces, (std::vector<CataloguedFace>{{good, 0, "Good", "Regular"}}));
-  EXPECT_EQ(CacheKeys(), std::vector<std::string>{good + "\\0000"});
+  // The missing file loses its key; the file that is no font is remembered.
+  EXPECT_EQ(CacheKeys(), (std::vector<std::string>{good + "\\0000", later_bad + "\\0000"}));
+  EXPECT_TRUE(RemembersFailure(Stored(later_bad, 0)));
+  FcFini();
+  long opens = FcFreeTypeOpenCalls();
+  EXPECT_EQ(Load(), faces);
+  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
 }
 
 TEST_F(Catalogue, UnregisteredFontLosesAllItsKeys) {
@@ -300,11 +324,27 @@ TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
   std::string record = Stored(path, 0);
   ASSERT_EQ(record.size(), 632u);
   memset(&record[368], 0, 128);
+  memcpy(&record[368], "Stored Family", 14);
   memcpy(&record[496], "Stored Style", 13);
   for (size_t i = 260; i < 260 + 96; i++)
     if ((i < 308 || i >= 312) && (i < 324 || i >= 332)) record[i] ^= 0x5A;
   platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
-  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "", "Stored Style"}}));
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Stored Family", "Stored Style"}}));
+}
+
+// A face record with an empty family (an earlier library stored
+// unconvertible names so) is never taken: the face is filled again.
+TEST_F(Catalogue, StoredRecordWithoutFamilyIsFilledAgain) {
+  std::string path = Font("empty-family.ttf", Face("Real Family"));
+  platform_.Register("e", path);
+  Load();
+  FcFini();
+  std::string record = Stored(path, 0);
+  ASSERT_EQ(record.size(), 632u);
+  memset(&record[368], 0, 128);
+  platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Real Family", "Regular"}}));
+  EXPECT_EQ(Stored(path, 0).substr(368, 12), std::string("Real Family") + '\0');
 }
 
 TEST_F(Catalogue, CachedFamilyStaysUntilTheFileChanges) {

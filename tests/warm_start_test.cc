@@ -130,6 +130,7 @@ struct FallbackCase {
   std::vector<std::string> ttc_styles;  // styles of the collection's records
   long opens;
   long opens_after;  // in the load after that one
+  size_t remembered = 0;  // failures the cache remembers beside the faces
 };
 
 void PrintTo(const FallbackCase &c, std::ostream *out) { *out << c.name; }
@@ -160,9 +161,10 @@ TEST_P(WarmStartFallback, CountsFacesAsBefore) {
     expected.push_back({ttc_, (int)i, "Three", c.ttc_styles[i]});
   EXPECT_EQ(Load(), expected);
   EXPECT_EQ(FcFreeTypeOpenCalls() - opens, c.opens);
-  // The cache holds exactly the catalogued faces, each a whole record.
+  // The cache holds exactly the catalogued faces, each a whole record,
+  // and the failures it remembers.
   std::vector<std::string> keys = platform_.Keys(cache_, kCacheApplication);
-  EXPECT_EQ(keys.size(), expected.size());
+  EXPECT_EQ(keys.size(), expected.size() + c.remembered);
   for (const auto &face : expected) EXPECT_EQ(Stored(face.path, face.index).size(), 632u);
   // The load after it takes the shortcut again wherever it can.
   opens = FcFreeTypeOpenCalls();
@@ -202,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](WarmStart &t) { ((WarmStartFallback &)t).Rewrite(std::string(4096, 'g')); },
                      {},
                      2,
-                     2},
+                     0,
+                     1},
         FallbackCase{"GainedAFace",
                      [](WarmStart &t) {
                        ((WarmStartFallback &)t)
@@ -237,7 +240,9 @@ TEST_F(WarmStart, StoredFaceCountAboveTheFilesIsConfirmedOnce) {
   EXPECT_EQ(platform_.Keys(cache_, kCacheApplication).size(), cold_.size());
 }
 
-TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsCountedEveryTime) {
+// The failure of face 0 is remembered for the file's status with the
+// file's face count, so that a warm load opens the file no more.
+TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsOpenedNoMore) {
   FaceSpec nameless;
   nameless.name_table = false;
   WriteCollection({nameless, Face("Three", "Bold"), Face("Three", "Italic")});
@@ -247,7 +252,7 @@ TEST_F(WarmStart, FileWhoseFaceZeroIsNeverCataloguedIsCountedEveryTime) {
   EXPECT_EQ(Load(), expected);
   long opens = FcFreeTypeOpenCalls();
   EXPECT_EQ(Load(), expected);
-  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 1);  // face 0 once more, which counts too
+  EXPECT_EQ(FcFreeTypeOpenCalls() - opens, 0);
 }
 
 }  // namespace

@@ -206,10 +206,17 @@ FcCacheRow *find_row(FcCacheRows *r, const char *key, const char *path, int32_t 
 // order (with others between them): then each row is claimed by the very
 // record read under its key, every key equal to another ignoring case
 // has as many claims as keys, and no key is stale.
+// Rows already struck (kept by the load) need no claim.
 bool claimed_in_order(const FcCacheRows *r, const FcFontEntry *head) {
   uint32_t at = 0;
-  for (const FcFontEntry *entry = head; entry && at < r->count; entry = entry->next)
+  auto skip_kept = [&] {
+    while (at < r->count && r->rows[at].struck) at++;
+  };
+  skip_kept();
+  for (const FcFontEntry *entry = head; entry && at < r->count; entry = entry->next) {
     if (r->rows[at].record == entry) at++;
+    skip_kept();
+  }
   return at == r->count;
 }
 
@@ -391,6 +398,16 @@ void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
     return;
   }
   if (!add_row(&cache->rows, key, strlen(key), nullptr)) cache->rows.complete = false;
+}
+
+void FcCacheKeep(FcCacheProfile *cache, const char *path, int32_t index) {
+  FcCacheRows *r = &cache->rows;
+  char key[kCacheKeySize];
+  FcCacheKeyFormat(key, sizeof key, path, index);
+  // Mostly the row that the lookup or the store just found.
+  FcCacheRow *row = r->guess > 0 && r->guess <= r->count ? &r->rows[r->guess - 1] : nullptr;
+  if (!row || !row_has_key(r, *row, key, path, index)) row = find_row(r, key, path, index);
+  if (row) row->struck = true;
 }
 
 bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head) {

@@ -75,10 +75,15 @@ void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue);
 FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index);
 // Internal: writes the record's 632 bytes under the key of path and index.
 void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index, const FcFontEntry *block);
+// Internal: marks the key of face `index` of `path` as one the purge
+// keeps though no catalogued record claims it: the key of a remembered
+// failure (FcFontEntryNoFace), taken or written by this load.
+void FcCacheKeep(FcCacheProfile *cache, const char *path, int32_t index);
 // Internal: deletes every cache key that no record of the catalogue from
 // `head` claims (each record claims at most one key, compared ignoring
-// ASCII case), in listing order.  False, deleting nothing, when the rows
-// are incomplete: then which keys are stale is not known.
+// ASCII case) and that was not kept, in listing order.  False, deleting
+// nothing, when the rows are incomplete: then which keys are stale is not
+// known.
 bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head);
 
 #endif

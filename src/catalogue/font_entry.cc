@@ -15,6 +15,12 @@ constexpr size_t kTailFlagsAt = kEntryTailAt + 8;
 // The record was filled while the file's modification time was not older
 // than the load: a rewrite within the same tick would leave it unchanged.
 constexpr uint32_t kTailRacy = 1u << 0;
+// The record remembers that the face gives no catalogued face.  Such a
+// record also sets kTailRacy, so that a library that knows nothing of
+// this flag never takes it (it opens the face, fails and purges the key);
+// its own racy state is kTailNoFaceRacy.
+constexpr uint32_t kTailNoFace = 1u << 1;
+constexpr uint32_t kTailNoFaceRacy = 1u << 2;
 
 uint64_t read64(const unsigned char *at) {
   uint64_t v = 0;
@@ -50,6 +56,15 @@ bool changed_since(const unsigned char *status, time_t load_started) {
   return load_started <= 0 || modified >= (uint64_t)load_started;
 }
 
+uint32_t tail_flags(const unsigned char *status) {
+  return has_tail(status) ? read32(status + kTailFlagsAt) : 0;
+}
+
+bool filled_racily(const unsigned char *status) {
+  uint32_t flags = tail_flags(status);
+  return (flags & kTailNoFace) ? (flags & kTailNoFaceRacy) != 0 : (flags & kTailRacy) != 0;
+}
+
 }  // namespace
 
 bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int32_t index,
@@ -67,6 +82,21 @@ bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int
   return true;
 }
 
+void FcFontEntryNoFace(FcFontEntry *block, const char *path, int32_t index,
+                       const unsigned char status[kFileStatusSize], long count,
+                       time_t load_started) {
+  memset(block, 0, kEntryStoredSize);
+  FcStrCopyBounded(block->path, kEntryPathSize, path);
+  memcpy(block->status, status, kFileStatusSize);
+  uint32_t racy = changed_since(status, load_started) ? kTailNoFaceRacy : 0;
+  set_tail(block->status, count, kTailNoFace | kTailRacy | racy);
+  block->index = index;
+}
+
+bool FcFontEntryIsFace(const FcFontEntry *entry) {
+  return (tail_flags(entry->status) & kTailNoFace) == 0;
+}
+
 bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index) {
   if (block->index != index || strncmp(block->path, path, kEntryPathSize) != 0) return false;
   block->family[kEntryNameSize - 1] = 0;
@@ -76,7 +106,10 @@ bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index) {
 }
 
 bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]) {
-  if (has_tail(stored->status) && (read32(stored->status + kTailFlagsAt) & kTailRacy)) return false;
+  if (filled_racily(stored->status)) return false;
+  // A face without a family is never catalogued: such a record is wrong
+  // (an earlier library stored unconvertible names as "").
+  if (FcFontEntryIsFace(stored) && !stored->family[0]) return false;
   return memcmp(fresh + kStatusChange32, stored->status + kStatusChange32, 4) == 0 &&
          memcmp(fresh + kStatusChange64, stored->status + kStatusChange64, 8) == 0;
 }
@@ -86,7 +119,9 @@ void FcFontEntrySetFaceCount(FcFontEntry *entry, long count) { set_tail(entry->s
 bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count) {
   if (!has_tail(entry->status)) return false;
   int32_t stored = (int32_t)read32(entry->status + kTailCountAt);
-  if (stored < 1) return false;
+  // A face record says the file has it; a remembered failure may say the
+  // file has no face at all.
+  if (stored < (FcFontEntryIsFace(entry) ? 1 : 0)) return false;
   *count = stored;
   return true;
 }

@@ -63,6 +63,18 @@ static_assert(offsetof(FcFontEntry, next) >= kEntryStoredSize,
 bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int32_t index,
                          const unsigned char status[kFileStatusSize], time_t load_started);
 
+// Internal: fills the stored part of `block` as a record that remembers,
+// for the file's fresh `status`, that face `index` gives no catalogued
+// face (FreeType refuses it, or it has no family).  `count` is the file's
+// face count, 0 when the file holds no face at all.  Marked like a record
+// of a file that may still change when `load_started` is not older than
+// its modification time.
+void FcFontEntryNoFace(FcFontEntry *block, const char *path, int32_t index,
+                       const unsigned char status[kFileStatusSize], long count,
+                       time_t load_started);
+// Internal: false for a record made by FcFontEntryNoFace.
+bool FcFontEntryIsFace(const FcFontEntry *entry);
+
 // Internal: whether the stored record read into `block` is one for face
 // `index` of `path` (keys cut at 127 characters can name two faces).  A
 // stored value is outside input, so an accepted one has its names ended
@@ -70,14 +82,16 @@ bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int
 bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index);
 
 // Internal: whether an accepted record still describes the file, given the
-// file's fresh status: the platform's two change values are equal, and
-// the record was not marked as filled within the file's last tick.
+// file's fresh status: the platform's two change values are equal, the
+// record was not marked as filled within the file's last tick, and a face
+// record has a family.
 bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]);
 
 // Internal: records a face count in the tail, clearing its flags.
 void FcFontEntrySetFaceCount(FcFontEntry *entry, long count);
 // Internal: the face count that a file's face 0 record carries; false when
-// it carries none.
+// it carries none.  A remembered failure of face 0 may carry 0: the file
+// holds no face.
 bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count);
 
 #endif

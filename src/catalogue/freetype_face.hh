@@ -10,6 +10,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+// The faces of one file that a load reads: the first 1,024.  Opening a
+// face of a collection reads the collection's whole table of faces, so
+// reading every face would cost a time that grows with the square of
+// their count.
+enum : long { kFcFreeTypeFacesPerFile = 1024 };
+
 // Internal: the number of faces in the file (opened with face index -1).
 FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
 // Internal: opens one face of the file (index -1: only to count faces).

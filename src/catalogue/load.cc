@@ -61,63 +61,98 @@ void rewrite_metrics_name(char *path) {
 }
 
 // The stored record of the face, in its arena slot, when it is valid for
-// the file as it is; else null.
+// the file as it is; else null.  It may be a remembered failure.
 FcFontEntry *take_cached(LoadContext &load, const char *path, int32_t index,
                          const unsigned char *fresh) {
   FcFontEntry *record = FcCacheLookup(&load.cache, path, index);
   return record && FcFontEntryCurrent(record, fresh) ? record : nullptr;
 }
 
-// Fills the block from an open face.  Memory refused meanwhile may have
-// left FreeType's face without some of its names, or the name table
-// unread: such a record would be wrong and stored for good, so the face
-// counts as not catalogued this time.
-bool fill_from_face(const LoadContext &load, FcFontEntry *block, FT_Face face, const char *path,
-                    int32_t index, const unsigned char *status, long refusals) {
-  bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
-  return filled && FcAllocFailures() == refusals;
+// What opening a face anew found out.
+enum class Verdict {
+  kFace,     // filled and stored
+  kNoFace,   // FreeType refuses it, or it has no family: so it stays while
+             // the file is unchanged, and is remembered
+  kUnknown,  // the file could not be opened or memory was refused: the
+             // next load tries again
+};
+
+Verdict failed_open(FT_Error error, long refusals) {
+  bool transient = error == FT_Err_Cannot_Open_Resource || FcAllocFailures() != refusals;
+  return transient ? Verdict::kUnknown : Verdict::kNoFace;
 }
 
-// Fills the block from face `index` opened anew and stores it; false when
-// the face cannot be opened or has no family name.
-bool fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t index,
-                const unsigned char *status) {
+// Fills the block from face `index` opened anew and stores it.  Memory
+// refused meanwhile may have left FreeType's face without some of its
+// names, or the name table unread: such a record would be wrong and
+// stored for good, so the face is not catalogued this time.  *count (when
+// given): the file's face count, once the face is open.
+Verdict fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int32_t index,
+                   const unsigned char *status, long *count) {
   long refusals = FcAllocFailures();
   FT_Face face;
-  if (FcFreeTypeOpenFace(load.freetype, path, index, &face) != 0) return false;
-  bool filled = fill_from_face(load, block, face, path, index, status, refusals);
+  FT_Error error = FcFreeTypeOpenFace(load.freetype, path, index, &face);
+  if (error) return failed_open(error, refusals);
+  if (count) *count = face->num_faces;
+  bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
   FT_Done_Face(face);
-  if (filled) FcCacheStore(&load.cache, path, index, block);
-  return filled;
+  if (FcAllocFailures() != refusals) return Verdict::kUnknown;
+  if (!filled) return Verdict::kNoFace;
+  FcCacheStore(&load.cache, path, index, block);
+  return Verdict::kFace;
+}
+
+// Stores that face `index` gives no catalogued face while the file keeps
+// its status, so that the next load opens it no more; the purge keeps it.
+void remember_no_face(LoadContext &load, const char *path, int32_t index,
+                      const unsigned char *status, long count) {
+  FcFontEntry failure;
+  FcFontEntryNoFace(&failure, path, index, status, count, load.started);
+  FcCacheStore(&load.cache, path, index, &failure);
+  FcCacheKeep(&load.cache, path, index);
 }
 
 // Face 0 of a file and the file's face count.  An unchanged file's face 0
-// record carries the count; a face 0 that is filled anew is opened once
-// for its record and its count.  Only when neither gives the count is the
-// file opened to count its faces.  False: the file yields nothing.
-// *record: face 0's record, its cached slot or `block` filled anew; null
-// when face 0 is not catalogued.  *stored: the count is the record's, not
-// FreeType's.
+// record carries the count (a remembered failure of face 0 too); a face 0
+// that is filled anew is opened once for its record and its count.  Only
+// when face 0 does not open is the file opened to count its faces.  False:
+// the file yields nothing.  *record: face 0's record, its cached slot or
+// `block` filled anew; null when face 0 is not catalogued.  *stored: the
+// count is the record's, not FreeType's.
 bool first_face(LoadContext &load, const char *path, const unsigned char *fresh, FcFontEntry *block,
                 FcFontEntry **record, long *count, bool *stored) {
+  *record = nullptr;
   *stored = false;
-  *record = take_cached(load, path, 0, fresh);
-  if (*record) {
-    *stored = FcFontEntryFaceCount(*record, count);
-    if (*stored) return true;
+  FcFontEntry *cached = take_cached(load, path, 0, fresh);
+  if (cached && FcFontEntryFaceCount(cached, count)) {
+    *stored = true;
+    if (FcFontEntryIsFace(cached))
+      *record = cached;
+    else
+      FcCacheKeep(&load.cache, path, 0);
+    return *count > 0;
+  }
+  if (cached && FcFontEntryIsFace(cached)) {  // stored by a library that kept no count
+    *record = cached;
     return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
   }
+  *count = 0;
+  Verdict verdict = fill_entry(load, block, path, 0, fresh, count);
+  if (verdict == Verdict::kFace) {
+    *record = block;
+    return true;
+  }
+  if (*count > 0) {  // face 0 opened, but gives no catalogued face
+    if (verdict == Verdict::kNoFace) remember_no_face(load, path, 0, fresh, *count);
+    return true;
+  }
   long refusals = FcAllocFailures();
-  FT_Face face;
-  if (FcFreeTypeOpenFace(load.freetype, path, 0, &face) != 0)
-    return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
-  *count = face->num_faces;
-  bool filled = fill_from_face(load, block, face, path, 0, fresh, refusals);
-  FT_Done_Face(face);
-  if (!filled) return true;
-  FcCacheStore(&load.cache, path, 0, block);
-  *record = block;
-  return true;
+  FT_Error error = FcFreeTypeCountFaces(load.freetype, path, count);
+  if (verdict == Verdict::kUnknown || (error && failed_open(error, refusals) == Verdict::kUnknown))
+    return error == 0;
+  if (error) *count = 0;
+  remember_no_face(load, path, 0, fresh, *count);
+  return *count > 0;
 }
 
 // Adds a record to the catalogue: a cached one from its arena slot, one
@@ -127,12 +162,17 @@ bool catalogue_record(LoadContext &load, FcFontEntry *record, const FcFontEntry 
   return FcCatalogueAdopt(load.catalogue, record) != nullptr;
 }
 
-// Catalogues every face of the regular file at `path`.  The file's status
-// is taken once, before anything is read from it: it is what every face
-// of the file is compared with and filled from.  `known` is that status
-// from the load's batch; null: it is queried here.  A file whose status
-// cannot be read yields no face; without memory for an entry the rest of
-// the file is skipped.
+// The faces of a file that a load reads (kFcFreeTypeFacesPerFile at most).
+long faces_read(long count) {
+  return count < (long)kFcFreeTypeFacesPerFile ? count : (long)kFcFreeTypeFacesPerFile;
+}
+
+// Catalogues every face of the regular file at `path`, up to the bound of
+// faces read.  The file's status is taken once, before anything is read
+// from it: it is what every face of the file is compared with and filled
+// from.  `known` is that status from the load's batch; null: it is queried
+// here.  A file whose status cannot be read yields no face; without
+// memory for an entry the rest of the file is skipped.
 void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *known) {
   unsigned char queried[kFileStatusSize];
   const unsigned char *fresh = known ? known->status : queried;
@@ -144,14 +184,22 @@ void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *kn
   long count = 0;
   if (!first_face(load, path, fresh, &block, &record, &count, &unconfirmed)) return;
   if (record && !catalogue_record(load, record, &block)) return;
-  for (long i = 1; i < count && i <= INT32_MAX; i++) {
+  for (long i = 1; i < faces_read(count); i++) {
     record = take_cached(load, path, (int32_t)i, fresh);
-    if (!record && fill_entry(load, &block, path, (int32_t)i, fresh)) record = &block;
+    if (record && !FcFontEntryIsFace(record)) {
+      FcCacheKeep(&load.cache, path, (int32_t)i);
+      continue;
+    }
+    Verdict verdict = Verdict::kFace;
+    if (!record) verdict = fill_entry(load, &block, path, (int32_t)i, fresh, nullptr);
+    if (!record && verdict == Verdict::kFace) record = &block;
     if (!record) {
       // A stored count is outside input: before trying further faces that
       // may not exist, take the file's own count.
       if (unconfirmed) FcFreeTypeCountFaces(load.freetype, path, &count);
       unconfirmed = false;
+      if (verdict == Verdict::kNoFace && i < faces_read(count))
+        remember_no_face(load, path, (int32_t)i, fresh, count);
       continue;
     }
     if (!catalogue_record(load, record, &block)) return;
