@@ -206,8 +206,10 @@ std::string MakePdf(const std::vector<PdfLine> &lines) {
   int height = PageHeight(lines.size());
   for (size_t i = 0; i < lines.size(); i++) {
     int baseline = height - (int)(i + 1) * kLineHeight;
+    // A text in angle brackets is a hex string of two-byte codes.
+    const std::string shown = lines[i].text[0] == '<' ? lines[i].text : "(" + lines[i].text + ")";
     content += "BT /F" + std::to_string(i) + " " + std::to_string(kFontSize) + " Tf 10 " +
-               std::to_string(baseline) + " Td (" + lines[i].text + ") Tj ET\n";
+               std::to_string(baseline) + " Td " + shown + " Tj ET\n";
     fonts += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
   }
   std::vector<std::string> objects = {
@@ -336,6 +338,72 @@ TEST_F(Pdftoppm, DrawsTheFaceVormaskChooses) {
     EXPECT_TRUE(from_all == from_chosen) << "not drawn with " << c.chosen;
     EXPECT_GT(from_next.Ink(), 40);
     EXPECT_FALSE(from_all == from_next) << "drawn the same with " << c.next;
+  }
+}
+
+// A simple font named as PDF producers write names of fonts they do not
+// embed ("Arial-BoldMT"), with the flags of a symbolic or a Latin font.
+std::string NamedFont(const std::string &name, int flags) {
+  return "<< /Type /Font /Subtype /TrueType /BaseFont /" + name +
+         (flags == 4 ? std::string() : " /Encoding /WinAnsiEncoding") +
+         " /FontDescriptor << /Type /FontDescriptor /FontName /" + name + " /Flags " +
+         std::to_string(flags) +
+         " /FontBBox [-200 -250 1100 950] /ItalicAngle 0 /Ascent 900 /Descent -210 "
+         "/CapHeight 700 /StemV 80 >> >>";
+}
+
+// A CID font of the Adobe-Japan1 collection, not embedded, with two-byte
+// CIDs as its codes.
+const char kRyuminLight[] =
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /Identity-H "
+    "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light "
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 "
+    "/FontDescriptor << /Type /FontDescriptor /FontName /Ryumin-Light /Flags 6 "
+    "/FontBBox [-170 -331 1024 903] /ItalicAngle 0 /Ascent 859 /Descent -141 "
+    "/CapHeight 709 /StemV 69 >> >>] >>";
+// 日本語 in Adobe-Japan1 CIDs.
+const char kJapaneseText[] = "<0CD40E8A07A0>";
+
+const char kNotoCjk[] = "/usr/share/fonts/opentype/noto";
+
+// The names of fonts that PDF producers leave unembedded: every line has
+// ink and is drawn in the face `vormask match` names for poppler's request,
+// the same picture as with only that file registered.  poppler itself
+// reads Arial, Times New Roman and Courier New under their PostScript names
+// as its standard fonts Helvetica, Times and Courier before it asks.
+TEST_F(Pdftoppm, ProducersFontNamesDrawInTheFaceVormaskMatches) {
+  REQUIRE_FILE(std::string(kNotoCjk) + "/NotoSerifCJK-Regular.ttc");
+  REQUIRE_FILE(std::string("/usr/share/poppler/cidToUnicode/Adobe-Japan1"));
+  struct Case {
+    std::string name;  // poppler's request, as `vormask match` reads it
+    std::string font;
+    std::string text;
+  } cases[] = {
+      {"Helvetica", NamedFont("ArialMT", 32), "Arial regular"},
+      {"Helvetica:bold", NamedFont("Arial-BoldMT", 32), "Arial bold"},
+      {"Times", NamedFont("TimesNewRomanPSMT", 34), "Times New Roman"},
+      {"Courier", NamedFont("CourierNewPSMT", 35), "Courier New"},
+      {"Helvetica\\-Oblique",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>", "Helvetica oblique"},
+      {"Symbol", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "abcdefg"},
+      {"DejaVuSans\\-Bold", NamedFont("DejaVuSans-Bold", 32), "DejaVu Sans bold"},
+      {"Ryumin\\-Light", kRyuminLight, kJapaneseText},
+  };
+  Profile all = Fonts("all", {kDejaVu, kLiberation, kUrw, kNotoCjk});
+  std::vector<PdfLine> page;
+  for (const Case &c : cases) page.push_back({c.font, c.text});
+  ExpectInkOnEveryLine(Render(all, page), page);
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    vmtest::ProgramResult match = vmtest::RunProgram({vmtest::ToolPath(), "match", c.name}, all.env);
+    ASSERT_EQ(match.code, 0) << match.err;
+    const std::string file = match.out.substr(0, match.out.find('\t'));
+    const std::vector<PdfLine> line = {{c.font, c.text}};
+    Picture from_all = Render(all, line);
+    Picture from_file = Render(Fonts("only" + std::to_string(n++), {file}), line);
+    EXPECT_GT(from_all.Ink(), 40);
+    EXPECT_TRUE(from_all == from_file) << "not drawn with " << file;
   }
 }
 
@@ -531,13 +599,21 @@ class Libgd : public ::testing::Test {
   Profile fonts;
 };
 
-// By name, libgd gets exactly the pixels of the file `vormask match` names.
+// By name, libgd gets exactly the pixels of the file `vormask match` names
+// for libgd's own request: it asks for "Helvetica" and "Courier" under
+// URW's earlier names, and takes only an answer of that family.
 TEST_F(Libgd, DrawsTheFileVormaskMatches) {
   const std::string kAnyFace = "*";
   struct Case {
     std::string name;
-    std::string file;  // the face expected; kAnyFace: whichever, empty: none
+    std::string file;   // the face expected; kAnyFace: whichever, empty: none
+    std::string asked = {};  // libgd's own request, where it is not `name`
   } cases[] = {
+      {"Helvetica", std::string(kUrw) + "/NimbusSans-Regular.otf", "Nimbus Sans L"},
+      {"Courier", std::string(kUrw) + "/NimbusMonoPS-Regular.otf", "Nimbus Mono L"},
+      {"Times", std::string(kUrw) + "/NimbusRoman-Regular.otf"},
+      {"Courier:bold", std::string(kUrw) + "/NimbusMonoPS-Bold.otf"},
+      {"Arial:italic", std::string(kLiberation) + "/LiberationSans-Italic.ttf"},
       {"DejaVu Sans:bold", std::string(kDejaVu) + "/DejaVuSans-Bold.ttf"},
       {"Liberation Serif:italic", std::string(kLiberation) + "/LiberationSerif-Italic.ttf"},
       {"Nimbus Mono PS", std::string(kUrw) + "/NimbusMonoPS-Regular.otf"},
@@ -549,8 +625,8 @@ TEST_F(Libgd, DrawsTheFileVormaskMatches) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    vmtest::ProgramResult match =
-        vmtest::RunProgram({vmtest::ToolPath(), "match", c.name}, fonts.env);
+    vmtest::ProgramResult match = vmtest::RunProgram(
+        {vmtest::ToolPath(), "match", c.asked.empty() ? c.name : c.asked}, fonts.env);
     std::string by_name = home.path("by_name.pgm"), by_path = home.path("by_path.pgm");
     unlink(by_name.c_str());
     vmtest::ProgramResult drawn = Draw("fontconfig", c.name, by_name);

@@ -284,6 +284,35 @@ TEST_P(ExplainTable, TraceAgreesWithTheMatch) {
 INSTANTIATE_TEST_SUITE_P(Match, ExplainTable, testing::ValuesIn(kMatchCases));
 INSTANTIATE_TEST_SUITE_P(StandIn, ExplainTable, testing::ValuesIn(kStandInCases));
 
+// A renamed URW family answers under the earlier name asked for, and only
+// when the face found is of that very family.
+TEST(MatchResult, AnEarlierNameIsAnsweredForItsRenamedFamilyOnly) {
+  struct Case {
+    std::vector<FaceRow> rows;
+    const char *asked;
+    const char *family;
+  } cases[] = {
+      {{{"Nimbus Sans", "Regular"}}, "Nimbus Sans L", "Nimbus Sans L"},
+      {{{"Nimbus Sans", "Regular"}}, "nimbus sans l", "Nimbus Sans L"},
+      {{{"Nimbus Sans", "Regular"}}, "Helvetica", "Nimbus Sans"},
+      {{{"Nimbus Sans", "Regular"}}, "Nimbus Sans", "Nimbus Sans"},
+      {{{"Liberation Sans", "Regular"}}, "Nimbus Sans L", "Liberation Sans"},
+      {{{"Nimbus Mono PS", "Bold"}}, "Nimbus Mono L", "Nimbus Mono L"},
+  };
+  for (const Case &c : cases) {
+    FixtureCatalogue fonts(c.rows);
+    FcPattern *request = MakeRequest(Ask(c.asked));
+    FcPattern *found = FcFontMatch(nullptr, request, nullptr);
+    ASSERT_NE(found, nullptr) << c.asked;
+    FcChar8 *family = nullptr;
+    ASSERT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
+    EXPECT_STREQ((const char *)family, c.family) << c.asked;
+    EXPECT_EQ(found->entry, fonts.entry(0)) << c.asked;
+    FcPatternDestroy(found);
+    FcPatternDestroy(request);
+  }
+}
+
 TEST(MatchExplain, NamesEachPassTried) {
   const std::vector<FaceRow> rows = {{"DejaVu Sans Mono", "Book"}, {"Liberation Sans", "Bold"}};
   struct Case {

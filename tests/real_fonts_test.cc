@@ -85,14 +85,16 @@ const Case kCases[] = {
     {kName, "Arial Narrow", kUnset, kUnset, nullptr, "Liberation Sans Narrow", "Regular"},
     {kName, "Helvetica", kUnset, kUnset, nullptr, "Nimbus Sans", "Regular"},
     {kName, "Helvetica:italic", kUnset, kUnset, nullptr, "Nimbus Sans", "Italic"},
-    {kName, "Nimbus Sans L", kUnset, kUnset, nullptr, "Nimbus Sans", "Regular"},
+    // URW's earlier names find the renamed fonts and answer under the name
+    // asked, which is only ever given to the very family renamed.
+    {kName, "Nimbus Sans L", kUnset, kUnset, nullptr, "Nimbus Sans L", "Regular"},
     {kName, "Times", kUnset, kUnset, nullptr, "Nimbus Roman", "Regular"},
     {kName, "Times New Roman", kUnset, kUnset, nullptr, "Liberation Serif", "Regular"},
     {kName, "Times New Roman:bold:italic", kUnset, kUnset, nullptr, "Liberation Serif",
      "Bold Italic"},
     {kName, "Courier", kUnset, kUnset, nullptr, "Nimbus Mono PS", "Regular"},
     {kName, "Courier:bold", kUnset, kUnset, nullptr, "Nimbus Mono PS", "Bold"},
-    {kName, "Nimbus Mono L", kUnset, kUnset, nullptr, "Nimbus Mono PS", "Regular"},
+    {kName, "Nimbus Mono L", kUnset, kUnset, nullptr, "Nimbus Mono L", "Regular"},
     {kName, "Courier New", kUnset, kUnset, nullptr, "Liberation Mono", "Regular"},
     {kName, "Georgia", kUnset, kUnset, nullptr, "DejaVu Serif", "Book"},
     {kName, "Cambria", kUnset, kUnset, nullptr, "DejaVu Serif", "Book"},
@@ -107,7 +109,8 @@ const Case kCases[] = {
     {kName, "Zapf Chancery", kUnset, kUnset, nullptr, "Z003", "Medium Italic"},
     {kName, "cursive", kUnset, kUnset, nullptr, "Z003", "Medium Italic"},
     {kName, "Symbol", kUnset, kUnset, nullptr, "Standard Symbols PS", "Regular"},
-    {kName, "Dingbats", kUnset, kUnset, nullptr, "D050000L", "Regular"},
+    {kName, "Dingbats", kUnset, kUnset, nullptr, "Dingbats", "Regular"},
+    {kName, "Zapf Dingbats", kUnset, kUnset, nullptr, "DejaVu Sans", "Book"},
     {kName, "math", kUnset, kUnset, nullptr, "DejaVu Math TeX Gyre", "Regular"},
     {kName, "Liberation Sans:style=Bold", kUnset, kUnset, nullptr, "Liberation Sans", "Bold"},
     {kName, "Liberation Serif:style=Italic", kUnset, kUnset, nullptr, "Liberation Serif",
@@ -128,8 +131,9 @@ const Case kCases[] = {
 
     // Requests as programs build them: PDF and PostScript names as poppler
     // passes them on, libgd's rewritten names, typed weights and slants.
-    {kTyped, "Nimbus Sans L", FC_WEIGHT_BOLD, kUnset, nullptr, "Nimbus Sans", "Bold"},
-    {kTyped, "Nimbus Mono L", kUnset, FC_SLANT_ITALIC, nullptr, "Nimbus Mono PS", "Italic"},
+    {kTyped, "Nimbus Sans L", FC_WEIGHT_BOLD, kUnset, nullptr, "Nimbus Sans L", "Bold"},
+    {kTyped, "Nimbus Mono L", kUnset, FC_SLANT_ITALIC, nullptr, "Nimbus Mono L", "Italic"},
+    {kTyped, "Nimbus Roman No9 L", kUnset, kUnset, nullptr, "Nimbus Roman No9 L", "Regular"},
     {kTyped, "DejaVu Sans", FC_WEIGHT_LIGHT, FC_SLANT_ITALIC, nullptr, "DejaVu Sans", "Oblique"},
     {kTyped, "DejaVuSans", kUnset, kUnset, nullptr, "DejaVu Sans", "Book"},
     {kTyped, "DejaVuSans", FC_WEIGHT_BOLD, kUnset, nullptr, "DejaVu Sans", "Bold"},

@@ -1,6 +1,7 @@
 #include "query/family_aliases.hh"
 
 #include <stdint.h>
+#include <string.h>
 
 #include "base/strings.hh"
 
@@ -99,6 +100,21 @@ constexpr FcFamilyAliasRow kRows[] = {
 };
 
 constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
+
+// URW's fonts of the standard PostScript families, renamed in 2017: the
+// same faces under their present names.
+struct Rename {
+  const char *earlier;
+  const char *present;
+};
+
+constexpr Rename kRenames[] = {
+    {"Nimbus Sans L", "Nimbus Sans"},        {"Nimbus Roman No9 L", "Nimbus Roman"},
+    {"Nimbus Mono L", "Nimbus Mono PS"},     {"URW Palladio L", "P052"},
+    {"URW Bookman L", "URW Bookman"},        {"Century Schoolbook L", "C059"},
+    {"URW Gothic L", "URW Gothic"},          {"URW Chancery L", "Z003"},
+    {"Standard Symbols L", "Standard Symbols PS"}, {"Dingbats", "D050000L"},
+};
 
 // The generic families of each class, after a row's own.
 constexpr const char *kClassFamilies[][5] = {
@@ -212,6 +228,13 @@ const char *FcFamilyAliasAt(const FcFamilyAliasRow &row, int i) {
   while (own < kMaxAliasFamilies && row.families[own]) own++;
   i -= own;
   return i < kClassSize ? kClassFamilies[row.then][i] : nullptr;
+}
+
+const char *FcFamilyEarlierName(const char *family, size_t length, const char *found) {
+  for (const Rename &r : kRenames)
+    if (same_exactly(r.earlier, family, length) && same_exactly(r.present, found, strlen(found)))
+      return r.earlier;
+  return nullptr;
 }
 
 const FcFamilyAliasRow *FcFamilyAliasRows(size_t *count) {

@@ -39,6 +39,13 @@ const FcFamilyAliasRow *FcFamilyAliasRowOf(const char *family, size_t length,
 // those of its class; null past the last.
 const char *FcFamilyAliasAt(const FcFamilyAliasRow &row, int i);
 
+// Internal: when the `length` bytes of `family` are the earlier name of a
+// font family that was renamed (URW's "Nimbus Sans L", now "Nimbus Sans"),
+// and `found` (a catalogued family, not null) is its present name: the
+// earlier name as it is spelt, which programs that asked for it check the
+// answer against.  Otherwise null.
+const char *FcFamilyEarlierName(const char *family, size_t length, const char *found);
+
 // Internal: every row, for those that check the table against its rules.
 const FcFamilyAliasRow *FcFamilyAliasRows(size_t *count);
 

@@ -378,13 +378,25 @@ FcFontEntry *run_passes(const FcMatchIndex *index, const FcPattern *pattern,
   return substring_pass(r, trace);
 }
 
-FcChar8 *copy_family(const FcFontEntry *entry) {
-  const size_t length = entry->keys.family_length;
+FcChar8 *copy_text(const char *text, size_t length) {
   FcChar8 *copy = (FcChar8 *)FcAlloc(length + 1);
   if (!copy) return nullptr;
-  memcpy(copy, entry->family, length);
+  memcpy(copy, text, length);
   copy[length] = 0;
   return copy;
+}
+
+// The family the answer reports: the entry's, or the earlier name of a
+// renamed family that the request asked for, which some programs compare
+// the answer with.
+FcChar8 *answer_family(const FcPattern *request, const FcFontEntry *entry) {
+  char family[kMatchKeyFamilySize];
+  const size_t length = entry->keys.family_length;
+  memcpy(family, entry->family, length);
+  family[length] = 0;
+  const char *asked = (const char *)request->family;
+  const char *earlier = asked ? FcFamilyEarlierName(asked, strlen(asked), family) : nullptr;
+  return earlier ? copy_text(earlier, strlen(earlier)) : copy_text(family, length);
 }
 
 // The caller's pattern for a chosen entry.  A family copy that cannot be
@@ -393,7 +405,7 @@ FcPattern *build_result(const FcPattern *request, FcFontEntry *entry) {
   FcPattern *result = FcPatternCreate();
   if (!result) return nullptr;
   const uint32_t flags = entry->keys.style_flags;
-  result->family = copy_family(entry);
+  result->family = answer_family(request, entry);
   result->weight = (flags & kStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
   result->slant = (flags & kStyleItalic)    ? FC_SLANT_ITALIC
                   : (flags & kStyleOblique) ? FC_SLANT_OBLIQUE
