@@ -317,6 +317,47 @@ TEST_F(ToolFonts, SyncRegistersNewFilesAndUnregistersGoneOnes) {
   EXPECT_EQ(RunTool({"fonts", "sync", "fonts/sync/Kept.ttf"}).code, 1);
 }
 
+// Makes `levels` nested directories "d" below `top`; the path of the
+// deepest.
+std::string NestDirectories(const std::string &top, int levels) {
+  std::string dir = top;
+  for (int i = 0; i < levels; i++) {
+    dir += "/d";
+    if (mkdir(dir.c_str(), 0700) != 0) ADD_FAILURE() << dir;
+  }
+  return dir;
+}
+
+// A tree deeper than the stated limit, 128 directories, is refused,
+// naming the argument and the first directory too deep, and nothing is
+// registered or unregistered; one as deep as allowed is registered.
+TEST_F(ToolFonts, TreesDeeperThanTheLimitAreRefusedWhole) {
+  std::string top = Font("deep/Top.ttf", "Top Sans");
+  std::string kept = Font("Kept.ttf", "Kept Sans");
+  Register({kept});
+  NestDirectories(fonts + "/deep", 200);
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"fonts", "add", "fonts/deep"}, {"fonts", "sync", "fonts/deep"}}) {
+    SCOPED_TRACE(args[1]);
+    ToolResult r = RunTool(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    std::string first_too_deep = fonts + "/deep";
+    for (int i = 0; i < 129; i++) first_too_deep += "/d";
+    EXPECT_TRUE(Contains(r.err, "refused: " + first_too_deep +
+                                    " lies more than 128 directories below it\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "vormask: fonts/deep: refused: ") ||
+                Contains(r.err, "vormask: " + fonts + "/deep: refused: "))
+        << r.err;
+    EXPECT_EQ(List(), "Kept Sans\t" + kept + "\n");
+  }
+  std::string shallow = Font("shallow/Shallow.ttf", "Shallow Sans");
+  NestDirectories(fonts + "/shallow", 128);
+  ToolResult r = RunTool({"fonts", "add", "fonts/shallow"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(List(), "Kept Sans\t" + kept + "\nShallow Sans\t" + shallow + "\n");
+}
+
 TEST_F(ToolFonts, ListEscapesFieldsAndItsJsonParses) {
   std::string odd = Font("tab\there\nline.ttf", "Odd");
   std::string latin1 = Font("caf\xE9.ttf", "Latin");  // not UTF-8

@@ -97,7 +97,7 @@ bool FontScan::AddArgument(const std::string &argument) {
     }
     closedir(dir);
     Walk(resolved, index);
-    return true;
+    return !failed_;
   }
   if (!S_ISREG(st.st_mode)) {
     ToolError("%s: not a regular file or directory", argument.c_str());
@@ -108,24 +108,53 @@ bool FontScan::AddArgument(const std::string &argument) {
   return true;
 }
 
-void FontScan::Walk(const std::string &dir, int argument) {
+// The entries of a directory in byte order; false after saying why and
+// counting the error when it cannot be read.
+bool FontScan::List(const std::string &dir, std::vector<std::string> *names) {
   DIR *d = opendir(dir.c_str());
   if (!d) {
     ToolError("%s: skipped: %s", dir.c_str(), strerror(errno));
     totals_.errors++;
-    return;
+    return false;
   }
-  std::vector<std::string> names;
   while (struct dirent *e = readdir(d))
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names->push_back(e->d_name);
   closedir(d);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names) {
-    std::string child = dir + "/" + name;
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+// Depth first, files and directories in byte order, with the directories
+// being read on a stack of its own: a deep tree costs memory, not the
+// program's stack, and one deeper than kDeepestTree is refused whole.
+void FontScan::Walk(const std::string &top, int argument) {
+  struct Level {
+    std::string dir;
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  levels[0].dir = top;
+  if (!List(top, &levels[0].names)) return;
+  while (!levels.empty()) {
+    Level &level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    std::string child = level.dir + "/" + level.names[level.next++];
     struct stat st;
     if (lstat(child.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      Walk(child, argument);
+      if (levels.size() > (size_t)kDeepestTree) {
+        ToolError("%s: refused: %s lies more than %d directories below it",
+                  arguments_[argument].c_str(), child.c_str(), kDeepestTree);
+        failed_ = true;
+        return;
+      }
+      Level below;
+      below.dir = child;
+      if (List(child, &below.names)) levels.push_back(std::move(below));
       continue;
     }
     char resolved[PATH_MAX];

@@ -25,6 +25,11 @@ struct ScanTotals {
   int errors = 0;     // files and directories that could not be read
 };
 
+// How many directories deep a tree given to `fonts add` or `fonts sync`
+// may go.  A font further down could not be catalogued anyway: its path
+// would be longer than the 259 bytes a load takes.
+constexpr int kDeepestTree = 128;
+
 // Ownership: borrows the opener for its whole life.  One thread.
 class FontScan {
  public:
@@ -34,7 +39,8 @@ class FontScan {
   // Collects the files an argument names: a file, or every file below a
   // directory (in byte order, symbolic links to directories not
   // followed).  False, after saying why, when the argument itself is at
-  // fault: missing, unreadable, not a regular file or directory.
+  // fault: missing, unreadable, not a regular file or directory.  A tree
+  // deeper than kDeepestTree is said, and makes Check fail.
   bool AddArgument(const std::string &argument);
 
   // Opens every collected file.  False when a named file is not a usable
@@ -54,7 +60,8 @@ class FontScan {
     int argument;  // index into arguments_
     bool named;    // named on the command line itself
   };
-  void Walk(const std::string &dir, int argument);
+  bool List(const std::string &dir, std::vector<std::string> *names);
+  void Walk(const std::string &top, int argument);
   void Consider(const File &file);
   void ShowProgress(size_t done, bool last) const;
 
