@@ -167,6 +167,7 @@ FcBool FcInit(void);
 void FcFini(void);
 FcBool FcInitReinitialize(void);
 FcBool FcInitBringUptoDate(void);
+/* Always FcTrue: there is no configuration that could be out of date. */
 FcBool FcConfigUptoDate(FcConfig *config);
 FcConfig *FcConfigGetCurrent(void);
 
@@ -179,9 +180,12 @@ void FcPatternReference(FcPattern *p);
  * object unset in the duplicate. */
 FcPattern *FcPatternDuplicate(const FcPattern *p);
 FcBool FcPatternEqual(const FcPattern *pa, const FcPattern *pb);
+/* Deletes nothing: returns FcTrue and leaves the pattern as it was. */
 FcBool FcPatternDel(FcPattern *p, const char *object);
 FcPattern *FcPatternBuild(FcPattern *orig, ...);
 
+/* Answers only "antialias" (value 0: FcTrue); every other object is
+ * FcResultNoMatch, whatever the pattern holds: use the typed getters. */
 FcResult FcPatternGet(const FcPattern *p, const char *object, int id, FcValue *v);
 FcResult FcPatternGetInteger(const FcPattern *p, const char *object, int id, int *i);
 FcResult FcPatternGetDouble(const FcPattern *p, const char *object, int id, double *d);
@@ -211,11 +215,17 @@ FcBool FcPatternAddFTFace(FcPattern *p, const char *object, struct FT_FaceRec_ *
 /* Font names */
 FcPattern *FcNameParse(const FcChar8 *name);
 
-/* Matching, listing, sorting */
+/* Matching, listing, sorting.  In FcFontMatch and FcFontSort, running out
+ * of memory reads as no match: FcResultNoMatch, as when no face fits.
+ * FcConfigSubstitute does nothing (there is no configuration) and returns
+ * FcTrue. */
 FcBool FcConfigSubstitute(FcConfig *config, FcPattern *p, FcMatchKind kind);
 void FcDefaultSubstitute(FcPattern *p);
 FcPattern *FcFontMatch(FcConfig *config, FcPattern *p, FcResult *result);
 FcFontSet *FcFontList(FcConfig *config, FcPattern *p, FcObjectSet *os);
+/* Returns one face at most: the one FcFontMatch picks or, when none fits,
+ * the match of the request's language's fallback family.  `trim` is
+ * ignored and no character set is made (*csp is left as it was). */
 FcFontSet *FcFontSort(FcConfig *config, FcPattern *p, FcBool trim,
                       FcCharSet **csp, FcResult *result);
 FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set);
