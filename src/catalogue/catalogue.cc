@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.hh"
 
+#include <assert.h>
 #include <string.h>
 
 #include "base/alloc.hh"
@@ -80,7 +81,9 @@ void FcCatalogueReference(FcCatalogue *catalogue) {
 }
 
 void FcCatalogueRelease(FcCatalogue *catalogue) {
-  if (!catalogue || --catalogue->ref > 0) return;
+  if (!catalogue) return;
+  assert(catalogue->ref > 0 && "a catalogue released more often than referenced");
+  if (--catalogue->ref > 0) return;
   FcCatalogueChunk *chunk = catalogue->chunks;
   while (chunk) {
     FcCatalogueChunk *next = chunk->next;

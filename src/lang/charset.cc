@@ -1,6 +1,7 @@
 // Character sets: sorted pages with leaves reached through byte offsets.
 #include "lang/charset.hh"
 
+#include <assert.h>
 #include <string.h>
 
 #include "base/alloc.hh"
@@ -111,6 +112,7 @@ FcCharSet *FcCharSetNew() {
 
 void FcCharSetRelease(FcCharSet *fcs) {
   if (!fcs || fcs->ref == -1) return;
+  assert(fcs->ref > 0 && "a character set released more often than referenced");
   if (--fcs->ref > 0) return;
   for (int i = 0; i < fcs->num; i++) FcFree(FcCharSetLeaf(fcs, i));
   if (fcs->num != 0) {

@@ -3,6 +3,7 @@
 // are compared byte for byte.
 #include "pattern/pattern.hh"
 
+#include <assert.h>
 #include <string.h>
 
 #include "base/alloc.hh"
@@ -128,6 +129,7 @@ void FcPatternReference(FcPattern *p) {
 
 void FcPatternDestroy(FcPattern *p) {
   if (!p) return;
+  assert(p->ref > 0 && "a pattern released more often than referenced");
   if (--p->ref > 0) return;
   FcFree(p->family);
   FcFree(p->style);
