@@ -6,34 +6,36 @@
 
 #include <stddef.h>
 
-// Internal: a block of `size` bytes, or null.  Size 0 gives a 1-byte block.
-void *FcAlloc(size_t size);
-// Internal: `count` × `size` bytes set to zero, or null (also on overflow).
-void *FcAllocZero(size_t count, size_t size);
-// Internal: resize like realloc; on failure `block` is untouched and null
+#include "base/internal.hh"
+
+// A block of `size` bytes, or null.  Size 0 gives a 1-byte block.
+FC_INTERNAL void *FcAlloc(size_t size);
+// `count` × `size` bytes set to zero, or null (also on overflow).
+FC_INTERNAL void *FcAllocZero(size_t count, size_t size);
+// Resize like realloc; on failure `block` is untouched and null
 // is returned.
-void *FcRealloc(void *block, size_t size);
-// Internal: `count` × `size` bytes, or null on overflow or exhaustion.
-void *FcReallocArray(void *block, size_t count, size_t size);
-void FcFree(void *block);
-// Internal: FcAlloc for a block of many pages about to be written whole
+FC_INTERNAL void *FcRealloc(void *block, size_t size);
+// `count` × `size` bytes, or null on overflow or exhaustion.
+FC_INTERNAL void *FcReallocArray(void *block, size_t count, size_t size);
+FC_INTERNAL void FcFree(void *block);
+// FcAlloc for a block of many pages about to be written whole
 // (the catalogue's arena).  The system is asked to back it with large
 // pages, so that filling it costs a few page faults instead of one a page.
-void *FcAllocLarge(size_t size);
+FC_INTERNAL void *FcAllocLarge(size_t size);
 
-// Internal: allocations refused since the process started (exhaustion or
+// Allocations refused since the process started (exhaustion or
 // a test's failure).  Work that a refusal may have degraded silently, such
 // as a FreeType face opened without some of its names, compares it before
 // and after.
-long FcAllocFailures();
+FC_INTERNAL long FcAllocFailures();
 
 // Test seam.  After FcAllocFailAt(n), the n-th allocation from now fails
 // (1 for the next one); with `sticky` every later one fails too.  0 turns
 // failures off.  Counters are process-wide.
-void FcAllocFailAt(long n, bool sticky = false);
+FC_INTERNAL void FcAllocFailAt(long n, bool sticky = false);
 // Allocation calls since the last FcAllocFailAt (failed ones included).
-long FcAllocCalls();
+FC_INTERNAL long FcAllocCalls();
 // Blocks handed out and not yet released.
-long FcAllocLive();
+FC_INTERNAL long FcAllocLive();
 
 #endif

@@ -2,6 +2,7 @@
 #ifndef VORMASK_STR_SET_HH
 #define VORMASK_STR_SET_HH
 
+#include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
 // A set of unique strings (byte-exact), in insertion order.  Has one
@@ -17,9 +18,9 @@ struct FcStrSet {
   int index_size;  // a power of two, at least twice num
 };
 
-FcStrSet *FcStringSetCreate();
-void FcStringSetDestroy(FcStrSet *set);
-FcBool FcStringSetMember(FcStrSet *set, const FcChar8 *s);
-FcBool FcStringSetAdd(FcStrSet *set, const FcChar8 *s);
+FC_INTERNAL FcStrSet *FcStringSetCreate();
+FC_INTERNAL void FcStringSetDestroy(FcStrSet *set);
+FC_INTERNAL FcBool FcStringSetMember(FcStrSet *set, const FcChar8 *s);
+FC_INTERNAL FcBool FcStringSetAdd(FcStrSet *set, const FcChar8 *s);
 
 #endif

@@ -6,9 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
-// Internal: ASCII case folding.  Only ASCII letters change: the library's
+// ASCII case folding.  Only ASCII letters change: the library's
 // own names are plain ASCII, and bytes above 127 belong to code pages
 // that cannot be known here.
 constexpr unsigned char FcAsciiLower(unsigned char c) {
@@ -18,27 +19,28 @@ constexpr unsigned char FcAsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
 
-// Internal: the first occurrence of `needle` in `haystack`, ASCII letters
+// The first occurrence of `needle` in `haystack`, ASCII letters
 // compared without regard to case, or null (also when either is null).  An
 // empty needle occurs at the start of every haystack.  Allocates nothing.
-const char *FcStrStrIgnoreCase(const char *haystack, const char *needle);
+FC_INTERNAL const char *FcStrStrIgnoreCase(const char *haystack, const char *needle);
 
-// Internal: strcmp, for constant tables checked at compile time.
+// Strcmp, for constant tables checked at compile time.
 constexpr int FcConstStrCmp(const char *a, const char *b) {
   for (; *a && *a == *b; a++, b++) {
   }
   return (unsigned char)*a - (unsigned char)*b;
 }
 
-// Internal: copies `text`, up to its first NUL or `length` bytes, into the
+// Copies `text`, up to its first NUL or `length` bytes, into the
 // fixed field of `size` (> 0) bytes, cut to size - 1 bytes and terminated.
 // Returns the bytes written, the terminator included.
-size_t FcStrCopyBounded(char *field, size_t size, const char *text, size_t length = SIZE_MAX);
+FC_INTERNAL size_t FcStrCopyBounded(char *field, size_t size, const char *text,
+                                    size_t length = SIZE_MAX);
 
-// Internal: heap copy of s (from the allocation module), null when s is
+// Heap copy of s (from the allocation module), null when s is
 // null or memory runs out.  The caller frees it with FcFree.
-FcChar8 *FcStrCopy(const FcChar8 *s);
-// Internal: rotate-left-xor hash; 0 for null and for "".
-uint32_t FcStringHash(const FcChar8 *s);
+FC_INTERNAL FcChar8 *FcStrCopy(const FcChar8 *s);
+// Rotate-left-xor hash; 0 for null and for "".
+FC_INTERNAL uint32_t FcStringHash(const FcChar8 *s);
 
 #endif

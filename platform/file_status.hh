@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "platform/platform.hh"
 
 enum : size_t {
@@ -26,20 +27,21 @@ enum : size_t {
 };
 static_assert(kStatusEnd + 8 == kFileStatusSize, "the block ends with 8 zero bytes");
 
-// Internal: the 32-bit change value of a file's status.  A rename brings
+// The 32-bit change value of a file's status.  A rename brings
 // another inode, and any write moves the status change time (nanoseconds).
 // Part of the stored format: frozen.
-uint32_t FcFileChangeTag(uint64_t inode, uint64_t device, uint64_t size, uint64_t changed_ns);
-// Internal: fills the block from stat(path); -1 (block zeroed) on failure.
-int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
-// Internal: file_status_near and file_status_done of the system's services.
-int FcFileStatusNear(FcStatusCursor *cursor, const char *path,
-                     unsigned char status[kFileStatusSize]);
-void FcFileStatusDone(FcStatusCursor *cursor);
-// Internal: whether the block's mode is that of a regular file.  Only such
+FC_INTERNAL uint32_t FcFileChangeTag(uint64_t inode, uint64_t device, uint64_t size,
+                                     uint64_t changed_ns);
+// Fills the block from stat(path); -1 (block zeroed) on failure.
+FC_INTERNAL int FcFileStatus(const char *path, unsigned char status[kFileStatusSize]);
+// file_status_near and file_status_done of the system's services.
+FC_INTERNAL int FcFileStatusNear(FcStatusCursor *cursor, const char *path,
+                                 unsigned char status[kFileStatusSize]);
+FC_INTERNAL void FcFileStatusDone(FcStatusCursor *cursor);
+// Whether the block's mode is that of a regular file.  Only such
 // a file can hold a font: FreeType would block for good on a FIFO without
 // a writer or on a device, and a directory is no font.
-bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]);
+FC_INTERNAL bool FcStatusIsRegular(const unsigned char status[kFileStatusSize]);
 
 enum FcFileAccess {
   kFileReadable,    // a regular file this process may read
@@ -47,7 +49,7 @@ enum FcFileAccess {
   kFileDenied,      // permission refused
   kFileNotRegular,  // a directory, FIFO, device...
 };
-// Internal: whether `path` names a font file this process can read.
-FcFileAccess FcFileAccessOf(const char *path);
+// Whether `path` names a font file this process can read.
+FC_INTERNAL FcFileAccess FcFileAccessOf(const char *path);
 
 #endif

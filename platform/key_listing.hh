@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "platform/platform.hh"
 
 // The size of the first listing buffer, and the step it grows by.
@@ -18,17 +19,17 @@ struct FcKeyList {
   size_t size;
 };
 
-// Internal: lists the keys of `app` in `profile` into `list`, whose buffer
+// Lists the keys of `app` in `profile` into `list`, whose buffer
 // the caller allocated.  When the keys do not fit, the buffer grows once to
 // the size the store reports (rounded up to the step); when it cannot grow,
 // the listing is what fitted.  Returns kStoreOk when complete, kStoreCut
 // when the buffer could not grow, or why the store could not be read (the
 // listing is then empty).
-FcStoreStatus FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
+FC_INTERNAL FcStoreStatus FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
 
-// Internal: the key at *offset, advancing *offset past it; null at the
+// The key at *offset, advancing *offset past it; null at the
 // empty name that ends the list or where a key does not end inside the
 // buffer.  Start with *offset 0.
-const char *FcKeyListNext(const FcKeyList *list, size_t *offset);
+FC_INTERNAL const char *FcKeyListNext(const FcKeyList *list, size_t *offset);
 
 #endif

@@ -10,35 +10,37 @@
 #ifndef VORMASK_NAMED_STORE_HH
 #define VORMASK_NAMED_STORE_HH
 
+#include "base/internal.hh"
 #include "platform/platform.hh"
 #include "platform/store_file.hh"
 #include "platform/store_table.hh"
 
 enum : int { kMaxOpenStores = 16 };
 
-// Internal: opens or creates the store file; kProfileNone when it cannot
+// Opens or creates the store file; kProfileNone when it cannot
 // be opened or is not a store (the file is then left as it was).
-FcProfile FcStoreOpen(const char *name);
-// Internal: commits the writes since open (dropped when the file's lock
+FC_INTERNAL FcProfile FcStoreOpen(const char *name);
+// Commits the writes since open (dropped when the file's lock
 // cannot be had in time, or its rows could not be read) and releases the
 // handle.
-void FcStoreClose(FcProfile profile);
-// Internal: *table becomes the store's rows with the writes since open,
+FC_INTERNAL void FcStoreClose(FcProfile profile);
+// *table becomes the store's rows with the writes since open,
 // read now unless they were.  Returns kStoreOk; kStoreBusy when the read
 // waited out its lock bound (the store then reads as empty: *table holds
 // only the writes, and the close does not wait again); kStoreForeign or
 // kStoreFailed when the rows could not be read (*table null; from then on
 // writes are refused and nothing is committed), as for any handle not open.
-FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **table);
-// Internal: gives `row` every key of `app` as FcStoreTableScan gives the
+FC_INTERNAL FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **table);
+// Gives `row` every key of `app` as FcStoreTableScan gives the
 // rows FcStoreRows reads, and returns what FcStoreRows would; straight
 // from the file while nothing was read or written since open.  What `row`
 // was given is to be dropped unless it returns kStoreOk.
-FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row, void *context);
-// Internal: writes (data non-null) or deletes the key.  kStoreFailed
+FC_INTERNAL FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row,
+                                      void *context);
+// Writes (data non-null) or deletes the key.  kStoreFailed
 // without memory, for a handle not open, or when the store's rows could
 // not be read.
-FcStoreStatus FcStoreWrite(FcProfile profile, const char *app, const char *key, const void *data,
-                           size_t size);
+FC_INTERNAL FcStoreStatus FcStoreWrite(FcProfile profile, const char *app, const char *key,
+                                       const void *data, size_t size);
 
 #endif

@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "base/internal.hh"
 #include "platform/store_status.hh"
 
 // A profile store handle.  0 means "could not open"; kUserProfile is the
@@ -118,11 +119,11 @@ struct FcPlatformOps {
   void (*release)(void);
 };
 
-// Internal: the services in force (the system's unless a test set others).
-const FcPlatformOps *FcPlatform();
+// The services in force (the system's unless a test set others).
+FC_INTERNAL const FcPlatformOps *FcPlatform();
 // Test seam: replace the services; null restores the system's.
-void FcPlatformSet(const FcPlatformOps *ops);
-// Internal: the system's own services.
-const FcPlatformOps *FcPlatformSystem();
+FC_INTERNAL void FcPlatformSet(const FcPlatformOps *ops);
+// The system's own services.
+FC_INTERNAL const FcPlatformOps *FcPlatformSystem();
 
 #endif

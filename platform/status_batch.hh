@@ -4,20 +4,21 @@
 #ifndef VORMASK_STATUS_BATCH_HH
 #define VORMASK_STATUS_BATCH_HH
 
+#include "base/internal.hh"
 #include "platform/platform.hh"
 
-// Internal: file_status_start, file_status_finish and file_status_end of
+// file_status_start, file_status_finish and file_status_end of
 // the system's services.  A series large enough to pay for them starts
 // a few threads, more as it grows, which help with every later batch and
 // end with the series; the caller answers what they have not taken when
 // it finishes a batch.
-void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
-void FcFileStatusFinish(FcStatusBatch *batch);
-void FcFileStatusEnd(FcStatusBatch *batch);
+FC_INTERNAL void FcFileStatusStart(FcStatusBatch *batch, FcStatusQuery *queries, size_t count);
+FC_INTERNAL void FcFileStatusFinish(FcStatusBatch *batch);
+FC_INTERNAL void FcFileStatusEnd(FcStatusBatch *batch);
 // Test seam: FcFileStatusStart with `helpers` threads besides the caller
 // by now (at most 8); 0 with none yet leaves the batch to
 // FcFileStatusFinish, a plain loop.
-void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
-                           unsigned helpers);
+FC_INTERNAL void FcFileStatusStartOver(FcStatusBatch *batch, FcStatusQuery *queries, size_t count,
+                                       unsigned helpers);
 
 #endif

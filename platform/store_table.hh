@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "platform/platform.hh"
 
 enum : uint32_t { kNoStoreEntry = 0xFFFFFFFFu };
@@ -59,34 +60,34 @@ struct FcStoreTable {
   bool dirty;  // some entry is dirty
 };
 
-// Internal: all-zero table (also what a zero-initialised table is).
-void FcStoreTableInit(FcStoreTable *table);
-void FcStoreTableFree(FcStoreTable *table);
-// Internal: reserves room for exactly `bytes` more of names and data, so
+// All-zero table (also what a zero-initialised table is).
+FC_INTERNAL void FcStoreTableInit(FcStoreTable *table);
+FC_INTERNAL void FcStoreTableFree(FcStoreTable *table);
+// Reserves room for exactly `bytes` more of names and data, so
 // that reading rows of about that size grows the arena once.  False
 // without memory.
-bool FcStoreTableReserve(FcStoreTable *table, size_t bytes);
+FC_INTERNAL bool FcStoreTableReserve(FcStoreTable *table, size_t bytes);
 
-// Internal: sets the key's value (a rewrite keeps the key's place);
+// Sets the key's value (a rewrite keeps the key's place);
 // `dirty` records it in the write log; `blob_names` is kept for a new key.
 // False without memory, and then the table is unchanged.
-bool FcStoreTablePut(FcStoreTable *table, const char *app, size_t app_length,
-                     const char *key, size_t key_length, const void *data,
-                     size_t data_length, bool dirty, uint8_t blob_names = 0);
-// Internal: deletes the key when present (logged as dirty); with
+FC_INTERNAL bool FcStoreTablePut(FcStoreTable *table, const char *app, size_t app_length,
+                                 const char *key, size_t key_length, const void *data,
+                                 size_t data_length, bool dirty, uint8_t blob_names = 0);
+// Deletes the key when present (logged as dirty); with
 // `log_absent` (a write log kept before the rows are read), an absent key's
 // deletion is logged too.  False without memory, and then the table is
 // unchanged.
-bool FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key,
-                        bool log_absent = false);
-// Internal: applies a write log (the table of the writes made before the
+FC_INTERNAL bool FcStoreTableDelete(FcStoreTable *table, const char *app, const char *key,
+                                    bool log_absent = false);
+// Applies a write log (the table of the writes made before the
 // rows were read, deletions of absent keys logged) to those rows, so that
 // the table ends as if the rows had been read before the writes: same
 // values, same listing order.  False without memory.
-bool FcStoreTableReplay(FcStoreTable *table, const FcStoreTable *log);
-// Internal: the live entry of the key, or null.
-const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,
-                                     const char *key);
+FC_INTERNAL bool FcStoreTableReplay(FcStoreTable *table, const FcStoreTable *log);
+// The live entry of the key, or null.
+FC_INTERNAL const FcStoreEntry *FcStoreTableFind(const FcStoreTable *table, const char *app,
+                                                 const char *key);
 inline const char *FcStoreEntryKey(const FcStoreTable *table, const FcStoreEntry *e) {
   return table->arena + e->key_offset;
 }
@@ -98,18 +99,18 @@ inline const char *FcStoreAppName(const FcStoreTable *table, uint32_t app) {
   return table->arena + table->apps[app].name_offset;
 }
 
-// Internal: gives `row` every live key of `app` with a non-empty name, in
+// Gives `row` every live key of `app` with a non-empty name, in
 // listing order, until it returns false.
-void FcStoreTableScan(const FcStoreTable *table, const char *app, FcRowVisitor row,
-                      void *context);
+FC_INTERNAL void FcStoreTableScan(const FcStoreTable *table, const char *app, FcRowVisitor row,
+                                  void *context);
 
-// Internal: bytes a listing of the keys of `app` needs: each key and its
+// Bytes a listing of the keys of `app` needs: each key and its
 // terminator, and the empty name that ends the list.
-size_t FcStoreTableListSize(const FcStoreTable *table, const char *app);
-// Internal: writes the listing of `app` into buffer; when it does not
+FC_INTERNAL size_t FcStoreTableListSize(const FcStoreTable *table, const char *app);
+// Writes the listing of `app` into buffer; when it does not
 // fit, writes the whole keys that fit and the final empty name, and sets
 // *truncated.  Returns the bytes written.
-size_t FcStoreTableList(const FcStoreTable *table, const char *app, char *buffer,
-                        size_t size, bool *truncated);
+FC_INTERNAL size_t FcStoreTableList(const FcStoreTable *table, const char *app, char *buffer,
+                                    size_t size, bool *truncated);
 
 #endif

@@ -13,32 +13,33 @@
 #include <limits.h>
 #include <stddef.h>
 
+#include "base/internal.hh"
 #include "platform/store_file.hh"
 #include "platform/store_table.hh"
 
-// Internal: the user profile's file name into buffer; false when no
+// The user profile's file name into buffer; false when no
 // location is set or the name does not fit.
-bool FcUserProfilePath(char *buffer, size_t size);
-// Internal: *view becomes the current contents (never null; empty when
+FC_INTERNAL bool FcUserProfilePath(char *buffer, size_t size);
+// *view becomes the current contents (never null; empty when
 // the file is missing or unreadable).  Returns kStoreOk when the file is
 // a store or missing, kStoreForeign when it is some other file,
 // kStoreFailed when no location is set or it cannot be read.  Without
 // `recheck_path` (keyed queries), a copy checked less than a second ago is
 // used as it is, and an older one is checked through its open descriptor
 // only; changes are then seen at the next check with `recheck_path`.
-FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
-// Internal: gives `row` every key of `app` as a listing through *view
+FC_INTERNAL FcStoreStatus FcUserProfileLoad(const FcStoreTable **view, bool recheck_path = true);
+// Gives `row` every key of `app` as a listing through *view
 // holds them, with its value, in one pass over the file and without
 // keeping a copy (a copy that FcUserProfileLoad keeps is scanned instead
 // when it is known to be current).  Returns what FcUserProfileLoad would;
 // unless kStoreOk, what `row` was given is to be dropped.
-FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context);
-// Internal: releases the in-memory copy, which is otherwise kept for the
+FC_INTERNAL FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context);
+// Releases the in-memory copy, which is otherwise kept for the
 // life of the process (and read again when the file changes).
-void FcUserProfileRelease();
-// Internal: writes (data non-null) or deletes the key and commits.
-FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
-                                 size_t size);
+FC_INTERNAL void FcUserProfileRelease();
+// Writes (data non-null) or deletes the key and commits.
+FC_INTERNAL FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
+                                             size_t size);
 
 // A write transaction on the user profile, for edits that must see the
 // rows as they are when they commit.  Owned by the caller, on its stack;
@@ -49,12 +50,12 @@ struct FcUserProfileTransaction {
   char path[PATH_MAX];
 };
 
-// Internal: opens the user profile (creating it and its directories),
+// Opens the user profile (creating it and its directories),
 // waits up to `wait_ms` for its write lock and checks its schema.
 // Anything but kStoreOk leaves nothing open and the file as it was.
-FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms);
-// Internal: commits when `status` is kStoreOk, else rolls back, and
+FC_INTERNAL FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms);
+// Commits when `status` is kStoreOk, else rolls back, and
 // closes.  Returns kStoreOk only when the commit happened.
-FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status);
+FC_INTERNAL FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status);
 
 #endif

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "catalogue/font_entry.hh"
 #include "platform/platform.hh"
 
@@ -48,42 +49,43 @@ struct FcCacheProfile {
   FcCacheRows rows;  // empty until FcCacheRead
 };
 
-// Internal: opens "fccache.ini" in HOME, else TEMP, else the current
+// Opens "fccache.ini" in HOME, else TEMP, else the current
 // directory; the handle is kUserProfile when none can be opened.
-FcCacheProfile FcCacheProfileOpen();
-// Internal: FcCacheProfileOpen, naming the file it opened in `name` (""
+FC_INTERNAL FcCacheProfile FcCacheProfileOpen();
+// FcCacheProfileOpen, naming the file it opened in `name` (""
 // when the records live in the user profile).
-FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]);
-// Internal: closes the profile unless it is the user profile, and drops
+FC_INTERNAL FcCacheProfile FcCacheProfileOpenNamed(char name[kCacheNameSize]);
+// Closes the profile unless it is the user profile, and drops
 // its rows.
-void FcCacheProfileClose(FcCacheProfile *cache);
+FC_INTERNAL void FcCacheProfileClose(FcCacheProfile *cache);
 
-// Internal: "path\NNNN" (at least four digits) into `dest`.  A key that
+// "path\NNNN" (at least four digits) into `dest`.  A key that
 // would not fit keeps the path's first bytes and ends in "\#" and 16 hex
 // digits of a hash of the whole path and index, so that faces below a long
 // directory do not share one key; below 19 bytes of room it is cut.
-void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index);
+FC_INTERNAL void FcCacheKeyFormat(char *dest, size_t size, const char *path, long index);
 
-// Internal: reads every key of the cache in one scan, each 632-byte
+// Reads every key of the cache in one scan, each 632-byte
 // record into a slot of `catalogue`'s arena.  A store that cannot be read
 // counts as empty; without memory, the rows read so far are kept.  Either
 // way the rows are then incomplete and nothing will be purged.
-void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue);
+FC_INTERNAL void FcCacheRead(FcCacheProfile *cache, FcCatalogue *catalogue);
 
-// Internal: the record read for face `index` of `path`, in its arena slot,
+// The record read for face `index` of `path`, in its arena slot,
 // when it is one FcFontEntryAccept takes as this face's; else null.
-FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index);
-// Internal: writes the record's 632 bytes under the key of path and index.
-void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index, const FcFontEntry *block);
-// Internal: marks the key of face `index` of `path` as one the purge
+FC_INTERNAL FcFontEntry *FcCacheLookup(FcCacheProfile *cache, const char *path, int32_t index);
+// Writes the record's 632 bytes under the key of path and index.
+FC_INTERNAL void FcCacheStore(FcCacheProfile *cache, const char *path, int32_t index,
+                              const FcFontEntry *block);
+// Marks the key of face `index` of `path` as one the purge
 // keeps though no catalogued record claims it: the key of a remembered
 // failure (FcFontEntryNoFace), taken or written by this load.
-void FcCacheKeep(FcCacheProfile *cache, const char *path, int32_t index);
-// Internal: deletes every cache key that no record of the catalogue from
+FC_INTERNAL void FcCacheKeep(FcCacheProfile *cache, const char *path, int32_t index);
+// Deletes every cache key that no record of the catalogue from
 // `head` claims (each record claims at most one key, compared ignoring
 // ASCII case) and that was not kept, in listing order.  False, deleting
 // nothing, when the rows are incomplete: then which keys are stale is not
 // known.
-bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head);
+FC_INTERNAL bool FcCachePurge(FcCacheProfile *cache, const FcFontEntry *head);
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+#include "base/internal.hh"
+
 // The report stands apart from the cache's record layout, so that the tool
 // can use it without the catalogue's internals.
 struct FcCacheReport {
@@ -14,9 +16,9 @@ struct FcCacheReport {
   bool complete;              // false when memory ran out while counting
 };
 
-// Internal: opens the cache profile as a load does (creating the file when
+// Opens the cache profile as a load does (creating the file when
 // absent, as a load would) and counts its records; with `clear`, deletes
 // them first and counts what was deleted.
-void FcCacheReportRead(FcCacheReport *report, bool clear);
+FC_INTERNAL void FcCacheReportRead(FcCacheReport *report, bool clear);
 
 #endif

@@ -18,6 +18,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "catalogue/font_entry.hh"
 
 struct FcCatalogueChunk;
@@ -34,30 +35,30 @@ struct FcCatalogue {
   FcMatchIndex *index;       // for matching: built once no entry is added any more
 };
 
-// Internal: an empty catalogue whose arena is sized for `expected`
+// An empty catalogue whose arena is sized for `expected`
 // entries (one per registration: most files hold one face); it grows in
 // further chunks beyond that.  Reference count 1; null without memory.
-FcCatalogue *FcCatalogueCreate(size_t expected);
-// Internal: one more reference; null is ignored.
-void FcCatalogueReference(FcCatalogue *catalogue);
-// Internal: drops one reference, releasing the arena with the last; null
+FC_INTERNAL FcCatalogue *FcCatalogueCreate(size_t expected);
+// One more reference; null is ignored.
+FC_INTERNAL void FcCatalogueReference(FcCatalogue *catalogue);
+// Drops one reference, releasing the arena with the last; null
 // is ignored.
-void FcCatalogueRelease(FcCatalogue *catalogue);
-// Internal: appends a copy of the stored part of `record`, with its match
+FC_INTERNAL void FcCatalogueRelease(FcCatalogue *catalogue);
+// Appends a copy of the stored part of `record`, with its match
 // keys derived; the new entry, or null when the arena cannot grow.
-FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record);
-// Internal: a slot of the arena that is not an entry yet, so that a stored
+FC_INTERNAL FcFontEntry *FcCatalogueAppend(FcCatalogue *catalogue, const FcFontEntry *record);
+// A slot of the arena that is not an entry yet, so that a stored
 // record can be read into the place it will keep; null when the arena
 // cannot grow.  A slot that never joins stays unused until the catalogue
 // is released.
-FcFontEntry *FcCatalogueReserve(FcCatalogue *catalogue);
-// Internal: appends `slot` (reserved from this catalogue, its stored part
+FC_INTERNAL FcFontEntry *FcCatalogueReserve(FcCatalogue *catalogue);
+// Appends `slot` (reserved from this catalogue, its stored part
 // filled) with its match keys derived; when the slot is an entry already
 // (one file registered twice), appends a copy instead.  The entry, or
 // null when the arena cannot grow for the copy.
-FcFontEntry *FcCatalogueAdopt(FcCatalogue *catalogue, FcFontEntry *slot);
+FC_INTERNAL FcFontEntry *FcCatalogueAdopt(FcCatalogue *catalogue, FcFontEntry *slot);
 
-// Internal: the first entry of `catalogue`, null when it is null or empty.
+// The first entry of `catalogue`, null when it is null or empty.
 inline FcFontEntry *FcCatalogueFirst(const FcCatalogue *catalogue) {
   return catalogue ? catalogue->head : nullptr;
 }

@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+#include "base/internal.hh"
+
 enum : unsigned {
   kEncodingSymbol = 0,
   kEncodingUnicodeBmp = 1,
@@ -18,17 +20,17 @@ struct FcCodePage {
   const char *local[3];
 };
 
-// Internal: what iconv_open returns when it fails; a function, since the
+// What iconv_open returns when it fails; a function, since the
 // cast cannot be a compile-time constant.
 inline iconv_t FcNoConverter() { return (iconv_t)-1; }
 
-// Internal: the code page of Windows encoding `encoding_id`, or null when
+// The code page of Windows encoding `encoding_id`, or null when
 // that encoding is not a double-byte code page (symbol, Unicode, unknown).
-const FcCodePage *FcCodePageOf(unsigned encoding_id);
+FC_INTERNAL const FcCodePage *FcCodePageOf(unsigned encoding_id);
 
-// Internal: a converter from `page` to UTF-8, trying each local name in
+// A converter from `page` to UTF-8, trying each local name in
 // turn, or FcNoConverter() when none opens.  The caller closes it with
 // iconv_close.
-iconv_t FcCodePageOpenToUtf8(const FcCodePage &page);
+FC_INTERNAL iconv_t FcCodePageOpenToUtf8(const FcCodePage &page);
 
 #endif

@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/internal.hh"
 #include "catalogue/match_keys.hh"
 #include "platform/platform.hh"
 
@@ -54,44 +55,46 @@ static_assert(offsetof(FcFontEntry, index) == 624, "face index offset");
 static_assert(offsetof(FcFontEntry, next) >= kEntryStoredSize,
               "in-memory fields follow the stored record");
 
-// Internal: fills the stored part of `block` from an open face and the
+// Fills the stored part of `block` from an open face and the
 // file's fresh `status`: family from the name table, else FreeType's;
 // style FreeType's, else "Regular"; the tail records the file's face
-// count (a load reads it from face 0's record).  A file whose modification time is not older than `load_started`
-// may still change within the same timestamp tick: its record is marked so
-// that the next load checks it again.  False when no family name is found.
-bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path, int32_t index,
-                         const unsigned char status[kFileStatusSize], time_t load_started);
+// count (a load reads it from face 0's record).  A file whose modification time is not older than
+// `load_started` may still change within the same timestamp tick: its record is marked so that the
+// next load checks it again.  False when no family name is found.
+FC_INTERNAL bool FcFontEntryFromFace(FcFontEntry *block, FT_Face face, const char *path,
+                                     int32_t index, const unsigned char status[kFileStatusSize],
+                                     time_t load_started);
 
-// Internal: fills the stored part of `block` as a record that remembers,
+// Fills the stored part of `block` as a record that remembers,
 // for the file's fresh `status`, that face `index` gives no catalogued
 // face (FreeType refuses it, or it has no family).  `count` is the file's
 // face count, 0 when the file holds no face at all.  Marked like a record
 // of a file that may still change when `load_started` is not older than
 // its modification time.
-void FcFontEntryNoFace(FcFontEntry *block, const char *path, int32_t index,
-                       const unsigned char status[kFileStatusSize], long count,
-                       time_t load_started);
-// Internal: false for a record made by FcFontEntryNoFace.
-bool FcFontEntryIsFace(const FcFontEntry *entry);
+FC_INTERNAL void FcFontEntryNoFace(FcFontEntry *block, const char *path, int32_t index,
+                                   const unsigned char status[kFileStatusSize], long count,
+                                   time_t load_started);
+// False for a record made by FcFontEntryNoFace.
+FC_INTERNAL bool FcFontEntryIsFace(const FcFontEntry *entry);
 
-// Internal: whether the stored record read into `block` is one for face
+// Whether the stored record read into `block` is one for face
 // `index` of `path` (keys cut at 127 characters can name two faces).  A
 // stored value is outside input, so an accepted one has its names ended
 // inside their fields and its link slot cleared.
-bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index);
+FC_INTERNAL bool FcFontEntryAccept(FcFontEntry *block, const char *path, int32_t index);
 
-// Internal: whether an accepted record still describes the file, given the
+// Whether an accepted record still describes the file, given the
 // file's fresh status: the platform's two change values are equal, the
 // record was not marked as filled within the file's last tick, and a face
 // record has a family.
-bool FcFontEntryCurrent(const FcFontEntry *stored, const unsigned char fresh[kFileStatusSize]);
+FC_INTERNAL bool FcFontEntryCurrent(const FcFontEntry *stored,
+                                    const unsigned char fresh[kFileStatusSize]);
 
-// Internal: records a face count in the tail, clearing its flags.
-void FcFontEntrySetFaceCount(FcFontEntry *entry, long count);
-// Internal: the face count that a file's face 0 record carries; false when
+// Records a face count in the tail, clearing its flags.
+FC_INTERNAL void FcFontEntrySetFaceCount(FcFontEntry *entry, long count);
+// The face count that a file's face 0 record carries; false when
 // it carries none.  A remembered failure of face 0 may carry 0: the file
 // holds no face.
-bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count);
+FC_INTERNAL bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count);
 
 #endif

@@ -8,6 +8,8 @@
 #define VORMASK_FREETYPE_FACE_HH
 
 #include <ft2build.h>
+
+#include "base/internal.hh"
 #include FT_FREETYPE_H
 
 // The faces of one file that a load reads: the first 1,024.  Opening a
@@ -16,17 +18,18 @@
 // their count.
 enum : long { kFcFreeTypeFacesPerFile = 1024 };
 
-// Internal: the number of faces in the file (opened with face index -1).
-FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
-// Internal: opens one face of the file (index -1: only to count faces).
+// The number of faces in the file (opened with face index -1).
+FC_INTERNAL FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
+// Opens one face of the file (index -1: only to count faces).
 // The face owns the descriptor; FT_Done_Face closes it.
-FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT_Face *face);
+FC_INTERNAL FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index,
+                                        FT_Face *face);
 
 // Test seams: the count of file and face opens made through this module
 // since the process started; a hook called just before a file is opened and again once its face is open, so that a test
 // can swap or truncate the file at those moments (null: none).
 enum class FcFreeTypeMoment { kBeforeOpen, kFaceOpen };
-long FcFreeTypeOpenCalls();
-void FcFreeTypeHookForTest(void (*hook)(const char *path, FcFreeTypeMoment moment));
+FC_INTERNAL long FcFreeTypeOpenCalls();
+FC_INTERNAL void FcFreeTypeHookForTest(void (*hook)(const char *path, FcFreeTypeMoment moment));
 
 #endif

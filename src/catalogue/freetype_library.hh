@@ -13,18 +13,20 @@
 
 #include <stddef.h>
 
+#include "base/internal.hh"
+
 // The largest block an instance hands FreeType: 64 MiB.  A font whose
 // loading asks for more fails to open.
 enum : size_t { kFcFreeTypeLargestBlock = size_t{64} << 20 };
 
-// Internal: a new instance with FreeType's default modules and properties.
+// A new instance with FreeType's default modules and properties.
 // Fails when a test made start-up fail or when any module could not be
 // added for lack of memory (FreeType itself skips such a module silently).
-FT_Error FcFreeTypeStart(FT_Library *library);
-// Internal: stops an instance started by FcFreeTypeStart; null is ignored.
-void FcFreeTypeStop(FT_Library library);
+FC_INTERNAL FT_Error FcFreeTypeStart(FT_Library *library);
+// Stops an instance started by FcFreeTypeStart; null is ignored.
+FC_INTERNAL void FcFreeTypeStop(FT_Library library);
 
 // Test seam: make FcFreeTypeStart fail.
-void FcFreeTypeInitFailForTest(bool fail);
+FC_INTERNAL void FcFreeTypeInitFailForTest(bool fail);
 
 #endif

@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/internal.hh"
 #include "catalogue/catalogue.hh"
 
 struct FcLibraryState {
@@ -19,7 +20,7 @@ struct FcLibraryState {
   void *config;            // the configuration token (1-byte block) or null
 };
 
-// Internal: the one instance.
-FcLibraryState &FcState();
+// The one instance.
+FC_INTERNAL FcLibraryState &FcState();
 
 #endif

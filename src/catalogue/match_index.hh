@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "catalogue/match_keys.hh"
 
 struct FcCatalogue;
@@ -52,32 +53,33 @@ struct FcMatchIndex {
   size_t text_used;
 };
 
-// Internal: a bit for the pair of bytes (a, b); a needle whose pair mask
+// A bit for the pair of bytes (a, b); a needle whose pair mask
 // has a bit the haystack's lacks cannot occur in it.
 inline uint64_t FcPairBit(unsigned char a, unsigned char b) {
   return 1ull << ((a * 7u + b * 13u) & 63u);
 }
 
-// Internal: the pair mask of the `length` bytes of `folded`.
-uint64_t FcPairMask(const char *folded, uint32_t length);
+// The pair mask of the `length` bytes of `folded`.
+FC_INTERNAL uint64_t FcPairMask(const char *folded, uint32_t length);
 
-// Internal: the index of `catalogue`, built now when it has none; an
+// The index of `catalogue`, built now when it has none; an
 // empty index for a null catalogue; null when memory runs out.
-const FcMatchIndex *FcMatchIndexOf(FcCatalogue *catalogue);
+FC_INTERNAL const FcMatchIndex *FcMatchIndexOf(FcCatalogue *catalogue);
 
-// Internal: the index of the catalogue in force (FcMatchIndexOf).
-const FcMatchIndex *FcCurrentMatchIndex();
+// The index of the catalogue in force (FcMatchIndexOf).
+FC_INTERNAL const FcMatchIndex *FcCurrentMatchIndex();
 
-// Internal: the number of the family equal to `key` (ignoring ASCII
+// The number of the family equal to `key` (ignoring ASCII
 // case), or -1.
-int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key);
+FC_INTERNAL int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key);
 
-// Internal: the number of the first family (in the order of their first
+// The number of the first family (in the order of their first
 // faces) that equals the `length` bytes of `name` when ASCII case, blanks,
 // hyphens and underscores are ignored, or -1.
-int32_t FcMatchIndexFindSqueezed(const FcMatchIndex &index, const char *name, size_t length);
+FC_INTERNAL int32_t FcMatchIndexFindSqueezed(const FcMatchIndex &index, const char *name,
+                                             size_t length);
 
-// Internal: family number `family` contains `key` (ignoring ASCII case);
+// Family number `family` contains `key` (ignoring ASCII case);
 // `key_pairs` is FcPairMask of the key.
 inline bool FcMatchIndexFamilyContains(const FcMatchIndex &index, uint32_t family,
                                        const FcFamilyKey &key, uint64_t key_pairs) {

@@ -15,6 +15,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/internal.hh"
+
 enum : size_t {
   // Upper-cased family bytes kept per entry, terminating zero included.
   kMatchKeyFamilySize = 128,
@@ -52,44 +54,45 @@ struct FcFamilyKey {
   char upper[kMatchKeyFamilySize];
 };
 
-// Internal: fills `keys` from a family and a style name (not null), each
+// Fills `keys` from a family and a style name (not null), each
 // read up to kMatchKeyFamilySize - 1 bytes, so that names in 128-byte
 // fields without a terminating zero are cut to fit.
-void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style);
+FC_INTERNAL void FcMatchKeysInit(FcMatchKeys *keys, const char *family, const char *style);
 
-// Internal: prepare `name` (not null) for comparisons with entry keys.
-void FcFamilyKeyInit(FcFamilyKey *key, const char *name);
+// Prepare `name` (not null) for comparisons with entry keys.
+FC_INTERNAL void FcFamilyKeyInit(FcFamilyKey *key, const char *name);
 
-// Internal: the family upper-cased into `folded`, read as FcMatchKeysInit
+// The family upper-cased into `folded`, read as FcMatchKeysInit
 // reads it (cut at kMatchKeyFamilySize - 1 bytes); returns its length.
-uint32_t FcFamilyFold(const char *family, char folded[kMatchKeyFamilySize]);
+FC_INTERNAL uint32_t FcFamilyFold(const char *family, char folded[kMatchKeyFamilySize]);
 
-// Internal: the key occurs within the upper-cased family `folded`
+// The key occurs within the upper-cased family `folded`
 // (`length` bytes, `letters` its FcLetterBit mask); an empty key occurs in
 // every family.
-bool FcFoldedContains(const char *folded, uint32_t length, uint64_t letters,
-                      const FcFamilyKey &key);
+FC_INTERNAL bool FcFoldedContains(const char *folded, uint32_t length, uint64_t letters,
+                                  const FcFamilyKey &key);
 
-// Internal: the key occurs within `family`, whose match keys are `keys`,
+// The key occurs within `family`, whose match keys are `keys`,
 // ignoring ASCII case.
-bool FcFamilyContains(const char *family, const FcMatchKeys &keys, const FcFamilyKey &key);
+FC_INTERNAL bool FcFamilyContains(const char *family, const FcMatchKeys &keys,
+                                  const FcFamilyKey &key);
 
-// Internal: one bit per byte class present in the upper-cased text; a
+// One bit per byte class present in the upper-cased text; a
 // needle whose mask has a bit the haystack's lacks cannot occur in it.
 inline uint64_t FcLetterBit(unsigned char c) { return 1ull << (c & 63u); }
 
-// Internal: the weight that the keywords of a style name (not null, read
+// The weight that the keywords of a style name (not null, read
 // up to kMatchKeyFamilySize - 1 bytes) name, on the scale of the weight
 // constants: 180 for SemiBold or Demi, 205 for ExtraBold, 50 for Light,
 // 80 for Regular or Book, and so on; -1 when it names no weight.  Blanks,
 // hyphens and underscores between the parts of a keyword are ignored.
-int FcStyleNamedWeight(const char *style);
+FC_INTERNAL int FcStyleNamedWeight(const char *style);
 
-// Internal: FcStyleNamedWeight, with a style that names no weight counted
+// FcStyleNamedWeight, with a style that names no weight counted
 // as regular (80).
-int FcStyleWeight(const char *style);
+FC_INTERNAL int FcStyleWeight(const char *style);
 
-// Internal: the upper-case keyword of one kStyle… bit ("BOLD"), or null.
-const char *FcStyleKeywordName(uint32_t bit);
+// The upper-case keyword of one kStyle… bit ("BOLD"), or null.
+FC_INTERNAL const char *FcStyleKeywordName(uint32_t bit);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
 // The 256 code points of one page, one bit each: bit j of map[k] is code
@@ -24,30 +25,30 @@ struct _FcCharSet {
   intptr_t numbers_offset;  // from the set to the page-number array; 0 while empty
 };
 
-// Internal: a new empty set, or null.
-FcCharSet *FcCharSetNew();
-// Internal: drops a reference; frees the set, its arrays and leaves when
+// A new empty set, or null.
+FC_INTERNAL FcCharSet *FcCharSetNew();
+// Drops a reference; frees the set, its arrays and leaves when
 // none is left.  Does nothing to a constant set.
-void FcCharSetRelease(FcCharSet *fcs);
-// Internal: the set a base-85 text form describes, or null when the text
+FC_INTERNAL void FcCharSetRelease(FcCharSet *fcs);
+// The set a base-85 text form describes, or null when the text
 // is malformed or memory runs out.
-FcCharSet *FcNameParseCharSet(const FcChar8 *text);
+FC_INTERNAL FcCharSet *FcNameParseCharSet(const FcChar8 *text);
 
 // Internal page and leaf access.
-uint16_t *FcCharSetNumbers(const FcCharSet *fcs);
-FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i);
-// Internal: index of the page of ucs4, or the complement of its
+FC_INTERNAL uint16_t *FcCharSetNumbers(const FcCharSet *fcs);
+FC_INTERNAL FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i);
+// Index of the page of ucs4, or the complement of its
 // insertion point.
-int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4);
-// Internal: inserts the page of ucs4 at index pos with `leaf`, which the
+FC_INTERNAL int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4);
+// Inserts the page of ucs4 at index pos with `leaf`, which the
 // set then owns.  0 (the set unchanged and consistent, the leaf still the
 // caller's) when ucs4 is above 0xFFFFFF or the arrays cannot grow.
-FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int pos);
-// Internal: makes `leaf` the leaf of ucs4's page, freeing a leaf it
+FC_INTERNAL FcBool FcCharSetPlaceLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf, int pos);
+// Makes `leaf` the leaf of ucs4's page, freeing a leaf it
 // replaces; ownership as for FcCharSetPlaceLeaf.
-FcBool FcCharSetStoreLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf);
-// Internal: reads one base-85 word (a lone space for 0, or five digits);
+FC_INTERNAL FcBool FcCharSetStoreLeaf(FcCharSet *fcs, FcChar32 ucs4, FcCharLeaf *leaf);
+// Reads one base-85 word (a lone space for 0, or five digits);
 // the text after it, or null with *word untouched.
-const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word);
+FC_INTERNAL const FcChar8 *FcCharSetReadWord(const FcChar8 *text, FcChar32 *word);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "base/str_set.hh"
 #include "vormask/fontconfig.h"
 
@@ -17,18 +18,18 @@ struct _FcLangSet {
   uint32_t map[kLangSetMapWords];
 };
 
-// Internal: an independent copy, or null when memory runs out.
-FcLangSet *FcLangSetCopy(const FcLangSet *ls);
-// Internal: 0 same tag, 1 same language other territory, 2 different.
-FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2);
-// Internal: whether tag a covers tag b.
-FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b);
-// Internal: whether ls holds a language that covers tag.
-FcBool FcLangSetCoversTag(const FcLangSet *ls, const FcChar8 *tag);
-// Internal: the set a "|"-separated text form describes, or null.
-FcLangSet *FcNameParseLangSet(const FcChar8 *text);
-// Internal: bit access by language-table row.
-FcBool FcLangSetTestBit(const FcLangSet *ls, int row);
-void FcLangSetSetBit(FcLangSet *ls, int row);
+// An independent copy, or null when memory runs out.
+FC_INTERNAL FcLangSet *FcLangSetCopy(const FcLangSet *ls);
+// 0 same tag, 1 same language other territory, 2 different.
+FC_INTERNAL FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2);
+// Whether tag a covers tag b.
+FC_INTERNAL FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b);
+// Whether ls holds a language that covers tag.
+FC_INTERNAL FcBool FcLangSetCoversTag(const FcLangSet *ls, const FcChar8 *tag);
+// The set a "|"-separated text form describes, or null.
+FC_INTERNAL FcLangSet *FcNameParseLangSet(const FcChar8 *text);
+// Bit access by language-table row.
+FC_INTERNAL FcBool FcLangSetTestBit(const FcLangSet *ls, int row);
+FC_INTERNAL void FcLangSetSetBit(FcLangSet *ls, int row);
 
 #endif

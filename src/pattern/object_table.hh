@@ -6,6 +6,7 @@
 #ifndef VORMASK_OBJECT_TABLE_HH
 #define VORMASK_OBJECT_TABLE_HH
 
+#include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
 // One row of the object table.  Rows are constant data, never freed.
@@ -23,20 +24,20 @@ struct FcConstant {
 
 enum : int { kObjectTableRows = 41, kConstantTableRows = 55, kObjectRegistryBuckets = 31 };
 
-// Internal: the rows themselves, in table order.
+// The rows themselves, in table order.
 extern const FcObjectType kObjectTable[kObjectTableRows];
 extern const FcConstant kConstantTable[kConstantTableRows];
 
-// Internal: the row named `object` (case matters), or null.  The first
+// The row named `object` (case matters), or null.  The first
 // call indexes the rows, in storage of the process's own: no allocation.
-const FcObjectType *FcNameGetObjectType(const char *object);
-// Internal: the first constant named `string` (ASCII case ignored), or null.
-const FcConstant *FcNameGetConstant(const FcChar8 *string);
-// Internal: writes the constant's value and returns 1, or returns 0 and
+FC_INTERNAL const FcObjectType *FcNameGetObjectType(const char *object);
+// The first constant named `string` (ASCII case ignored), or null.
+FC_INTERNAL const FcConstant *FcNameGetConstant(const FcChar8 *string);
+// Writes the constant's value and returns 1, or returns 0 and
 // leaves *result alone.
-FcBool FcNameConstantValue(const FcChar8 *string, int *result);
-// Internal: reads a boolean word from its first one or two bytes; returns
+FC_INTERNAL FcBool FcNameConstantValue(const FcChar8 *string, int *result);
+// Reads a boolean word from its first one or two bytes; returns
 // 0 and leaves *result alone when the text is not one.
-FcBool FcNameBool(const FcChar8 *text, FcBool *result);
+FC_INTERNAL FcBool FcNameBool(const FcChar8 *text, FcBool *result);
 
 #endif

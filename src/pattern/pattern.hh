@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
 struct FcCatalogue;
@@ -50,9 +51,9 @@ struct _FcPattern {
   FcPatternBlock *block;   // the shared block it lives in, or null for its own
 };
 
-// Internal: links p to `entry` of `catalogue`, taking a reference to the
+// Links p to `entry` of `catalogue`, taking a reference to the
 // catalogue and dropping the one of an earlier link.
-void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry);
+FC_INTERNAL void FcPatternLinkEntry(FcPattern *p, FcCatalogue *catalogue, FcFontEntry *entry);
 
 // Patterns made together in one allocation (FcPatternCreateMany).  Each
 // is destroyed on its own as usual; the block is freed with the last.
@@ -60,18 +61,18 @@ struct FcPatternBlock {
   long live;  // patterns of the block not yet released
 };
 
-// Internal: `count` (> 0) patterns as FcPatternCreate makes them, side by
+// `count` (> 0) patterns as FcPatternCreate makes them, side by
 // side in one block, for listings that hand out many at once; null when
 // memory runs out.
-FcPattern *FcPatternCreateMany(int count);
+FC_INTERNAL FcPattern *FcPatternCreateMany(int count);
 
-// Internal: the "lang" value of FcPatternAddString; value is not null.
+// The "lang" value of FcPatternAddString; value is not null.
 // Stores a copy of value and a language set built from it; always 1.
-FcBool FcPatternAddLang(FcPattern *p, const FcChar8 *value);
-// Internal: releases p's language set, if any, and clears the field.
-void FcPatternReleaseLangSet(FcPattern *p);
-// Internal: a copy of p's language set for a duplicate; null when p has
+FC_INTERNAL FcBool FcPatternAddLang(FcPattern *p, const FcChar8 *value);
+// Releases p's language set, if any, and clears the field.
+FC_INTERNAL void FcPatternReleaseLangSet(FcPattern *p);
+// A copy of p's language set for a duplicate; null when p has
 // none or memory runs out.
-FcLangSet *FcPatternCopyLangSet(const FcPattern *p);
+FC_INTERNAL FcLangSet *FcPatternCopyLangSet(const FcPattern *p);
 
 #endif

@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 
+#include "base/internal.hh"
 #include "platform/store_status.hh"
 
 inline constexpr char kRegistrationApplication[] = "PM_Fonts";
@@ -50,21 +51,21 @@ struct FcRegistrationList {
   FcStoreStatus status;
 };
 
-// Internal: lists every (key, value, path) of the registration in one
+// Lists every (key, value, path) of the registration in one
 // scan of the profile.  Returns kStoreOk when read in full (an absent
 // profile is empty); kStoreCut when memory ran out, the fonts listed
 // coming first (none: nothing could be listed); or why the profile could
 // not be read, and the list is empty.  The list is valid whatever the
 // status; release it with FcRegistrationListFree.
-FcStoreStatus FcRegistrationRead(FcRegistrationList *list);
-// Internal: FcRegistrationRead keeping only the paths, in `paths`: all a
+FC_INTERNAL FcStoreStatus FcRegistrationRead(FcRegistrationList *list);
+// FcRegistrationRead keeping only the paths, in `paths`: all a
 // load needs, in a third of the memory.
-FcStoreStatus FcRegistrationReadPaths(FcRegistrationList *list);
-void FcRegistrationListFree(FcRegistrationList *list);
+FC_INTERNAL FcStoreStatus FcRegistrationReadPaths(FcRegistrationList *list);
+FC_INTERNAL void FcRegistrationListFree(FcRegistrationList *list);
 
-// Internal: the user profile's file name, for messages; false when no
+// The user profile's file name, for messages; false when no
 // location is set.
-bool FcRegistrationLocation(char *buffer, size_t size);
+FC_INTERNAL bool FcRegistrationLocation(char *buffer, size_t size);
 
 // ---- editing (the tool) ------------------------------------------------
 
@@ -84,13 +85,13 @@ struct FcRegistrationAdd {
   FcAddOutcome outcome;
 };
 
-// Internal: registers the batch in one transaction on the profile as it
+// Registers the batch in one transaction on the profile as it
 // is at commit time.  A path registered already keeps its key; a new one
 // gets its hint, or "hint #2", "hint #3", ... when that key is taken (a
 // hint is cut on a character boundary so that the suffix fits).  Nothing
 // registered is ever overwritten.  Unless the status is kStoreOk nothing
 // was written and the outcomes are not filled.
-FcStoreStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count);
+FC_INTERNAL FcStoreStatus FcRegistrationAddBatch(FcRegistrationAdd *items, size_t count);
 
 enum FcRemoveBy {
   kRemoveKey,    // the key, byte for byte
@@ -105,20 +106,20 @@ struct FcRegistrationRemove {
   size_t removed;  // filled: registrations this item matched
 };
 
-// Internal: in one transaction, unregisters every font that some item
+// In one transaction, unregisters every font that some item
 // matches in the profile as it is at commit time; `removed` receives the
 // fonts removed, in key order (released with FcRegistrationListFree).
 // Unless the status is kStoreOk nothing was removed.
-FcStoreStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
-                                        FcRegistrationList *removed);
+FC_INTERNAL FcStoreStatus FcRegistrationRemoveBatch(FcRegistrationRemove *items, size_t count,
+                                                    FcRegistrationList *removed);
 
-// Internal: the removals, then the additions, in one transaction, so that
+// The removals, then the additions, in one transaction, so that
 // no other program sees one without the other; as the two calls above
 // otherwise (the additions see the profile without what was removed).
 // Nothing is written unless the status is kStoreOk.
-FcStoreStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remove_count,
-                                      FcRegistrationAdd *adds, size_t add_count,
-                                      FcRegistrationList *removed);
+FC_INTERNAL FcStoreStatus FcRegistrationEditBatch(FcRegistrationRemove *removes,
+                                                  size_t remove_count, FcRegistrationAdd *adds,
+                                                  size_t add_count, FcRegistrationList *removed);
 
 enum FcPathState {
   kPathPresent,     // a regular file that can be read
@@ -128,7 +129,7 @@ enum FcPathState {
   kPathTooLong,     // the registered value does not fit a path
 };
 
-// Internal: the state of a registered font's file.
-FcPathState FcRegisteredPathState(const FcRegisteredFont *font);
+// The state of a registered font's file.
+FC_INTERNAL FcPathState FcRegisteredPathState(const FcRegisteredFont *font);
 
 #endif
