@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/alloc.hh"
+#include "pattern/name_parser.hh"
 #include "pattern/object_table.hh"
 #include "pattern/pattern.hh"
 #include "support/alloc_failure.hh"
@@ -306,6 +307,40 @@ TEST(NameParse, LongNameWithManyTokensFitsTheWorkBuffer) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(ReadFields(p), ExpectedFields("family=" + family + "|weight=200"));
   FcPatternDestroy(p);
+}
+
+// Where a refused name went wrong: the start of the element holding the
+// value the pattern would not take, found in the one parse.
+TEST(NameParse, ReportsWhereItRefused) {
+  const std::string many_bold = [] {
+    std::string name = "Sans";
+    for (int i = 0; i < 2000; i++) name += ":bold";
+    return name;
+  }();
+  struct Case {
+    std::string name;
+    ptrdiff_t refused_at;  // -1: parsed
+  } cases[] = {
+      {"Sans-12:bold", -1},
+      {"Sans:condensed", 5},
+      {"Sans-12:bold:file=x:italic", 13},
+      {"Sans\\:Odd:width=100", 10},
+      {"Sans:nosuch=1:index=0", 14},
+      {"::foundry=x", 2},
+      {"Sans-12-14:file=x", -1},  // after a second dash nothing is read
+      {many_bold + ":foundry=x", (ptrdiff_t)many_bold.size() + 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    ptrdiff_t at = 99;
+    FcPattern *p = FcNameParseWhere(U(c.name.c_str()), &at);
+    EXPECT_EQ(at, c.refused_at);
+    EXPECT_EQ(p != nullptr, c.refused_at < 0);
+    FcPattern *plain = FcNameParse(U(c.name.c_str()));
+    EXPECT_EQ(plain != nullptr, p != nullptr);
+    FcPatternDestroy(p);
+    FcPatternDestroy(plain);
+  }
 }
 
 class NameParseAllocation : public testing::Test {

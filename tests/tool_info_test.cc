@@ -217,6 +217,28 @@ TEST_F(ToolInfo, ParseShowsTheFieldsOrTheRefusedElement) {
   json_decref(document);
 }
 
+// Naming the refused element of a long name costs one parse, not one per
+// element: a 120 KB name is answered well within a CPU limit that a parse
+// per prefix would pass many times over, in parse and in match --batch.
+TEST_F(ToolInfo, TheRefusedElementOfALongNameIsFoundInOneParse) {
+  Register({Font("Sans.ttf", "Sans")});
+  std::string name = "Sans";
+  while (name.size() < 120000) name += ":bold";
+  name += ":foundry=x";
+  const std::string limited = "ulimit -t 10; exec \"$0\" \"$@\"";
+  vmtest::ProgramResult r =
+      vmtest::RunProgram({"/bin/sh", "-c", limited, vmtest::ToolPath(), "parse", name});
+  EXPECT_EQ(r.code, 2) << r.err.substr(0, 200);
+  EXPECT_TRUE(Contains(r.err, "it refuses the element \"foundry=x\"\n")) << r.err.substr(0, 200);
+  vmtest::ProgramRun batch{{"/bin/sh", "-c", limited, vmtest::ToolPath(), "match", "--batch"},
+                           {},
+                           name + "\n" + name + "\n",
+                           false};
+  r = vmtest::RunProgram(batch);
+  EXPECT_EQ(r.code, 1) << r.err.substr(0, 200);
+  EXPECT_TRUE(Contains(r.err, "it refuses the element \"foundry=x\"\n")) << r.err.substr(0, 200);
+}
+
 TEST_F(ToolInfo, LangAnswersInWordsAndExitCode) {
   struct Case {
     std::vector<std::string> args;

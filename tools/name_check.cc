@@ -1,32 +1,17 @@
 #include "name_check.hh"
 
 #include "command_line.hh"
+#include "pattern/name_parser.hh"
 #include "vormask/fontconfig.h"
 
-namespace {
-
-bool parses(const std::string &text) {
-  FcPattern *pattern = FcNameParse((const FcChar8 *)text.c_str());
-  if (!pattern) return false;
-  FcPatternDestroy(pattern);
-  return true;
-}
-
-}  // namespace
-
 std::string RefusedElement(const char *name) {
-  std::string text = name;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); i++) {
-    if (i < text.size() && text[i] == '\\') {
-      i++;
-      continue;
-    }
-    if (i < text.size() && text[i] != ':') continue;
-    if (!parses(text.substr(0, i))) return text.substr(start, i - start);
-    start = i + 1;
-  }
-  return std::string();
+  ptrdiff_t at = -1;
+  FcPattern *pattern = FcNameParseWhere((const FcChar8 *)name, &at);
+  if (pattern) FcPatternDestroy(pattern);
+  if (at < 0) return std::string();
+  const char *end = name + at;
+  while (*end && *end != ':') end += end[0] == '\\' && end[1] ? 2 : 1;
+  return std::string(name + at, end);
 }
 
 void ReportRefusedName(const char *command, const char *name) {

@@ -5,9 +5,9 @@
 #include <string>
 
 // The element of `name` (the text between two unescaped colons, or the
-// families and sizes before the first) at which FcNameParse first fails:
-// the parser itself is asked about ever longer prefixes of the name.
-// Empty when no single element is at fault (the parse ran out of memory).
+// families and sizes before the first) at which FcNameParse fails, as the
+// parser itself reports it.  Empty when no single element is at fault (the
+// parse ran out of memory).
 std::string RefusedElement(const char *name);
 
 // Reports that `name` cannot be used, naming the refused element.

@@ -10,6 +10,7 @@
 #include "base/alloc.hh"
 #include "lang/charset.hh"
 #include "lang/lang_set.hh"
+#include "pattern/name_parser.hh"
 #include "pattern/object_table.hh"
 #include "vormask/fontconfig.h"
 
@@ -168,8 +169,11 @@ bool apply_constant(FcPattern *pattern, const FcChar8 *word) {
   }
 }
 
-bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
+// False when the pattern refuses a value, with *element at the start of
+// the element that held it.
+bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token, const FcChar8 **element) {
   FcChar8 last;
+  *element = cur;
   do {
     cur = scan_token(cur, kFamilyDelimiters, token, &last);
     if (token[0] && !FcPatternAddString(pattern, FC_FAMILY, token)) return false;
@@ -186,6 +190,7 @@ bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
 
   // A second dash after the sizes leaves the rest of the name unread.
   while (last == ':') {
+    *element = cur;
     cur = scan_token(cur, kElementNameDelimiters, token, &last);
     if (!token[0]) continue;
     if (last == '=' || last == '_') {
@@ -200,15 +205,23 @@ bool parse_name(FcPattern *pattern, const FcChar8 *cur, FcChar8 *token) {
 
 }  // namespace
 
-FcPattern *FcNameParse(const FcChar8 *name) {
+FcPattern *FcNameParseWhere(const FcChar8 *name, ptrdiff_t *refused_at) {
+  *refused_at = -1;
   if (!name) return nullptr;
   FcChar8 *token = (FcChar8 *)FcAlloc(strlen(as_text(name)) + 1);
   if (!token) return nullptr;
   FcPattern *pattern = FcPatternCreate();
-  if (pattern && !parse_name(pattern, name, token)) {
+  const FcChar8 *element = name;
+  if (pattern && !parse_name(pattern, name, token, &element)) {
     FcPatternDestroy(pattern);
     pattern = nullptr;
+    *refused_at = element - name;
   }
   FcFree(token);
   return pattern;
+}
+
+FcPattern *FcNameParse(const FcChar8 *name) {
+  ptrdiff_t refused_at;
+  return FcNameParseWhere(name, &refused_at);
 }
