@@ -83,6 +83,12 @@ void FcFree(void *block) {
   free(block);
 }
 
+void *FcAllocPlain(size_t size) {
+  if (next_call_fails()) return refused();
+  void *block = malloc(size ? size : 1);
+  return block ? block : refused();
+}
+
 void FcAllocFailAt(long n, bool sticky) {
   seam.fail_at = n;
   seam.sticky = sticky;

@@ -18,6 +18,10 @@ FC_INTERNAL void *FcRealloc(void *block, size_t size);
 // `count` × `size` bytes, or null on overflow or exhaustion.
 FC_INTERNAL void *FcReallocArray(void *block, size_t count, size_t size);
 FC_INTERNAL void FcFree(void *block);
+// A block from malloc itself, for memory that clients release with free()
+// (strings they own).  The failure seam applies to it, but it is not
+// counted as live: the client's free() is not seen here.
+FC_INTERNAL void *FcAllocPlain(size_t size);
 // FcAlloc for a block of many pages about to be written whole
 // (the catalogue's arena).  The system is asked to back it with large
 // pages, so that filling it costs a few page faults instead of one a page.

@@ -14,7 +14,8 @@
 # committed one.
 set -euo pipefail
 
-all_targets=(name_parse charset_parse lang_set_parse cache_record font_bytes store_bytes)
+all_targets=(name_parse charset_parse lang_set_parse cache_record font_bytes store_bytes
+  name_unparse pattern_format)
 
 usage() {
   echo "usage: $0 SECONDS [BUILD_DIR [TARGET...]]; targets: ${all_targets[*]}" >&2
@@ -68,10 +69,13 @@ mkdir -p "$artifacts"
 # The first corpus directory receives the new inputs.  libFuzzer's own
 # failure status is 77, which callers would read as "skipped".
 for target in "${targets[@]}"; do
-  corpora=("$root/fuzz/corpus/$target")
+  # The round trip of names runs on the name parser's corpus and words.
+  inputs=$target
+  [[ $target != name_unparse ]] || inputs=name_parse
+  corpora=("$root/fuzz/corpus/$inputs")
   [[ $target != font_bytes ]] || corpora+=("$root/tests/fonts/bad")
   options=(-rss_limit_mb=2048)
-  [[ ! -f $root/fuzz/$target.dict ]] || options+=(-dict="$root/fuzz/$target.dict")
+  [[ ! -f $root/fuzz/$inputs.dict ]] || options+=(-dict="$root/fuzz/$inputs.dict")
   # A font's bytes must not buy memory: one block is refused beyond the
   # bound the library gives FreeType (64 MiB), and the process may grow
   # little beyond what the sanitizers and the corpus take.

@@ -19,12 +19,127 @@ extern "C" {
 #pragma GCC visibility push(default)
 #endif
 
+/* The version of the client interface this library answers to, as
+ * FcGetVersion returns it: 2.14.0, a version clients treat as current. */
+#define FC_MAJOR 2
+#define FC_MINOR 14
+#define FC_REVISION 0
+#define FC_VERSION ((FC_MAJOR * 10000) + (FC_MINOR * 100) + (FC_REVISION))
+
+#define FC_MATRIX "matrix"
+#define FC_CHARSET "charset"
+
+/* An iterator over a list of strings; it owns the list and its strings. */
+typedef struct _FcStrList FcStrList;
+
 /* Named constants, ASCII case ignored: the name parser's constants, plus
  * the weight aliases "demilight" and "semilight" (55).  Found: stores the
  * value and returns FcTrue.  Not found (or a null name): FcFalse, *value
  * untouched.  Where two tables share a name the parser's row wins:
  * "normal" is the width 100. */
 FcBool FcNameConstant(const FcChar8 *name, int *value);
+
+/* Strings handed to clients (FcNameUnparse, FcPatternFormat) come from
+ * malloc itself: release them with FcStrFree or free().  Null is
+ * accepted. */
+void FcStrFree(FcChar8 *s);
+/* FC_VERSION. */
+int FcGetVersion(void);
+
+/* The pattern as a font name that FcNameParse reads back to an equal
+ * pattern: the family (with "\", "-", "," and ":" escaped), "-size" when
+ * the size is positive, then ":object=value" for every other object a
+ * font name can carry whose value differs from a new pattern's, integers
+ * by constant name where one exists ("weight=bold"), booleans as "true"
+ * or "false".  A pattern's "file", "index" and "lang" are not written (a
+ * font name cannot carry them); a matched pattern's family and style are
+ * its face's.  Null when p is null or memory runs out. */
+FcChar8 *FcNameUnparse(FcPattern *p);
+
+/* The pattern through a template: text is copied and "\" copies the next
+ * byte; "%%" is a percent sign; "%{object}" is the object's value (empty
+ * when unset, as in FcNameUnparse, but numbers in decimal); "%{object[0]}"
+ * the same and "%{object[n]}" empty for n > 0, since an object holds one
+ * value; "%{?object{then}{else}}" chooses by whether the object is set
+ * ("{else}" may be left out); "%{=fclist}" is "file: family:style=style";
+ * "%{=unparse}" is FcNameUnparse's text; "%W{...}" and "%-W{...}" pad the
+ * directive's text with spaces to W bytes (at most 4096), right- or
+ * left-aligned.  Null on any other directive, on braces that do not close,
+ * on templates nested more than 32 deep and when memory runs out. */
+FcChar8 *FcPatternFormat(FcPattern *p, const FcChar8 *format);
+
+/* The configuration token.  The library has one configuration, the
+ * running library.  FcInitLoadConfig and FcInitLoadConfigAndFonts start it
+ * when it is not running, as FcInit does, and return its token with a
+ * reference of the caller's; null when it cannot start.  FcConfigReference
+ * adds a reference (null stands for the running library, started if need
+ * be) and FcConfigDestroy drops one; the last one going does not stop the
+ * library, FcFini does.  Tokens of an earlier load, or not the library's,
+ * are ignored: FcConfigReference returns them as they are. */
+FcConfig *FcInitLoadConfig(void);
+FcConfig *FcInitLoadConfigAndFonts(void);
+FcConfig *FcConfigReference(FcConfig *config);
+void FcConfigDestroy(FcConfig *config);
+
+/* FcInitBringUptoDate reloads 30 seconds after the last load, always: get
+ * returns 30, and set accepts any value >= 0 (FcTrue) without changing
+ * it, and refuses a negative one. */
+FcBool FcConfigSetRescanInterval(FcConfig *config, int seconds);
+int FcConfigGetRescanInterval(FcConfig *config);
+
+/* Always null: the library keeps no list of blank characters. */
+FcBlanks *FcConfigGetBlanks(FcConfig *config);
+
+/* The folders that hold the catalogued font files, each once, in
+ * catalogue order (the library is started as FcConfigGetFonts starts it);
+ * and an empty list, since no configuration files are read.  Null when
+ * memory runs out (or, for the folders, the library cannot start).
+ * Release the list with FcStrListDone. */
+FcStrList *FcConfigGetFontDirs(FcConfig *config);
+FcStrList *FcConfigGetConfigFiles(FcConfig *config);
+/* The next string, owned by the list, or null at the end. */
+FcChar8 *FcStrListNext(FcStrList *list);
+/* Back to the first string. */
+void FcStrListFirst(FcStrList *list);
+void FcStrListDone(FcStrList *list);
+
+/* An empty object set, and adding a name to it (a copy; a name already
+ * there is not added twice).  FcObjectSetDestroy releases the names.
+ * Sets from FcObjectSetBuild name no object. */
+FcObjectSet *FcObjectSetCreate(void);
+FcBool FcObjectSetAdd(FcObjectSet *os, const char *object);
+
+/* Unsets the object: FcTrue when it was set.  An object holds one value,
+ * so any id but 0 returns FcFalse; "file" and "index" belong to a matched
+ * pattern's face and stay, and so do that face's family and style names
+ * once the pattern's own are removed. */
+FcBool FcPatternRemove(FcPattern *p, const char *object, int id);
+/* A new pattern holding only the objects the set names, a duplicate when
+ * os is null, or null (p null, or no memory for the pattern or for the
+ * face's names).  Unless the set names "file" or "index", the new pattern
+ * is not linked to p's face, and keeps its family and style as strings of
+ * its own where the set names them. */
+FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os);
+
+/* The pattern's one "matrix" value; get gives FcResultNoMatch while none
+ * is set.  The matrix got belongs to the pattern.  FcMatrixMultiply sets
+ * result = a x b (result may be a or b); FcMatrixRotate multiplies m from
+ * the left by the rotation [[c, -s], [s, c]]. */
+FcResult FcPatternGetMatrix(const FcPattern *p, const char *object, int id, FcMatrix **m);
+FcBool FcPatternAddMatrix(FcPattern *p, const char *object, const FcMatrix *m);
+void FcMatrixMultiply(FcMatrix *result, const FcMatrix *a, const FcMatrix *b);
+void FcMatrixRotate(FcMatrix *m, double c, double s);
+
+/* Stores a copy of the language set as the pattern's "lang" value, in
+ * place of any earlier one; FcFalse when object is not "lang" or memory
+ * runs out (the pattern is then unchanged). */
+FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls);
+
+/* Equality of two values: the same type (an integer and a double compare
+ * as numbers) and the same value.  Strings compare with ASCII case
+ * ignored, as the pattern's family and style do; matrices, character sets
+ * and language sets by content; FreeType faces by handle. */
+FcBool FcValueEqual(FcValue a, FcValue b);
 
 #if defined(__GNUC__)
 #pragma GCC visibility pop

@@ -49,6 +49,10 @@ struct _FcPattern {
   FcLangSet *lang_set;
   FcCatalogue *catalogue;  // holds `entry`: one reference, or null
   FcPatternBlock *block;   // the shared block it lives in, or null for its own
+  // The "matrix" value, which only the compat copy's FcPatternAddMatrix
+  // sets: the library itself neither reads nor compares it.
+  FcMatrix matrix;
+  FcBool has_matrix;
 };
 
 // Links p to `entry` of `catalogue`, taking a reference to the

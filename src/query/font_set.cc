@@ -44,4 +44,10 @@ FcObjectSet *FcObjectSetBuild(const char *, ...) {
   return (FcObjectSet *)FcAllocZero(1, sizeof(FcObjectSet));
 }
 
-void FcObjectSetDestroy(FcObjectSet *set) { FcFree(set); }
+// Names are held only by sets that the compat copy's FcObjectSetAdd filled.
+void FcObjectSetDestroy(FcObjectSet *set) {
+  if (!set) return;
+  for (int i = 0; i < set->nobject; i++) FcFree((void *)set->objects[i]);
+  FcFree(set->objects);
+  FcFree(set);
+}

@@ -1,0 +1,131 @@
+// The configuration token, rescan interval, blanks and string lists of
+// the compat copy.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/strings.hh"
+#include "catalogue/font_entry.hh"
+#include "catalogue/freetype_library.hh"
+#include "support/alloc_failure.hh"
+#include "support/fixture_catalogue.hh"
+#include "support/hermetic.hh"
+#include "support/pattern_helpers.hh"
+#include "vormask/compat.h"
+
+namespace {
+
+using vmtest::C;
+
+std::vector<std::string> Drain(FcStrList *list) {
+  std::vector<std::string> out;
+  while (FcChar8 *s = FcStrListNext(list)) out.push_back(C(s));
+  return out;
+}
+
+TEST(ConfigToken, StandsForTheRunningLibraryAndIgnoresOthers) {
+  vmtest::FixtureCatalogue fonts{{"DejaVu Sans", "Book"}};
+  FcConfig *current = FcConfigGetCurrent();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(FcInitLoadConfig(), current);
+  EXPECT_EQ(FcInitLoadConfigAndFonts(), current);
+  EXPECT_EQ(FcConfigReference(nullptr), current);
+  EXPECT_EQ(FcConfigReference(current), current);
+  int not_a_token = 0;
+  FcConfig *foreign = (FcConfig *)&not_a_token;
+  EXPECT_EQ(FcConfigReference(foreign), foreign);
+  FcConfigDestroy(foreign);
+  // Dropping every reference, and more, does not stop the library.
+  for (int i = 0; i < 8; i++) FcConfigDestroy(i % 2 ? current : nullptr);
+  EXPECT_EQ(FcConfigGetCurrent(), current);
+  vmtest::PatternPtr request(FcNameParse(vmtest::U("DejaVu Sans")));
+  FcResult result;
+  vmtest::PatternPtr match(FcFontMatch(current, request.get(), &result));
+  EXPECT_NE(match.get(), nullptr);
+  EXPECT_EQ(not_a_token, 0);
+}
+
+// Not running, the calls start the library as FcInit does; when it cannot
+// start they return null.
+TEST(ConfigToken, StartsTheLibraryOrReturnsNull) {
+  vmtest::ScopedHome home;
+  FcFini();
+  using Start = FcConfig *(*)();
+  for (Start start : {Start(FcInitLoadConfig), Start(FcInitLoadConfigAndFonts),
+                      Start([] { return FcConfigReference(nullptr); })}) {
+    FcConfig *token = start();
+    EXPECT_NE(token, nullptr);
+    EXPECT_EQ(token, FcConfigGetCurrent());
+    FcConfigDestroy(token);
+    FcFini();
+    FcFreeTypeInitFailForTest(true);
+    EXPECT_EQ(start(), nullptr);
+    FcFreeTypeInitFailForTest(false);
+    FcFini();
+  }
+}
+
+TEST(ConfigToken, RescanIntervalStaysThirtySeconds) {
+  struct Case {
+    int seconds;
+    FcBool accepted;
+  } cases[] = {{0, FcTrue}, {30, FcTrue}, {3600, FcTrue}, {-1, FcFalse}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(FcConfigSetRescanInterval(nullptr, c.seconds), c.accepted);
+    EXPECT_EQ(FcConfigGetRescanInterval(nullptr), 30);
+  }
+  EXPECT_EQ(FcConfigGetBlanks(nullptr), nullptr);
+}
+
+class FontDirs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *paths[] = {"/a/x.ttf", "/b/y.ttf", "/a/z.ttf", "/root.ttf", "/b/c/w.otf"};
+    for (size_t i = 0; i < fonts.size(); i++)
+      FcStrCopyBounded(fonts.entry(i)->path, kEntryPathSize, paths[i]);
+  }
+  vmtest::FixtureCatalogue fonts{{"A", "Book"}, {"B", "Book"}, {"C", "Book"}, {"D", "Book"},
+                                 {"E", "Book"}};
+};
+
+TEST_F(FontDirs, ListsEachFolderOnceInCatalogueOrder) {
+  const std::vector<std::string> folders = {"/a", "/b", "/", "/b/c"};
+  FcStrList *list = FcConfigGetFontDirs(nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Drain(list), folders);
+  EXPECT_EQ(FcStrListNext(list), nullptr);
+  FcStrListFirst(list);
+  EXPECT_EQ(Drain(list), folders);
+  FcStrListDone(list);
+  FcStrList *files = FcConfigGetConfigFiles(nullptr);
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(FcStrListNext(files), nullptr);
+  FcStrListDone(files);
+  EXPECT_EQ(FcStrListNext(nullptr), nullptr);
+  FcStrListFirst(nullptr);
+  FcStrListDone(nullptr);
+}
+
+TEST_F(FontDirs, RunOutOfMemoryCleanly) {
+  for (auto get : {FcConfigGetFontDirs, FcConfigGetConfigFiles}) {
+    FcStrList *list = get(nullptr);
+    ASSERT_NE(list, nullptr);
+    size_t whole = Drain(list).size();
+    FcStrListDone(list);
+    vmtest::ForEachAllocFailure([&] { list = get(nullptr); },
+                                [&](long n, bool failed) {
+                                  if (failed) {
+                                    EXPECT_EQ(list, nullptr) << n;
+                                  } else {
+                                    EXPECT_EQ(Drain(list).size(), whole);
+                                  }
+                                  FcStrListDone(list);
+                                });
+  }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Pattern editing of the compat copy: remove, filter, matrices, a
+// language set as "lang", value equality and object sets.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/alloc_failure.hh"
+#include "support/fixture_catalogue.hh"
+#include "support/handed_out_strings.hh"
+#include "support/pattern_helpers.hh"
+#include "vormask/compat.h"
+
+namespace {
+
+using vmtest::C;
+using vmtest::PatternPtr;
+using vmtest::U;
+
+std::string Name(FcPattern *p) { return vmtest::TakeString(FcNameUnparse(p)); }
+
+TEST(PatternRemove, UnsetsSetObjectsOnly) {
+  struct Case {
+    const char *object;
+    int id;
+    FcBool removed;
+    const char *left;  // the pattern's name afterwards
+  } cases[] = {
+      {"family", 0, FcTrue, ":style=Bold:weight=bold:antialias=false"},
+      {"style", 0, FcTrue, "Sans:weight=bold:antialias=false"},
+      {"weight", 0, FcTrue, "Sans:style=Bold:antialias=false"},
+      {"antialias", 0, FcTrue, "Sans:style=Bold:weight=bold"},
+      {"weight", 1, FcFalse, "Sans:style=Bold:weight=bold:antialias=false"},
+      {"slant", 0, FcFalse, "Sans:style=Bold:weight=bold:antialias=false"},
+      {"file", 0, FcFalse, "Sans:style=Bold:weight=bold:antialias=false"},
+      {"nosuch", 0, FcFalse, "Sans:style=Bold:weight=bold:antialias=false"},
+      {nullptr, 0, FcFalse, "Sans:style=Bold:weight=bold:antialias=false"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.object ? c.object : "(null)");
+    PatternPtr p(FcNameParse(U("Sans:style=Bold:bold:antialias=false")));
+    EXPECT_EQ(FcPatternRemove(p.get(), c.object, c.id), c.removed);
+    EXPECT_EQ(Name(p.get()), c.left);
+  }
+  EXPECT_FALSE(FcPatternRemove(nullptr, "family", 0));
+  PatternPtr p;
+  FcPatternAddString(p.get(), "lang", U("ja"));
+  EXPECT_TRUE(FcPatternRemove(p.get(), "lang", 0));
+  FcLangSet *ls = nullptr;
+  EXPECT_EQ(FcPatternGetLangSet(p.get(), "lang", 0, &ls), FcResultNoMatch);
+  EXPECT_FALSE(FcPatternRemove(p.get(), "lang", 0));
+}
+
+TEST(PatternFilter, KeepsTheNamedObjects) {
+  PatternPtr p(FcNameParse(U("Sans-12:style=Bold:bold:antialias=false")));
+  FcObjectSet *os = FcObjectSetCreate();
+  ASSERT_TRUE(FcObjectSetAdd(os, "family"));
+  ASSERT_TRUE(FcObjectSetAdd(os, "weight"));
+  ASSERT_TRUE(FcObjectSetAdd(os, "family"));
+  EXPECT_EQ(os->nobject, 2);
+  PatternPtr kept(FcPatternFilter(p.get(), os));
+  EXPECT_EQ(Name(kept.get()), "Sans:weight=bold");
+  PatternPtr all(FcPatternFilter(p.get(), nullptr));
+  EXPECT_TRUE(FcPatternEqual(all.get(), p.get()));
+  EXPECT_EQ(FcPatternFilter(nullptr, os), nullptr);
+  EXPECT_FALSE(FcObjectSetAdd(os, nullptr));
+  EXPECT_FALSE(FcObjectSetAdd(nullptr, "family"));
+  FcObjectSetDestroy(os);
+}
+
+// Without "file" or "index" the copy leaves the face, keeping its names
+// where the set asks for them; with "file" it keeps the face.
+TEST(PatternFilter, KeepsOrLeavesAMatchedFace) {
+  vmtest::FixtureCatalogue fonts{{"DejaVu Sans", "Bold"}};
+  PatternPtr request(FcNameParse(U("DejaVu Sans:bold")));
+  FcResult result;
+  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  ASSERT_NE(match.get(), nullptr);
+  struct Case {
+    const char *objects[2];
+    const char *family;  // null: unset
+    bool has_file;
+  } cases[] = {
+      {{"family", nullptr}, "DejaVu Sans", false},
+      {{"weight", nullptr}, nullptr, false},
+      {{"file", nullptr}, "DejaVu Sans", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.objects[0]);
+    FcObjectSet *os = FcObjectSetCreate();
+    for (const char *object : c.objects)
+      if (object) FcObjectSetAdd(os, object);
+    PatternPtr kept(FcPatternFilter(match.get(), os));
+    FcObjectSetDestroy(os);
+    FcChar8 *s = nullptr;
+    bool has_family = FcPatternGetString(kept.get(), "family", 0, &s) == FcResultMatch;
+    EXPECT_EQ(has_family, c.family != nullptr);
+    if (c.family && s) {
+      EXPECT_STREQ(C(s), c.family);
+    }
+    EXPECT_EQ(FcPatternGetString(kept.get(), "file", 0, &s) == FcResultMatch, c.has_file);
+  }
+}
+
+TEST(PatternFilter, RunsOutOfMemoryCleanly) {
+  vmtest::FixtureCatalogue fonts{{"DejaVu Sans", "Bold"}};
+  PatternPtr request(FcNameParse(U("DejaVu Sans:bold")));
+  FcResult result;
+  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  ASSERT_NE(match.get(), nullptr);
+  FcObjectSet *os = nullptr;
+  FcPattern *kept = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        os = FcObjectSetCreate();
+        if (os && FcObjectSetAdd(os, "family") && FcObjectSetAdd(os, "style"))
+          kept = FcPatternFilter(match.get(), os);
+      },
+      [&](long n, bool) {
+        if (kept) {
+          EXPECT_EQ(Name(kept), "DejaVu Sans:style=Bold") << n;
+        }
+        FcPatternDestroy(kept);
+        kept = nullptr;
+        FcObjectSetDestroy(os);
+      });
+}
+
+TEST(Matrix, MultipliesRotatesAndLivesInThePattern) {
+  const FcMatrix a = {1, 2, 3, 4}, b = {5, 6, 7, 8};
+  FcMatrix r;
+  FcMatrixMultiply(&r, &a, &b);
+  EXPECT_EQ(r.xx, 19);
+  EXPECT_EQ(r.xy, 22);
+  EXPECT_EQ(r.yx, 43);
+  EXPECT_EQ(r.yy, 50);
+  FcMatrix in_place = a;
+  FcMatrixMultiply(&in_place, &in_place, &b);
+  EXPECT_EQ(in_place.xy, 22);
+  FcMatrix m = {1, 0, 0, 1};
+  FcMatrixRotate(&m, 0, 1);  // a quarter turn
+  EXPECT_EQ(m.xx, 0);
+  EXPECT_EQ(m.xy, -1);
+  EXPECT_EQ(m.yx, 1);
+  EXPECT_EQ(m.yy, 0);
+  FcMatrixRotate(nullptr, 0, 1);
+
+  PatternPtr p;
+  FcMatrix *got = nullptr;
+  EXPECT_EQ(FcPatternGetMatrix(p.get(), "matrix", 0, &got), FcResultNoMatch);
+  EXPECT_TRUE(FcPatternAddMatrix(p.get(), "matrix", &b));
+  EXPECT_FALSE(FcPatternAddMatrix(p.get(), "size", &b));
+  EXPECT_FALSE(FcPatternAddMatrix(p.get(), "matrix", nullptr));
+  EXPECT_EQ(FcPatternGetMatrix(p.get(), "matrix", 1, &got), FcResultNoId);
+  ASSERT_EQ(FcPatternGetMatrix(p.get(), "matrix", 0, &got), FcResultMatch);
+  EXPECT_EQ(got->yy, 8);
+  PatternPtr copy(FcPatternDuplicate(p.get()));
+  ASSERT_EQ(FcPatternGetMatrix(copy.get(), "matrix", 0, &got), FcResultMatch);
+  EXPECT_EQ(got->xx, 5);
+  EXPECT_TRUE(FcPatternRemove(p.get(), "matrix", 0));
+  EXPECT_EQ(FcPatternGetMatrix(p.get(), "matrix", 0, &got), FcResultNoMatch);
+}
+
+TEST(PatternAddLangSet, StoresACopy) {
+  FcLangSet *ls = FcLangSetCreate();
+  FcLangSetAdd(ls, U("ja"));
+  PatternPtr p;
+  FcPatternAddString(p.get(), "lang", U("en"));
+  EXPECT_FALSE(FcPatternAddLangSet(p.get(), "family", ls));
+  EXPECT_FALSE(FcPatternAddLangSet(nullptr, "lang", ls));
+  EXPECT_FALSE(FcPatternAddLangSet(p.get(), "lang", nullptr));
+  EXPECT_TRUE(FcPatternAddLangSet(p.get(), "lang", ls));
+  FcLangSetAdd(ls, U("fr"));
+  FcLangSetDestroy(ls);
+  FcLangSet *got = nullptr;
+  ASSERT_EQ(FcPatternGetLangSet(p.get(), "lang", 0, &got), FcResultMatch);
+  EXPECT_EQ(FcLangSetHasLang(got, U("ja")), FcLangEqual);
+  EXPECT_EQ(FcLangSetHasLang(got, U("fr")), FcLangDifferentLang);
+  EXPECT_EQ(FcLangSetHasLang(got, U("en")), FcLangDifferentLang);
+
+  FcLangSet *big = FcLangSetCreate();
+  FcLangSetAdd(big, U("x-private"));
+  FcPattern *q = nullptr;
+  FcBool added = FcFalse;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        q = FcPatternCreate();
+        FcPatternAddString(q, "lang", U("ja"));
+      },
+      [&] { added = FcPatternAddLangSet(q, "lang", big); },
+      [&](long n, bool failed) {
+        FcLangSet *now = nullptr;
+        ASSERT_EQ(FcPatternGetLangSet(q, "lang", 0, &now), FcResultMatch);
+        // Out of memory, the earlier set stays.
+        EXPECT_EQ(added, !failed) << n;
+        EXPECT_EQ(FcLangSetHasLang(now, U(added ? "x-private" : "ja")), FcLangEqual) << n;
+        FcPatternDestroy(q);
+      });
+  FcLangSetDestroy(big);
+}
+
+TEST(ValueEqual, ComparesTypeAndValue) {
+  const FcMatrix m1 = {1, 0, 0, 1}, m2 = {1, 0, 0, 1}, m3 = {2, 0, 0, 1};
+  FcLangSet *en = FcLangSetCreate(), *en2 = FcLangSetCreate(), *fr = FcLangSetCreate();
+  FcLangSetAdd(en, U("en"));
+  FcLangSetAdd(en2, U("EN"));
+  FcLangSetAdd(fr, U("fr"));
+  auto I = [](int i) { FcValue v{}; v.type = FcTypeInteger; v.u.i = i; return v; };
+  auto D = [](double d) { FcValue v{}; v.type = FcTypeDouble; v.u.d = d; return v; };
+  auto S = [](const char *s) { FcValue v{}; v.type = FcTypeString; v.u.s = U(s); return v; };
+  auto B = [](FcBool b) { FcValue v{}; v.type = FcTypeBool; v.u.b = b; return v; };
+  auto M = [](const FcMatrix *m) { FcValue v{}; v.type = FcTypeMatrix; v.u.m = m; return v; };
+  auto L = [](const FcLangSet *l) { FcValue v{}; v.type = FcTypeLangSet; v.u.l = l; return v; };
+  FcValue none{};
+  struct Case {
+    FcValue a, b;
+    FcBool equal;
+  } cases[] = {
+      {I(3), I(3), FcTrue},     {I(3), I(4), FcFalse},       {I(3), D(3.0), FcTrue},
+      {D(2.5), D(2.5), FcTrue}, {S("Sans"), S("SANS"), FcTrue}, {S("Sans"), S("Serif"), FcFalse},
+      {B(1), B(1), FcTrue},     {B(1), B(0), FcFalse},       {S("1"), I(1), FcFalse},
+      {M(&m1), M(&m2), FcTrue}, {M(&m1), M(&m3), FcFalse},   {L(en), L(en2), FcTrue},
+      {L(en), L(fr), FcFalse},  {none, none, FcTrue},        {B(1), I(1), FcFalse},
+  };
+  int i = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(i++);
+    EXPECT_EQ(FcValueEqual(c.a, c.b), c.equal);
+    EXPECT_EQ(FcValueEqual(c.b, c.a), c.equal);
+  }
+  FcLangSetDestroy(en);
+  FcLangSetDestroy(en2);
+  FcLangSetDestroy(fr);
+}
+
+TEST(ObjectSet, AddRunsOutOfMemoryCleanly) {
+  FcObjectSet *os = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        os = FcObjectSetCreate();
+        for (int i = 0; os && i < 12; i++)
+          FcObjectSetAdd(os, ("object" + std::to_string(i)).c_str());
+      },
+      [&](long n, bool failed) {
+        if (os && !failed) {
+          EXPECT_EQ(os->nobject, 12) << n;
+        }
+        FcObjectSetDestroy(os);
+      });
+}
+
+}  // namespace
