@@ -126,8 +126,7 @@ FcProfile FcStoreOpen(const char *name) {
   FcStoreTableFree(&s->table);
   sqlite3_close(s->db);
   s->db = nullptr;
-  // Only an empty file that this call created is removed again.
-  if (!existed && lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name);
+  if (!existed) FcStoreFileRemoveIfEmpty(name);
   return kProfileNone;
 }
 

@@ -54,6 +54,14 @@ struct FcStatusBatch {
 typedef bool (*FcRowVisitor)(void *context, const char *key, size_t key_length,
                              const void *data, size_t size);
 
+// An edit of the user profile in progress; what it is is the services'
+// own.  Valid only inside the editor's call.
+struct FcProfileEdit;
+// Makes the changes of one edit through the edit_* services; returns
+// kStoreOk to commit them, anything else to drop them all.
+typedef FcStoreStatus (*FcProfileEditor)(void *context, FcProfileEdit *edit);
+struct FcStoreTable;
+
 struct FcPlatformOps {
   // Opens (creating when absent, but not its directories) the store file
   // `name`; kProfileNone when it cannot be opened or is not a store.
@@ -91,6 +99,25 @@ struct FcPlatformOps {
   // locked for the whole wait bound).
   FcStoreStatus (*write_data)(FcProfile profile, const char *app, const char *key, const void *data,
                               size_t size);
+
+  // Edits the user profile in one write transaction that sees the rows as
+  // they are when it commits: creates the file (and its directories) when
+  // absent, waits up to `wait_ms` for the write lock, checks the file is a
+  // store, then runs `editor`; commits when it returns kStoreOk, else
+  // rolls back.  A file the edit created is removed again unless the
+  // commit happened.  Returns kStoreOk only when the commit happened;
+  // otherwise what the editor returned, or why the edit could not begin
+  // or commit, and the file is as it was.
+  FcStoreStatus (*edit_user_profile)(int wait_ms, FcProfileEditor editor, void *context);
+  // Inside an edit: every row of `app` as it is now, the edit's own
+  // changes included, into the empty table `rows` (the caller frees it).
+  FcStoreStatus (*edit_rows)(FcProfileEdit *edit, const char *app, FcStoreTable *rows);
+  // Inside an edit: inserts the key unless a row of it exists; *inserted
+  // tells which.  An existing row is never changed.
+  FcStoreStatus (*edit_insert)(FcProfileEdit *edit, const char *app, const char *key,
+                               const void *data, size_t size, bool *inserted);
+  // Inside an edit: deletes the key's row, when there is one.
+  FcStoreStatus (*edit_delete)(FcProfileEdit *edit, const char *app, const char *key);
 
   // 1 for A:, 2 for B:, 3 for C: ...
   uint32_t (*boot_drive)(void);

@@ -537,26 +537,19 @@ FcStoreStatus FcStoreFileCommit(sqlite3 *db, const FcStoreTable *table) {
   return finish(db, status);
 }
 
-FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
-                                  const void *data, size_t size) {
-  FcStoreStatus status = begin_immediate(db);
-  if (status != kStoreOk) return status;
-  status = ensure_in_transaction(db);
+FcStoreStatus FcStoreFileWriteKey(sqlite3 *db, const char *app, const char *key, const void *data,
+                                  size_t size) {
   sqlite3_stmt *stmt = nullptr, *insert = nullptr;
-  int rc = SQLITE_OK;
-  if (status == kStoreOk) {
-    rc = sqlite3_prepare_v2(db, data ? kUpdateEither : kDeleteEither, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), data, size);
-    // A new key: no row had either form of its names.
-    if (rc == SQLITE_OK && data && sqlite3_changes(db) == 0) {
-      rc = sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
-      if (rc == SQLITE_OK) rc = apply_one(insert, app, strlen(app), key, strlen(key), data, size);
-    }
-    if (rc != SQLITE_OK) status = status_of_error(rc);
+  int rc = sqlite3_prepare_v2(db, data ? kUpdateEither : kDeleteEither, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = apply_one(stmt, app, strlen(app), key, strlen(key), data, size);
+  // A new key: no row had either form of its names.
+  if (rc == SQLITE_OK && data && sqlite3_changes(db) == 0) {
+    rc = sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+    if (rc == SQLITE_OK) rc = apply_one(insert, app, strlen(app), key, strlen(key), data, size);
   }
   sqlite3_finalize(stmt);
   sqlite3_finalize(insert);
-  return finish(db, status);
+  return rc == SQLITE_OK ? kStoreOk : status_of_error(rc);
 }
 
 FcStoreStatus FcStoreFileBeginWrite(sqlite3 *db) {
@@ -595,3 +588,8 @@ FcStoreStatus FcStoreFileDeleteKey(sqlite3 *db, const char *app, const char *key
 }
 
 FcStoreStatus FcStoreFileEndWrite(sqlite3 *db, FcStoreStatus status) { return finish(db, status); }
+
+void FcStoreFileRemoveIfEmpty(const char *name) {
+  struct stat st;
+  if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(name);
+}

@@ -73,9 +73,14 @@ FC_INTERNAL FcStoreStatus FcStoreFileDeleteKey(sqlite3 *db, const char *app, con
 // Returns the outcome: kStoreOk only when the commit happened.
 FC_INTERNAL FcStoreStatus FcStoreFileEndWrite(sqlite3 *db, FcStoreStatus status);
 
-// One upsert (data non-null) or delete, committed at once.  It
+// Inside a write transaction, one upsert (data non-null) or delete.  It
 // reaches the key's row whether the file stores its names as TEXT or BLOB.
-FC_INTERNAL FcStoreStatus FcStoreFileWriteOne(sqlite3 *db, const char *app, const char *key,
+FC_INTERNAL FcStoreStatus FcStoreFileWriteKey(sqlite3 *db, const char *app, const char *key,
                                               const void *data, size_t size);
+
+// Removes the file at `name` when it is an empty regular file (not a
+// link): what a failed open or first write leaves where there was no
+// file.  Only a caller that found nothing at `name` calls it.
+FC_INTERNAL void FcStoreFileRemoveIfEmpty(const char *name);
 
 #endif

@@ -90,12 +90,27 @@ uint32_t boot_drive() { return 3; }
 
 time_t now() { return time(nullptr); }
 
-constexpr FcPlatformOps system_ops = {
-    FcStoreOpen,         FcStoreClose,       list_keys,        query_string,
-    key_list_size,       query_data,         scan_data,        write_data,
-    boot_drive,          FcFileStatus,       FcFileStatusNear, FcFileStatusDone,
-    FcFileStatusStart,   FcFileStatusFinish, FcFileStatusEnd,  now,
-    FcUserProfileRelease};
+constexpr FcPlatformOps system_ops = {FcStoreOpen,
+                                      FcStoreClose,
+                                      list_keys,
+                                      query_string,
+                                      key_list_size,
+                                      query_data,
+                                      scan_data,
+                                      write_data,
+                                      FcUserProfileEdit,
+                                      FcUserProfileEditRows,
+                                      FcUserProfileEditInsert,
+                                      FcUserProfileEditDelete,
+                                      boot_drive,
+                                      FcFileStatus,
+                                      FcFileStatusNear,
+                                      FcFileStatusDone,
+                                      FcFileStatusStart,
+                                      FcFileStatusFinish,
+                                      FcFileStatusEnd,
+                                      now,
+                                      FcUserProfileRelease};
 }  // namespace
 
 const FcPlatformOps *FcPlatformSystem() { return &system_ops; }

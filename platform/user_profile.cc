@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/store_file.hh"
+
 namespace {
 
 constexpr size_t kPathSize = PATH_MAX;
@@ -318,22 +320,59 @@ FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context
 
 void FcUserProfileRelease() { drop_cache(); }
 
+namespace {
+
+// Runs `body` (sqlite3 * -> status) in one write transaction on the user
+// profile's file that `locate_for_writing` found, waiting up to `wait_ms`
+// for the lock: commits when it returns kStoreOk, else rolls back.  An
+// empty file this call created is removed again unless the commit
+// happened.
+template <typename Body>
+FcStoreStatus write_transaction(const char *path, bool existed, int wait_ms, Body body) {
+  sqlite3 *db = nullptr;
+  FcStoreStatus status = FcStoreFileConnect(path, kConnectCreate, &db);
+  if (status == kStoreOk) {
+    sqlite3_busy_timeout(db, wait_ms);
+    status = FcStoreFileBeginWrite(db);
+    if (status == kStoreOk) status = FcStoreFileEndWrite(db, body(db));
+  }
+  sqlite3_close(db);
+  if (status != kStoreOk && !existed) FcStoreFileRemoveIfEmpty(path);
+  return status;
+}
+
+// The user profile's file for a write: its name into `path`, *existed
+// telling whether a file is there.  kStoreOk when it may be written;
+// `create` makes the directories of one that is not there yet.
+FcStoreStatus locate_for_writing(char path[kPathSize], bool create, bool *existed) {
+  *existed = false;
+  if (!FcUserProfilePath(path, kPathSize)) return kStoreFailed;
+  struct stat st;
+  *existed = stat(path, &st) == 0;
+  if (*existed && !S_ISREG(st.st_mode)) return kStoreForeign;
+  if (!*existed && create && !make_parents(path)) return kStoreFailed;
+  return kStoreOk;
+}
+
+}  // namespace
+
+// What an edit of the system's user profile is: its connection, inside
+// the write transaction.
+struct FcProfileEdit {
+  sqlite3 *db;
+};
+
 FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                  size_t size) {
   char path[kPathSize];
-  if (!app || !key || !FcUserProfilePath(path, sizeof path)) return kStoreFailed;
-  struct stat st;
-  bool existed = stat(path, &st) == 0;
-  if (existed && !S_ISREG(st.st_mode)) return kStoreForeign;
+  bool existed = false;
+  if (!app || !key) return kStoreFailed;
   // Deleting from a profile that does not exist changes nothing.
-  if (!existed && !data) return kStoreOk;
-  if (!existed && !make_parents(path)) return kStoreFailed;
-  sqlite3 *db = nullptr;
-  FcStoreStatus status = FcStoreFileConnect(path, kConnectCreate, &db);
-  if (status == kStoreOk) status = FcStoreFileWriteOne(db, app, key, data, size);
-  sqlite3_close(db);
-  // Only an empty file that this call created is removed again.
-  if (status != kStoreOk && !existed && stat(path, &st) == 0 && st.st_size == 0) unlink(path);
+  FcStoreStatus status = locate_for_writing(path, data != nullptr, &existed);
+  if (status != kStoreOk || (!existed && !data)) return status;
+  status = write_transaction(path, existed, kStoreBusyTimeoutMs, [&](sqlite3 *db) {
+    return FcStoreFileWriteKey(db, app, key, data, size);
+  });
   if (status == kStoreOk)
     follow_own_write(path, app, key, data, size);
   else
@@ -341,33 +380,29 @@ FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *d
   return status;
 }
 
-FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms) {
-  txn->db = nullptr;
-  txn->created = false;
-  if (!FcUserProfilePath(txn->path, sizeof txn->path)) return kStoreFailed;
-  struct stat st;
-  bool existed = stat(txn->path, &st) == 0;
-  if (existed && !S_ISREG(st.st_mode)) return kStoreForeign;
-  if (!existed && !make_parents(txn->path)) return kStoreFailed;
-  FcStoreStatus status = FcStoreFileConnect(txn->path, kConnectCreate, &txn->db);
+FcStoreStatus FcUserProfileEdit(int wait_ms, FcProfileEditor editor, void *context) {
+  char path[kPathSize];
+  bool existed = false;
+  FcStoreStatus status = locate_for_writing(path, true, &existed);
   if (status != kStoreOk) return status;
-  txn->created = !existed;
-  sqlite3_busy_timeout(txn->db, wait_ms);
-  status = FcStoreFileBeginWrite(txn->db);
-  if (status != kStoreOk) FcUserProfileEnd(txn, status);
-  return status;
-}
-
-FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status) {
-  if (!txn->db) return status;
-  if (sqlite3_get_autocommit(txn->db) == 0) status = FcStoreFileEndWrite(txn->db, status);
-  sqlite3_close(txn->db);
-  txn->db = nullptr;
-  struct stat st;
-  // Only an empty file that this transaction created is removed again.
-  if (status != kStoreOk && txn->created && stat(txn->path, &st) == 0 && st.st_size == 0)
-    unlink(txn->path);
+  status = write_transaction(path, existed, wait_ms, [&](sqlite3 *db) {
+    FcProfileEdit edit = {db};
+    return editor(context, &edit);
+  });
   // The copy is read again at the next load, whoever committed last.
   drop_cache();
   return status;
+}
+
+FcStoreStatus FcUserProfileEditRows(FcProfileEdit *edit, const char *app, FcStoreTable *rows) {
+  return FcStoreFileReadApplication(edit->db, app, rows);
+}
+
+FcStoreStatus FcUserProfileEditInsert(FcProfileEdit *edit, const char *app, const char *key,
+                                      const void *data, size_t size, bool *inserted) {
+  return FcStoreFileInsertNew(edit->db, app, key, data, size, inserted);
+}
+
+FcStoreStatus FcUserProfileEditDelete(FcProfileEdit *edit, const char *app, const char *key) {
+  return FcStoreFileDeleteKey(edit->db, app, key);
 }

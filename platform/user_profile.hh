@@ -10,11 +10,10 @@
 #ifndef VORMASK_USER_PROFILE_HH
 #define VORMASK_USER_PROFILE_HH
 
-#include <limits.h>
 #include <stddef.h>
 
 #include "base/internal.hh"
-#include "platform/store_file.hh"
+#include "platform/platform.hh"
 #include "platform/store_table.hh"
 
 // The user profile's file name into buffer; false when no
@@ -41,21 +40,15 @@ FC_INTERNAL void FcUserProfileRelease();
 FC_INTERNAL FcStoreStatus FcUserProfileWrite(const char *app, const char *key, const void *data,
                                              size_t size);
 
-// A write transaction on the user profile, for edits that must see the
-// rows as they are when they commit.  Owned by the caller, on its stack;
-// a successful begin is always followed by one end.
-struct FcUserProfileTransaction {
-  sqlite3 *db;   // inside an IMMEDIATE transaction while open
-  bool created;  // the file did not exist before the begin
-  char path[PATH_MAX];
-};
-
-// Opens the user profile (creating it and its directories),
-// waits up to `wait_ms` for its write lock and checks its schema.
-// Anything but kStoreOk leaves nothing open and the file as it was.
-FC_INTERNAL FcStoreStatus FcUserProfileBegin(FcUserProfileTransaction *txn, int wait_ms);
-// Commits when `status` is kStoreOk, else rolls back, and
-// closes.  Returns kStoreOk only when the commit happened.
-FC_INTERNAL FcStoreStatus FcUserProfileEnd(FcUserProfileTransaction *txn, FcStoreStatus status);
+// The services' edit of the user profile and the changes made inside it,
+// as FcPlatformOps describes them (edit_user_profile, ...).
+FC_INTERNAL FcStoreStatus FcUserProfileEdit(int wait_ms, FcProfileEditor editor, void *context);
+FC_INTERNAL FcStoreStatus FcUserProfileEditRows(FcProfileEdit *edit, const char *app,
+                                                FcStoreTable *rows);
+FC_INTERNAL FcStoreStatus FcUserProfileEditInsert(FcProfileEdit *edit, const char *app,
+                                                  const char *key, const void *data, size_t size,
+                                                  bool *inserted);
+FC_INTERNAL FcStoreStatus FcUserProfileEditDelete(FcProfileEdit *edit, const char *app,
+                                                  const char *key);
 
 #endif

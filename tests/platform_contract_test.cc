@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/platform.hh"
+#include "platform/store_table.hh"
 #include "platform/user_profile.hh"
 #include "support/hermetic.hh"
 #include "support/memory_platform.hh"
@@ -344,6 +347,82 @@ TEST_P(PlatformContract, TheUserProfileReadsBackItsWrites) {
   EXPECT_STREQ(value, "/f.ttf");
   EXPECT_EQ(ops_->write_data(kUserProfile, "PM_Fonts", "Font", nullptr, 0), kStoreOk);
   EXPECT_EQ(List(kUserProfile, "PM_Fonts", 16), std::string("\0", 1));
+}
+
+// What an edit of the user profile saw and did.
+struct EditRun {
+  const FcPlatformOps *ops;
+  FcStoreStatus outcome;  // what the editor returns
+  Rows before, after;     // the rows of kApp it read at its start and its end
+  bool inserted_new = false, inserted_taken = true;
+};
+
+Rows EditedRows(EditRun *run, FcProfileEdit *edit) {
+  FcStoreTable rows;
+  FcStoreTableInit(&rows);
+  EXPECT_EQ(run->ops->edit_rows(edit, kApp, &rows), kStoreOk);
+  ScanSink sink;
+  FcStoreTableScan(&rows, kApp, Collect, &sink);
+  FcStoreTableFree(&rows);
+  return sink.rows;
+}
+
+FcStoreStatus InsertAndDelete(void *context, FcProfileEdit *edit) {
+  EditRun *run = (EditRun *)context;
+  run->before = EditedRows(run, edit);
+  EXPECT_EQ(run->ops->edit_insert(edit, kApp, "new", "N", 1, &run->inserted_new), kStoreOk);
+  EXPECT_EQ(run->ops->edit_insert(edit, kApp, "a", "X", 1, &run->inserted_taken), kStoreOk);
+  EXPECT_EQ(run->ops->edit_delete(edit, kApp, "b"), kStoreOk);
+  EXPECT_EQ(run->ops->edit_delete(edit, kApp, "absent"), kStoreOk);
+  run->after = EditedRows(run, edit);
+  return run->outcome;
+}
+
+// An edit sees the rows as they are and its own changes, never changes a
+// row that is there, and commits all of its changes or none.
+TEST_P(PlatformContract, UserProfileEditsCommitWholeOrNotAtAll) {
+  const Rows stored = {{"a", "A"}, {"b", "B"}};
+  const Rows edited = {{"a", "A"}, {"new", "N"}};
+  const struct {
+    const char *name;
+    FcStoreStatus outcome;
+    Rows rows;  // afterwards
+  } cases[] = {
+      {"refused by the editor", kStoreFailed, stored},
+      {"refused as busy", kStoreBusy, stored},
+      {"committed", kStoreOk, edited},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &row : stored)
+      ASSERT_TRUE(Put(kUserProfile, kApp, row.first.c_str(), row.second));
+    ScanSink listed;
+    ASSERT_EQ(ops_->scan_data(kUserProfile, kApp, Collect, &listed), kStoreOk) << "read first";
+    EditRun run{ops_, c.outcome, {}, {}};
+    EXPECT_EQ(ops_->edit_user_profile(1000, InsertAndDelete, &run), c.outcome);
+    EXPECT_EQ(run.before, stored);
+    EXPECT_EQ(run.after, edited);
+    EXPECT_TRUE(run.inserted_new);
+    EXPECT_FALSE(run.inserted_taken) << "a key that is there is never written";
+    ScanSink after;
+    EXPECT_EQ(ops_->scan_data(kUserProfile, kApp, Collect, &after), kStoreOk);
+    EXPECT_EQ(after.rows, c.rows);
+  }
+}
+
+// A refused edit of a user profile that was not there leaves none.
+TEST_P(PlatformContract, AnEditRefusedLeavesNoUserProfileBehind) {
+  EditRun run{ops_, kStoreFailed, {}, {}};
+  EXPECT_EQ(ops_->edit_user_profile(1000, InsertAndDelete, &run), kStoreFailed);
+  EXPECT_TRUE(run.before.empty());
+  EXPECT_EQ(run.after, (Rows{{"new", "N"}, {"a", "X"}}));
+  ScanSink after;
+  EXPECT_EQ(ops_->scan_data(kUserProfile, kApp, Collect, &after), kStoreOk);
+  EXPECT_TRUE(after.rows.empty());
+  struct stat st;
+  if (GetParam() == Services::kSystem) {
+    EXPECT_NE(stat(home_.user_ini().c_str(), &st), 0) << "the file it made is gone";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, PlatformContract,

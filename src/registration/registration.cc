@@ -7,7 +7,6 @@
 #include "base/alloc.hh"
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
-#include "platform/store_file.hh"
 #include "platform/store_table.hh"
 #include "platform/user_profile.hh"
 
@@ -221,8 +220,8 @@ unsigned first_attempt(const AddIndex *index, const char *hint) {
   return attempt;
 }
 
-// Registers one item inside the open transaction.
-FcStoreStatus add_one(sqlite3 *db, AddIndex *index, FcRegistrationAdd *item) {
+// Registers one item inside the edit.
+FcStoreStatus add_one(FcProfileEdit *edit, AddIndex *index, FcRegistrationAdd *item) {
   item->key[0] = 0;
   item->outcome = kAddRefused;
   size_t length = item->path ? strlen(item->path) : 0;
@@ -234,14 +233,14 @@ FcStoreStatus add_one(sqlite3 *db, AddIndex *index, FcRegistrationAdd *item) {
     return kStoreOk;
   }
   const char *hint = item->key_hint && *item->key_hint ? item->key_hint : base_name(item->path);
-  // Every row was read inside this transaction, so the first key free in
-  // `rows` is free in the file; the insert still refuses to overwrite.
+  // Every row was read inside this edit, so the first key free in `rows`
+  // is free in the profile; the insert still refuses to overwrite.
   unsigned limit = index->rows.entry_count + 2;
   for (unsigned attempt = first_attempt(index, hint); attempt <= limit; attempt++) {
     if (!choose_key(&index->rows, hint, item->key, attempt)) continue;
     bool inserted = false;
-    FcStoreStatus status = FcStoreFileInsertNew(db, kRegistrationApplication, item->key,
-                                                item->path, length, &inserted);
+    FcStoreStatus status = FcPlatform()->edit_insert(edit, kRegistrationApplication, item->key,
+                                                     item->path, length, &inserted);
     if (status != kStoreOk) return status;
     size_t key_length = strlen(item->key);
     unsigned next = attempt + 1;
@@ -308,9 +307,10 @@ bool index_items(const FcRegistrationRemove *items, size_t count, FcStoreTable *
   return true;
 }
 
-// Inside the open transaction: deletes the matched rows and lists them.
-FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrationRemove *items,
-                             size_t count, FcRegistrationList *removed) {
+// Inside the edit: deletes the matched rows and lists them.
+FcStoreStatus remove_matched(FcProfileEdit *edit, const FcStoreTable *rows,
+                             FcRegistrationRemove *items, size_t count,
+                             FcRegistrationList *removed) {
   FcStoreTable by_item;
   FcStoreTableInit(&by_item);
   if (!index_items(items, count, &by_item)) {
@@ -333,7 +333,7 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
     value[length] = 0;
     complete_path(value, drive, path);
     if (!matches(items, count, &by_item, key, value, path)) continue;
-    status = FcStoreFileDeleteKey(db, kRegistrationApplication, key);
+    status = FcPlatform()->edit_delete(edit, kRegistrationApplication, key);
     if (status == kStoreOk && !append_font(&builder, key, e->key_length, value, length))
       status = kStoreFailed;
   }
@@ -342,31 +342,49 @@ FcStoreStatus remove_matched(sqlite3 *db, const FcStoreTable *rows, FcRegistrati
   return status;
 }
 
-// Inside the open transaction: registers each item against the rows as
-// they are now (after any removal of the same transaction).
-FcStoreStatus add_all(sqlite3 *db, FcRegistrationAdd *items, size_t count) {
+// Inside the edit: registers each item against the rows as they are now
+// (after any removal of the same edit).
+FcStoreStatus add_all(FcProfileEdit *edit, FcRegistrationAdd *items, size_t count) {
   AddIndex index;
   FcStoreTableInit(&index.rows);
   FcStoreTableInit(&index.by_path);
   FcStoreTableInit(&index.next_attempt);
-  FcStoreStatus status = FcStoreFileReadApplication(db, kRegistrationApplication, &index.rows);
+  FcStoreStatus status = FcPlatform()->edit_rows(edit, kRegistrationApplication, &index.rows);
   if (status == kStoreOk && !index_paths(&index.rows, boot_drive_letter(), &index.by_path))
     status = kStoreFailed;
-  for (size_t i = 0; status == kStoreOk && i < count; i++) status = add_one(db, &index, &items[i]);
+  for (size_t i = 0; status == kStoreOk && i < count; i++)
+    status = add_one(edit, &index, &items[i]);
   FcStoreTableFree(&index.rows);
   FcStoreTableFree(&index.by_path);
   FcStoreTableFree(&index.next_attempt);
   return status;
 }
 
-// Inside the open transaction: unregisters what the items match.
-FcStoreStatus remove_all(sqlite3 *db, FcRegistrationRemove *items, size_t count,
+// Inside the edit: unregisters what the items match.
+FcStoreStatus remove_all(FcProfileEdit *edit, FcRegistrationRemove *items, size_t count,
                          FcRegistrationList *removed) {
   FcStoreTable rows;
   FcStoreTableInit(&rows);
-  FcStoreStatus status = FcStoreFileReadApplication(db, kRegistrationApplication, &rows);
-  if (status == kStoreOk) status = remove_matched(db, &rows, items, count, removed);
+  FcStoreStatus status = FcPlatform()->edit_rows(edit, kRegistrationApplication, &rows);
+  if (status == kStoreOk) status = remove_matched(edit, &rows, items, count, removed);
   FcStoreTableFree(&rows);
+  return status;
+}
+
+// One run's removals and additions, handed to the platform's edit.
+struct Edit {
+  FcRegistrationRemove *removes;
+  size_t remove_count;
+  FcRegistrationAdd *adds;
+  size_t add_count;
+  FcRegistrationList *removed;
+};
+
+FcStoreStatus make_edit(void *context, FcProfileEdit *edit) {
+  Edit *e = (Edit *)context;
+  FcStoreStatus status = kStoreOk;
+  if (e->remove_count) status = remove_all(edit, e->removes, e->remove_count, e->removed);
+  if (status == kStoreOk && e->add_count) status = add_all(edit, e->adds, e->add_count);
   return status;
 }
 
@@ -416,12 +434,8 @@ FcStoreStatus FcRegistrationEditBatch(FcRegistrationRemove *removes, size_t remo
                                       FcRegistrationList *removed) {
   memset(removed, 0, sizeof *removed);
   for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;
-  FcUserProfileTransaction txn;
-  FcStoreStatus status = FcUserProfileBegin(&txn, kEditWaitMs);
-  if (status != kStoreOk) return removed->status = status;
-  if (remove_count) status = remove_all(txn.db, removes, remove_count, removed);
-  if (status == kStoreOk && add_count) status = add_all(txn.db, adds, add_count);
-  status = FcUserProfileEnd(&txn, status);
+  Edit edit = {removes, remove_count, adds, add_count, removed};
+  FcStoreStatus status = FcPlatform()->edit_user_profile(kEditWaitMs, make_edit, &edit);
   if (status != kStoreOk) {
     FcRegistrationListFree(removed);
     for (size_t i = 0; i < remove_count; i++) removes[i].removed = 0;

@@ -4,10 +4,10 @@
 // so the format, the drive completion of a value without a drive and the
 // rule that a path must fit in 259 bytes have one owner.
 //
-// Reading goes through the platform services in force (FcPlatform()), so
-// tests can stand in for the user profile.  Editing works on the user
-// profile's file itself, in one transaction per call, so edits and loads
-// in other processes at the same time are safe.  Within one process the
+// Reading and editing go through the platform services in force
+// (FcPlatform()), so tests can stand in for the user profile.  An edit is
+// one transaction per call on the profile as it is when it commits, so
+// edits and loads in other processes at the same time are safe.  Within one process the
 // calls are not synchronised: one caller at a time, like the library.
 #ifndef VORMASK_REGISTRATION_HH
 #define VORMASK_REGISTRATION_HH

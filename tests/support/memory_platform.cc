@@ -7,6 +7,7 @@
 
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
+#include "platform/store_table.hh"
 
 namespace vmtest {
 
@@ -153,6 +154,49 @@ struct MemoryPlatformOps {
     return kStoreOk;
   }
 
+  // An edit works on the user profile's rows and puts them back as they
+  // were unless the editor commits.  The handle it gives is the store.
+  static FcStoreStatus Edit(int, FcProfileEditor editor, void *context) {
+    MemoryPlatform &p = P();
+    p.edits++;
+    const std::string user = MemoryPlatform::kUser;
+    auto failing = p.listing_errors.find(user);
+    if (failing != p.listing_errors.end()) return failing->second;
+    if (p.locked.count(user)) return kStoreBusy;
+    MemoryPlatform::Store &store = p.StoreOf(user);
+    MemoryPlatform::Store before = store;
+    FcStoreStatus status = editor(context, (FcProfileEdit *)&store);
+    if (status != kStoreOk) store = before;
+    return status;
+  }
+  static MemoryPlatform::Store &Edited(FcProfileEdit *edit) {
+    return *(MemoryPlatform::Store *)edit;
+  }
+  static FcStoreStatus EditRows(FcProfileEdit *edit, const char *app, FcStoreTable *rows) {
+    for (const auto &r : Edited(edit).rows)
+      if (r.app == app && !FcStoreTablePut(rows, r.app.data(), r.app.size(), r.key.data(),
+                                           r.key.size(), r.data.data(), r.data.size(), false))
+        return kStoreFailed;
+    return kStoreOk;
+  }
+  static FcStoreStatus EditInsert(FcProfileEdit *edit, const char *app, const char *key,
+                                  const void *data, size_t size, bool *inserted) {
+    MemoryPlatform::Store &store = Edited(edit);
+    *inserted =
+        std::none_of(store.rows.begin(), store.rows.end(),
+                     [&](const MemoryPlatform::Row &r) { return r.app == app && r.key == key; });
+    if (*inserted) store.rows.push_back({app, key, std::string((const char *)data, size)});
+    return kStoreOk;
+  }
+  static FcStoreStatus EditDelete(FcProfileEdit *edit, const char *app, const char *key) {
+    auto &rows = Edited(edit).rows;
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(),
+                       [&](const MemoryPlatform::Row &r) { return r.app == app && r.key == key; }),
+        rows.end());
+    return kStoreOk;
+  }
+
   static uint32_t BootDrive() { return P().boot_drive; }
   // The cursor is not needed here: every query is the plain one.
   static int FileStatusNear(FcStatusCursor *, const char *path,
@@ -206,6 +250,10 @@ constexpr FcPlatformOps memory_ops = {MemoryPlatformOps::Open,
                                       MemoryPlatformOps::QueryData,
                                       MemoryPlatformOps::ScanData,
                                       MemoryPlatformOps::WriteData,
+                                      MemoryPlatformOps::Edit,
+                                      MemoryPlatformOps::EditRows,
+                                      MemoryPlatformOps::EditInsert,
+                                      MemoryPlatformOps::EditDelete,
                                       MemoryPlatformOps::BootDrive,
                                       MemoryPlatformOps::FileStatus,
                                       MemoryPlatformOps::FileStatusNear,
@@ -247,9 +295,10 @@ void MemoryPlatform::Put(const std::string &store, const std::string &app, const
 void MemoryPlatform::Erase(const std::string &store, const std::string &app,
                            const std::string &key) {
   auto &rows = StoreOf(store).rows;
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [&](const Row &r) { return r.app == app && r.key == key; }),
-             rows.end());
+  rows.erase(
+      std::remove_if(rows.begin(), rows.end(),
+                     [&](const MemoryPlatform::Row &r) { return r.app == app && r.key == key; }),
+      rows.end());
 }
 
 bool MemoryPlatform::Has(const std::string &store, const std::string &app,

@@ -47,6 +47,7 @@ class MemoryPlatform {
   long data_queries = 0;
   long data_writes = 0;
   long scans = 0;  // calls of scan_data
+  long edits = 0;  // calls of edit_user_profile
   long status_queries = 0;
   long releases = 0;       // calls of release
   long status_series = 0;  // series of status queries ended
@@ -55,10 +56,12 @@ class MemoryPlatform {
   // What it sees.
   std::set<std::string> refused;  // store names whose open fails
   // Stores that cannot be read: their listing is empty and reports this
-  // error (kStoreFailed, kStoreBusy, kStoreForeign).
+  // error (kStoreFailed, kStoreBusy, kStoreForeign); for the user profile,
+  // edits fail with it too.
   std::map<std::string, FcStoreStatus> listing_errors;
   // Stores locked by another program for longer than the wait bound:
-  // writes fail with kStoreBusy and are counted.
+  // writes (and, for the user profile, edits) fail with kStoreBusy; writes
+  // are counted.
   std::set<std::string> locked;
   long busy_writes = 0;
   bool refuse_every_open = false;
