@@ -47,9 +47,7 @@ TEST_F(ProfileStore, NewFileIsMarkedAndHoldsRawValues) {
   EXPECT_EQ(probe.Int("PRAGMA user_version"), 1);
   EXPECT_EQ(probe.Int("PRAGMA page_size"), 16384);
   EXPECT_EQ(probe.Column("SELECT sql FROM sqlite_master WHERE name = 'profile'"),
-            std::vector<std::string>{
-                "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-                "data BLOB NOT NULL, PRIMARY KEY(application, key))"});
+            std::vector<std::string>{VM_PROFILE_TABLE});
   EXPECT_EQ(probe.Column("SELECT data FROM profile WHERE key = 'C:\\F\\A.TTF\\0000'"),
             std::vector<std::string>{record});
   EXPECT_EQ(probe.Column("SELECT typeof(data) FROM profile ORDER BY rowid"),
@@ -104,8 +102,8 @@ TEST_F(ProfileStore, FileFromOtherToolsIsAcceptedWithTextAndBlobValues) {
   {
     vmtest::SqliteProbe shell(file);
     ASSERT_TRUE(shell.Exec(
-        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-        "data BLOB NOT NULL, PRIMARY KEY(application, key));"
+        VM_PROFILE_TABLE
+        ";"
         "INSERT INTO profile VALUES('PM_Fonts', 'Text Font', '/fonts/text.ttf');"
         "INSERT INTO profile VALUES('PM_Fonts', 'Blob Font', CAST('/fonts/blob.ttf' AS BLOB));"))
         << shell.error();
@@ -131,12 +129,11 @@ TEST_F(ProfileStore, FileFromOtherToolsIsAcceptedWithTextAndBlobValues) {
 TEST_F(ProfileStore, EmptyKeyIsLeftOutOfTheListingAndHidesNothing) {
   {
     vmtest::SqliteProbe shell(file);
-    ASSERT_TRUE(shell.Exec(
-        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-        "data BLOB NOT NULL, PRIMARY KEY(application, key));"
-        "INSERT INTO profile VALUES('PM_Fonts', 'First', '/fonts/1.ttf');"
-        "INSERT INTO profile VALUES('PM_Fonts', '', '/fonts/empty.ttf');"
-        "INSERT INTO profile VALUES('PM_Fonts', 'Last', '/fonts/2.ttf');"))
+    ASSERT_TRUE(shell.Exec(VM_PROFILE_TABLE
+                           ";"
+                           "INSERT INTO profile VALUES('PM_Fonts', 'First', '/fonts/1.ttf');"
+                           "INSERT INTO profile VALUES('PM_Fonts', '', '/fonts/empty.ttf');"
+                           "INSERT INTO profile VALUES('PM_Fonts', 'Last', '/fonts/2.ttf');"))
         << shell.error();
   }
   FcProfile p = Sys().open_profile(file.c_str());
@@ -238,11 +235,7 @@ TEST_F(ProfileStore, ScansOfRowsOtherProgramsWroteGiveWhatTheListingGives) {
       unlink(path.c_str());
       {
         vmtest::SqliteProbe shell(path);
-        ASSERT_TRUE(shell.Exec(std::string(
-                        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-                        "data BLOB NOT NULL, PRIMARY KEY(application, key));") +
-                    c.rows))
-            << shell.error();
+        ASSERT_TRUE(shell.Exec(std::string(VM_PROFILE_TABLE ";") + c.rows)) << shell.error();
       }
       bool user = path == home.user_ini();
       FcProfile p = user ? kUserProfile : Sys().open_profile(path.c_str());
@@ -358,10 +351,6 @@ struct RefusedCase {
   const char *contents;  // raw file contents when sql is null
 };
 
-#define VM_OUR_TABLE                                                                        \
-  "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, " \
-  "PRIMARY KEY(application, key))"
-
 const RefusedCase kRefused[] = {
     {"text file", nullptr, "[PM_Fonts]\nkey=value\n"},
     {"binary junk", nullptr, "SQLite format 3\0garbage garbage garbage garbage"},
@@ -387,21 +376,21 @@ const RefusedCase kRefused[] = {
      "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
      "PRIMARY KEY(application COLLATE RTRIM, key))",
      nullptr},
-    {"other application id", "PRAGMA application_id = 1234; " VM_OUR_TABLE, nullptr},
+    {"other application id", "PRAGMA application_id = 1234; " VM_PROFILE_TABLE, nullptr},
     {"a newer format of ours",
-     "PRAGMA application_id = 1447908171; PRAGMA user_version = 2; " VM_OUR_TABLE, nullptr},
+     "PRAGMA application_id = 1447908171; PRAGMA user_version = 2; " VM_PROFILE_TABLE, nullptr},
     // Names are matched as UTF-8 bytes: in UTF-16 text no key would be found.
     {"our table in UTF-16le",
-     "PRAGMA encoding = 'UTF-16le'; " VM_OUR_TABLE "; INSERT INTO profile VALUES('a', 'k', 'v')",
+     "PRAGMA encoding = 'UTF-16le'; " VM_PROFILE_TABLE
+     "; INSERT INTO profile VALUES('a', 'k', 'v')",
      nullptr},
     {"our marks and table in UTF-16be",
      "PRAGMA encoding = 'UTF-16be'; PRAGMA application_id = 1447908171; "
-     "PRAGMA user_version = 1; " VM_OUR_TABLE,
+     "PRAGMA user_version = 1; " VM_PROFILE_TABLE,
      nullptr},
     {"an empty database in UTF-16le",
      "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t(a); DROP TABLE t", nullptr},
 };
-#undef VM_OUR_TABLE
 
 TEST_F(ProfileStore, OtherFilesAreRefusedAndLeftByteIdentical) {
   for (const RefusedCase &c : kRefused) {

@@ -224,11 +224,11 @@ TEST_F(StoreFile, ThousandsOfApplicationsEachFindTheirKeys) {
   constexpr int kApps = 5000;
   {
     vmtest::SqliteProbe maker(file);
-    ASSERT_TRUE(maker.Exec(
-        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, "
-        "PRIMARY KEY(application, key)); "
-        "INSERT INTO profile SELECT 'app ' || value, 'key', CAST(value AS BLOB) FROM " +
-        Series(kApps)));
+    ASSERT_TRUE(
+        maker.Exec(VM_PROFILE_TABLE
+                   "; "
+                   "INSERT INTO profile SELECT 'app ' || value, 'key', CAST(value AS BLOB) FROM " +
+                   Series(kApps)));
   }
   FcProfile p = Sys().open_profile(file.c_str());
   ASSERT_GT(p, 0);

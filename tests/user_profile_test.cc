@@ -111,10 +111,8 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
   std::string replacement = home.path("replacement.ini");
   {
     vmtest::SqliteProbe maker(replacement);
-    ASSERT_TRUE(maker.Exec(
-        "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT "
-        "NULL, PRIMARY KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', "
-        "'Replaced', '/r.ttf')"));
+    ASSERT_TRUE(maker.Exec(VM_PROFILE_TABLE
+                           "; INSERT INTO profile VALUES('PM_Fonts', 'Replaced', '/r.ttf')"));
   }
   ASSERT_EQ(rename(replacement.c_str(), home.user_ini().c_str()), 0);
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"Replaced"});
@@ -130,10 +128,9 @@ TEST(UserProfile, WritesAreCommittedAtOnceAndOutsideChangesAreSeen) {
 TEST(UserProfile, ChangesInWriteAheadLogModeAreSeenAtTheNextListing) {
   vmtest::ScopedHome home;
   vmtest::SqliteProbe other(home.user_ini());
-  ASSERT_TRUE(other.Exec(
-      "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE "
-      "profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, PRIMARY "
-      "KEY(application, key)); INSERT INTO profile VALUES('PM_Fonts', 'One', '/one.ttf')"))
+  ASSERT_TRUE(
+      other.Exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; " VM_PROFILE_TABLE
+                 "; INSERT INTO profile VALUES('PM_Fonts', 'One', '/one.ttf')"))
       << other.error();
   EXPECT_EQ(Keys(kUserProfile, "PM_Fonts"), std::vector<std::string>{"One"});
   ASSERT_TRUE(other.Exec("INSERT INTO profile VALUES('PM_Fonts', 'Two', '/two.ttf')"));

@@ -48,8 +48,9 @@ bool WriteRegistration(const std::string &path,
   SqliteProbe probe(path);
   if (!probe.ok() ||
       (encoding && !probe.Exec(std::string("PRAGMA encoding = '") + encoding + "'")) ||
-      !probe.Exec("CREATE TABLE IF NOT EXISTS profile(application TEXT NOT NULL, key TEXT NOT NULL,"
-                  " data BLOB NOT NULL, PRIMARY KEY(application, key)); BEGIN;"))
+      (probe.Int("SELECT count(*) FROM sqlite_master WHERE name = 'profile'") == 0 &&
+       !probe.Exec(VM_PROFILE_TABLE)) ||
+      !probe.Exec("BEGIN"))
     return false;
   sqlite3_stmt *insert = nullptr;
   sqlite3_prepare_v2(probe.db(), "INSERT INTO profile VALUES('PM_Fonts', ?1, ?2)", -1, &insert,

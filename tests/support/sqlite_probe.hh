@@ -9,6 +9,13 @@
 #include <utility>
 #include <vector>
 
+// The profile table as the library makes it, for the files that tests
+// write as another program would.  A string literal, so that the SQL
+// around it can be pasted on at compile time.
+#define VM_PROFILE_TABLE                                                                    \
+  "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL, " \
+  "PRIMARY KEY(application, key))"
+
 namespace vmtest {
 
 class SqliteProbe {

@@ -13,6 +13,7 @@
 
 #include "platform/platform.hh"
 #include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
 
 // Tests bring these in with `using namespace vmtest::profiles;`.
 namespace vmtest {
@@ -67,9 +68,8 @@ inline unsigned ChangeCounter(const std::string &path) {
 // Programs that pass bytes for every column (Python's sqlite3 with bytes
 // objects, or CAST in the shell) store names as BLOBs.  Such a key is the
 // same key: a rewrite updates its row in place and a delete removes it.
-inline constexpr char kBlobNamedRows[] =
-    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT NOT NULL, "
-    "data BLOB NOT NULL, PRIMARY KEY(application, key));"
+inline constexpr char kBlobNamedRows[] = VM_PROFILE_TABLE
+    ";"
     "INSERT INTO profile VALUES(CAST('PM_Fonts' AS BLOB), CAST('Blob' AS BLOB), '/b.ttf');"
     "INSERT INTO profile VALUES('PM_Fonts', CAST('Gone' AS BLOB), '/g.ttf');"
     "INSERT INTO profile VALUES('PM_Fonts', 'Text', '/t.ttf');";
