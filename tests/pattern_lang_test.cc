@@ -199,23 +199,4 @@ TEST(PatternLang, AllocationFailuresInAdd) {
   }
 }
 
-TEST(PatternLang, AllocationFailuresInDuplicate) {
-  PatternPtr src;
-  FcPatternAddString(src.get(), FC_LANG, U("x-klingon"));
-  FcPattern *dup = nullptr;
-  // Allocations in order: the record, the language string, then the set.
-  ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
-                      [&](long n, bool failed) {
-                        if (failed && n == 1) {
-                          EXPECT_EQ(dup, nullptr);
-                          return;
-                        }
-                        ASSERT_NE(dup, nullptr) << n;
-                        EXPECT_EQ(dup->lang == nullptr, failed && n == 2) << n;
-                        EXPECT_EQ(LangSetOf(dup) == nullptr, failed && n > 2) << n;
-                        FcPatternDestroy(dup);
-                      });
-  EXPECT_EQ(FcLangSetHasLang(LangSetOf(src.get()), U("x-klingon")), FcLangEqual);
-}
-
 }  // namespace

@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -779,26 +780,66 @@ TEST(PatternDuplicate, CopiesEveryValueAndOwnsItsStrings) {
 
 TEST(PatternDuplicate, NullGivesNull) { EXPECT_EQ(FcPatternDuplicate(nullptr), nullptr); }
 
+bool Is(const FcChar8 *value, const char *expected) {
+  return value && strcmp(C(value), expected) == 0;
+}
+
+FcLangSet *LangSetOf(const FcPattern *p) {
+  FcLangSet *ls = nullptr;
+  return FcPatternGetLangSet(p, FC_LANG, 0, &ls) == FcResultMatch ? ls : nullptr;
+}
+
+// A duplicate made while allocation n fails: the record is allocation 1
+// (no duplicate at all), then each string in turn, the language set last.
+// A failed copy leaves only its own object unset, and the source intact.
 TEST(PatternDuplicate, AllocationFailures) {
-  PatternPtr src;
-  FcPatternAddString(src.get(), FC_FAMILY, U("Family"));
-  FcPatternAddString(src.get(), FC_STYLE, U("Style"));
-  FcPatternAddInteger(src.get(), FC_WEIGHT, 50);
-  FcPattern *dup = nullptr;
-  ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
-                      [&](long n, bool failed) {
-                        if (failed && n == 1) {
-                          EXPECT_EQ(dup, nullptr);
-                          return;
-                        }
-                        ASSERT_NE(dup, nullptr) << n;
-                        EXPECT_EQ(dup->family == nullptr, failed && n == 2);
-                        EXPECT_EQ(dup->style == nullptr, failed && n == 3);
-                        EXPECT_EQ(dup->weight, 50);
-                        EXPECT_EQ(dup->ref, 1);
-                        FcPatternDestroy(dup);
-                      });
-  EXPECT_STREQ(C(src.get()->family), "Family");
+  struct Loss {
+    const char *what;
+    long first, last;  // the failing allocations that lose it (none: first > last)
+    std::function<bool(const FcPattern *)> lost;
+  };
+  struct Case {
+    const char *name;
+    std::function<void(FcPattern *)> fill;
+    std::vector<Loss> losses;
+  } cases[] = {
+      {"family, style and weight",
+       [](FcPattern *p) {
+         FcPatternAddString(p, FC_FAMILY, U("Family"));
+         FcPatternAddString(p, FC_STYLE, U("Style"));
+         FcPatternAddInteger(p, FC_WEIGHT, 50);
+       },
+       {{"family", 2, 2, [](const FcPattern *p) { return !Is(p->family, "Family"); }},
+        {"style", 3, 3, [](const FcPattern *p) { return !Is(p->style, "Style"); }},
+        {"weight", 1, 0, [](const FcPattern *p) { return p->weight != 50; }}}},
+      {"language",
+       [](FcPattern *p) { FcPatternAddString(p, FC_LANG, U("x-klingon")); },
+       {{"language", 2, 2, [](const FcPattern *p) { return !Is(p->lang, "x-klingon"); }},
+        {"language set", 3, LONG_MAX,
+         [](const FcPattern *p) {
+           return !LangSetOf(p) || FcLangSetHasLang(LangSetOf(p), U("x-klingon")) != FcLangEqual;
+         }}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternPtr src;
+    c.fill(src.get());
+    FcPattern *dup = nullptr;
+    ForEachAllocFailure([&] { dup = FcPatternDuplicate(src.get()); },
+                        [&](long n, bool failed) {
+                          if (failed && n == 1) {
+                            EXPECT_EQ(dup, nullptr);
+                            return;
+                          }
+                          ASSERT_NE(dup, nullptr) << n;
+                          for (const Loss &loss : c.losses)
+                            EXPECT_EQ(loss.lost(dup), failed && n >= loss.first && n <= loss.last)
+                                << loss.what << ", allocation " << n << " failing";
+                          EXPECT_EQ(dup->ref, 1);
+                          FcPatternDestroy(dup);
+                        });
+    for (const Loss &loss : c.losses) EXPECT_FALSE(loss.lost(src.get())) << loss.what;
+  }
 }
 
 // ---- comparison ----------------------------------------------------------------
