@@ -1,18 +1,25 @@
-// Fuzz target for the base-85 character-set text form.  A set that
-// parses must have strictly ascending pages, each with its own leaf.
+// Fuzz target for the base-85 character-set text form, with one
+// allocation of the parse failing as the input's first byte chooses.  A
+// set that parses must have strictly ascending pages, each with its own
+// leaf, and releasing it must leave no block.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
-#include "fuzz_files.hh"
+#include "failing_input.hh"
 #include "lang/charset.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string text((const char *)data, size);
-  FcCharSet *set = FcNameParseCharSet((const FcChar8 *)text.c_str());
-  if (!set) return 0;
+  vmfuzz::FailingInput input(data, size);
+  input.Arm();
+  FcCharSet *set = FcNameParseCharSet((const FcChar8 *)input.text().c_str());
+  input.Disarm();
+  if (!set) {
+    input.CheckNothingLeft();
+    return 0;
+  }
   vmfuzz::Check(set->num >= 0);
   if (set->num > 0) {
     uint16_t *numbers = FcCharSetNumbers(set);
@@ -24,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   FcCharSetRelease(set);
+  input.CheckNothingLeft();
   return 0;
 }

@@ -1,18 +1,26 @@
-// Fuzz target for the "|"-separated language-set text form.  A set that
-// parses must equal its copy both ways and hold every tag it was given.
+// Fuzz target for the "|"-separated language-set text form, with one
+// allocation of the parse failing as the input's first byte chooses.  A
+// set that parses must equal its copy both ways and, unless an allocation
+// failed, hold every tag it was given; releasing it must leave no block.
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
 
-#include "fuzz_files.hh"
+#include "failing_input.hh"
 #include "lang/lang_set.hh"
 #include "vormask/fontconfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string text((const char *)data, size);
+  vmfuzz::FailingInput input(data, size);
+  const std::string &text = input.text();
+  input.Arm();
   FcLangSet *set = FcNameParseLangSet((const FcChar8 *)text.c_str());
-  if (!set) return 0;
+  bool failed = input.Disarm();
+  if (!set) {
+    input.CheckNothingLeft();
+    return 0;
+  }
   FcLangSet *copy = FcLangSetCopy(set);
   if (copy) {
     vmfuzz::Check(FcLangSetContains(set, copy) && FcLangSetContains(copy, set));
@@ -25,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                   piece.empty());
     piece.clear();
   };
-  for (char c : std::string(text.c_str())) {
+  for (char c : failed ? std::string() : std::string(text.c_str())) {
     if (c == '|') {
       check_piece();
       continue;
@@ -34,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (piece.size() == 31) check_piece();
   }
   FcLangSetDestroy(set);
+  input.CheckNothingLeft();
   return 0;
 }

@@ -1,17 +1,18 @@
-// Fuzz target for FcNameParse.  Beyond not crashing, every pattern the
+// Fuzz target for FcNameParse, with one allocation of the parse failing as
+// the input's first byte chooses.  Beyond not crashing, every pattern the
 // parser returns must be readable, duplicable, equal to its duplicate and
-// destroyable; anything else aborts so that the fuzzer reports it.
+// destroyable, leaving no block; anything else aborts so that the fuzzer
+// reports it.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "failing_input.hh"
 #include "vormask/fontconfig.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) abort();
-}
+using vmfuzz::Check;
 
 const char *const kIntegers[] = {"slant", "weight", "hintstyle", "rgba", "spacing", "index"};
 const char *const kDoubles[] = {"size", "pixelsize"};
@@ -83,14 +84,18 @@ void CheckSame(const Reading &a, const Reading &b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  char *name = static_cast<char *>(malloc(size + 1));
+  vmfuzz::FailingInput input(data, size);
+  char *name = strdup(input.text().c_str());
   if (!name) return 0;
-  if (size) memcpy(name, data, size);
-  name[size] = '\0';
+  input.Arm();
   FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(name));
+  input.Disarm();
   // The pattern must not point into the caller's text.
   free(name);
-  if (!p) return 0;
+  if (!p) {
+    input.CheckNothingLeft();
+    return 0;
+  }
 
   Reading original = Read(p);
   FcPattern *copy = FcPatternDuplicate(p);
@@ -102,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The duplicate owns its own strings.
   Read(copy);
   FcPatternDestroy(copy);
+  input.CheckNothingLeft();
   return 0;
 }
