@@ -111,8 +111,30 @@ void BM_MatchPartial(benchmark::State &state) {
 
 void BM_MatchMiss(benchmark::State &state) {
   Catalogue((int)state.range(0));
-  // Every pass runs, the stand-in pass with all five of its families.
+  // Every pass runs, the stand-in pass with all five families of its row.
   RunMatch(state, Request("Times New Roman WT J", 80, 0), false);
+}
+
+// A PDF producer's name of a catalogued family: every earlier step misses,
+// then the name read without its subset tag, style suffix and noise hits.
+void BM_MatchPostScript(benchmark::State &state) {
+  Catalogue((int)state.range(0));
+  std::string squeezed;
+  for (char c : EndFamily(Generate((int)state.range(0))))
+    if (c != ' ') squeezed += c;
+  RunMatch(state, Request("ABCDEF+" + squeezed + "-BoldItalicMT", 100, 0), true);
+}
+
+// A named family whose row's second class family is catalogued.
+void BM_MatchNamedRow(benchmark::State &state) {
+  Catalogue((int)state.range(0));
+  RunMatch(state, Request("Consolas", 80, 0), true);
+}
+
+// Every step, both spellings of the PostScript reading included, misses.
+void BM_MatchMissPostScript(benchmark::State &state) {
+  Catalogue((int)state.range(0));
+  RunMatch(state, Request("ABCDEF+NoSuchFamilyPS-BoldItalicMT", 80, 0), false);
 }
 
 void BM_MatchStandIn(benchmark::State &state) {
@@ -179,6 +201,9 @@ int main(int argc, char **argv) {
         {"MatchPartial", BM_MatchPartial},
         {"MatchMiss", BM_MatchMiss},
         {"MatchStandIn", BM_MatchStandIn},
+        {"MatchPostScript", BM_MatchPostScript},
+        {"MatchNamedRow", BM_MatchNamedRow},
+        {"MatchMissPostScript", BM_MatchMissPostScript},
         {"ListEverything", BM_ListEverything},
         {"ListFamily", BM_ListFamily},
     };

@@ -243,12 +243,12 @@ void print_pass(const ExplainedPass &pass) {
     puts("  no catalogued face passes the family filter");
     return;
   }
-  puts("  score  weight  slant  near  face");
+  puts("  score  weight  slant  near slant  named weight  face");
   for (size_t i = 0; i < pass.candidates.size(); i++) {
     const ExplainedCandidate &c = pass.candidates[i];
-    const std::string near = std::string(c.slant_far ? "~" : "=") + std::to_string(c.style_weight);
-    printf("  %-5d  %-6s  %-5s  %-4s  %s %s  (%s:%d)%s\n", c.score, c.weight_ok ? "yes" : "no",
-           c.slant_ok ? "yes" : "no", near.c_str(), RowField(c.face.family.c_str()).c_str(),
+    printf("  %-5d  %-6s  %-5s  %-10s  %-12d  %s %s  (%s:%d)%s\n", c.score,
+           c.weight_ok ? "yes" : "no", c.slant_ok ? "yes" : "no", c.slant_far ? "no" : "yes",
+           c.style_weight, RowField(c.face.family.c_str()).c_str(),
            RowField(c.face.style.c_str()).c_str(), RowField(c.face.file.c_str()).c_str(),
            c.face.index, (int)i == pass.winner ? "  <- chosen" : "");
   }
