@@ -397,6 +397,17 @@ const SortCase kStandInSortCases[] = {
     {"the Times stand-in", "Nothing", nullptr, 2},
     {"the Japanese Times stand-in", "Nothing", "ja_JP", 9},
     {"an existing family still wins", "DejaVu Sans", "ja", 0},
+    {"simplified Chinese", "Nothing", "zh-cn", 10},
+    {"Chinese without a territory", "Nothing", "zh", 10},
+    {"Chinese of Singapore, in a locale's spelling", "Nothing", "zh_SG.UTF-8", 10},
+    {"traditional Chinese", "Nothing", "zh-tw", 11},
+    {"Chinese of Hong Kong, one tag of several", "Nothing", "en|zh-hk", 11},
+    {"Chinese of Macao", "Nothing", "zh_MO", 11},
+    {"Korean", "Nothing", "ko", 12},
+    {"Korean of Korea", "Nothing", "ko-KR", 12},
+    {"Konkani is not Korean", "Nothing", "kok", 2},
+    {"a tag only begins with zh", "Nothing", "zha", 2},
+    {"Japanese comes first", "Nothing", "ja|zh-cn", 9},
 };
 
 // Sorts `family` with the language given through the "lang" accessor and
@@ -424,6 +435,9 @@ TEST_P(StandInSortTable, FallsBackToAStandIn) {
   std::vector<FaceRow> rows = kLinux;
   rows.push_back({"Noto Sans CJK JP", "Regular"});   // 8
   rows.push_back({"Noto Serif CJK JP", "Regular"});  // 9
+  rows.push_back({"Noto Serif CJK SC", "Regular"});  // 10
+  rows.push_back({"AR PL UMing TW", "Light"});       // 11
+  rows.push_back({"NanumMyeongjo", "Regular"});      // 12
   FixtureCatalogue fonts(rows);
   EXPECT_EQ(SortedRow(fonts, c.family, c.lang), c.expected) << c.what;
 }

@@ -68,3 +68,28 @@ TEST(MatchKeys, StyleKeywordsAreFoundAnywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weight a style's keywords name: compound keywords before the words
+// they contain, separators inside a keyword ignored.
+TEST(MatchKeys, StylesNameTheirWeight) {
+  const struct {
+    const char *style;
+    int weight;
+  } cases[] = {
+      {"Regular", 80},         {"Book", 80},          {"Roman", 80},        {"Italic", -1},
+      {"", -1},                {"Oblique", -1},       {"Condensed", -1},    {"Thin", 0},
+      {"Hairline Italic", 0},  {"ExtraLight", 40},    {"Ultra Light", 40},  {"Light", 50},
+      {"SemiLight", 55},       {"Medium Italic", 100}, {"Demi", 180},       {"SemiBold", 180},
+      {"Semi-Bold Italic", 180}, {"DemiBold", 180},   {"Bold", 200},        {"Condensed Bold", 200},
+      {"Bold Oblique", 200},   {"ExtraBold", 205},    {"Extra Bold", 205},  {"UltraBold", 205},
+      {"Black", 210},          {"Heavy", 210},        {"bold italic", 200},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(FcStyleNamedWeight(c.style), c.weight) << c.style;
+    EXPECT_EQ(FcStyleWeight(c.style), c.weight < 0 ? 80 : c.weight) << c.style;
+  }
+}
+
+}  // namespace

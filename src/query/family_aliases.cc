@@ -43,7 +43,7 @@ constexpr FcFamilyAliasRow kRows[] = {
      {"Z003", "TeX Gyre Chorus"},
      kSerifClass},
     {{"Symbol", "Standard Symbols L", "Symbol Set"}, {"Standard Symbols PS", "OpenSymbol"}, kNoClass},
-    {{"Dingbats", "Zapf Dingbats", "ZapfDingbats"}, {"D050000L"}, kNoClass},
+    {{"Dingbats", "Zapf Dingbats"}, {"D050000L"}, kNoClass},
     {{"Georgia"}, {"Gelasio"}, kSerifClass},
     {{"Cambria"}, {"Caladea"}, kSerifClass},
     {{"Calibri"}, {"Carlito"}, kSansClass},

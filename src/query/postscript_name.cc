@@ -46,11 +46,12 @@ size_t word_at(const char *text, size_t length) {
   return 0;
 }
 
-// The text is made only of suffix words, with blanks between them allowed.
+// The text is made only of suffix words, with blanks, hyphens or
+// underscores between them allowed.
 bool is_style_suffix(const char *text, size_t length) {
   if (length == 0) return false;
   while (length) {
-    if (*text == ' ') {
+    if (*text == ' ' || *text == '-' || *text == '_') {
       text++;
       length--;
       continue;
