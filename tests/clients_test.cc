@@ -54,7 +54,7 @@ bool Contains(const std::string &text, const std::string &part) {
     }                                                                             \
   } while (0)
 
-// A binary PGM, as pdftoppm -gray and the gd driver write them.
+// A binary PGM, as pdftoppm -gray, the drivers, convert and gs write them.
 struct Picture {
   int width = 0, height = 0;
   std::string pixels;  // one byte per pixel, 0 black, 255 white
@@ -74,6 +74,8 @@ struct Picture {
 Picture ReadPgm(const std::string &path) {
   Picture p;
   std::string bytes = vmtest::ReadFile(path);
+  // ghostscript writes a comment line after the magic number.
+  if (bytes.compare(0, 4, "P5\n#") == 0) bytes.erase(3, bytes.find('\n', 3) - 2);
   int max = 0, used = 0;
   if (sscanf(bytes.c_str(), "P5 %d %d %d%n", &p.width, &p.height, &max, &used) != 3 ||
       max != 255 || bytes.size() != (size_t)used + 1 + (size_t)p.width * p.height) {
@@ -648,6 +650,70 @@ TEST_F(Libgd, DrawsTheFileVormaskMatches) {
     EXPECT_GT(a.Ink(), 100);
     EXPECT_TRUE(a == b) << "libgd drew other pixels than with " << matched;
   }
+}
+
+// ---- ImageMagick ---------------------------------------------------------------
+
+// convert lists the registered faces among its "System Fonts", named
+// family-style (a face's full name would come first, but vormask's
+// patterns carry none), and draws a face named so with the pixels of its
+// file.
+TEST(ImageMagick, DrawsARegisteredFaceByName) {
+  const std::string convert = "/usr/bin/convert", sans = std::string(kDejaVu) + "/DejaVuSans.ttf";
+  for (const std::string &needed : {convert, sans, std::string(kLiberation)}) REQUIRE_FILE(needed);
+  vmtest::ScopedHome home;
+  Profile fonts = Register(home.path("fonts"), {kDejaVu, kLiberation});
+  std::string traces = vmtest::MakeTempDir("convert");
+  vmtest::ProgramResult list = ExecTraced(fonts, traces, {convert, "-list", "font"});
+  EXPECT_EQ(list.code, 0) << list.err;
+  ExpectLoadedOnlyOurs(traces);
+  vmtest::RemoveTree(traces);
+  EXPECT_TRUE(Contains(list.out, "Path: System Fonts\n")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "  Font: DejaVu-Sans-Book\n    family: DejaVu Sans\n")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "    glyphs: " + sans + "\n")) << list.out;
+
+  auto draw = [&](const std::string &font) {
+    std::string dir = vmtest::MakeTempDir("label");
+    vmtest::ProgramResult r = ExecTraced(fonts, dir, {convert, "-font", font, "-pointsize", "24",
+                                                      "-depth", "8", "label:Sphinx of quartz",
+                                                      dir + "/out.pgm"});
+    ExpectLoadedOnlyOurs(dir);
+    Picture picture = r.code == 0 ? ReadPgm(dir + "/out.pgm") : Picture();
+    vmtest::RemoveTree(dir);
+    return std::make_pair(r, picture);
+  };
+  auto by_name = draw("DejaVu-Sans-Book");
+  EXPECT_EQ(by_name.first.code, 0) << by_name.first.err;
+  EXPECT_GT(by_name.second.Ink(), 100);
+  EXPECT_TRUE(by_name.second == draw(sans).second) << "not drawn with " << sans;
+  EXPECT_FALSE(by_name.second == draw("Liberation-Serif-Regular").second);
+  // The full name is not known.
+  EXPECT_TRUE(Contains(draw("DejaVu-Sans").first.err, "unable to read font `DejaVu-Sans'"));
+}
+
+// ---- ghostscript ----------------------------------------------------------------
+
+// gs asks the API for the folders and the outline faces at start, on our
+// library.  It finds none: its request names "scalable" and "variable",
+// which a vormask pattern cannot hold, so FcPatternBuild refuses it and gs
+// draws with its own substitute.
+TEST(Ghostscript, RunsOnOurLibraryWithItsOwnSubstitute) {
+  REQUIRE_FILE(std::string("/usr/bin/gs"));
+  REQUIRE_FILE(std::string(kDejaVu));
+  vmtest::ScopedHome home;
+  Profile fonts = Register(home.path("fonts"), {kDejaVu});
+  const std::string ps = home.path("in.ps"), out = home.path("out.pgm");
+  ASSERT_TRUE(vmtest::WriteFile(ps, "%!PS\n/DejaVuSans-Bold findfont 24 scalefont setfont\n"
+                                    "10 20 moveto (Sphinx of quartz) show\nshowpage\n"));
+  std::string traces = vmtest::MakeTempDir("gs");
+  vmtest::ProgramResult r =
+      ExecTraced(fonts, traces, {"/usr/bin/gs", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                 "-sDEVICE=pgmraw", "-r72", "-g300x50", "-sOutputFile=" + out, ps});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  ExpectLoadedOnlyOurs(traces);
+  vmtest::RemoveTree(traces);
+  EXPECT_GT(ReadPgm(out).Ink(), 100);
+  EXPECT_TRUE(Contains(r.out, "Substituting font Helvetica-Bold for DejaVuSans-Bold")) << r.out;
 }
 
 // ---- programs that need more than vormask offers ----------------------------
