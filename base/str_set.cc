@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/hash.hh"
 #include "base/strings.hh"
 
 namespace {
@@ -13,13 +14,7 @@ namespace {
 constexpr int kScanLimit = 8;
 constexpr int kFirstCapacity = 4;
 
-// FNV-1a: spreads tags that differ in one character ("x-a1", "x-a2")
-// better than the rotating string hash.
-uint32_t set_hash(const FcChar8 *s) {
-  uint32_t h = 2166136261u;
-  for (; *s; s++) h = (h ^ *s) * 16777619u;
-  return h;
-}
+uint32_t set_hash(const FcChar8 *s) { return FcHashString((const char *)s); }
 
 // The index slot that holds s, or the empty slot where it would go.
 int *index_slot(const FcStrSet *set, const FcChar8 *s) {

@@ -40,10 +40,3 @@ FcChar8 *FcStrCopy(const FcChar8 *s) {
   if (copy) memcpy(copy, s, size);
   return copy;
 }
-
-uint32_t FcStringHash(const FcChar8 *s) {
-  uint32_t hash = 0;
-  if (!s) return hash;
-  for (; *s; s++) hash = ((hash << 1) | (hash >> 31)) ^ *s;
-  return hash;
-}

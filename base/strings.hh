@@ -40,7 +40,5 @@ FC_INTERNAL size_t FcStrCopyBounded(char *field, size_t size, const char *text,
 // Heap copy of s (from the allocation module), null when s is
 // null or memory runs out.  The caller frees it with FcFree.
 FC_INTERNAL FcChar8 *FcStrCopy(const FcChar8 *s);
-// Rotate-left-xor hash; 0 for null and for "".
-FC_INTERNAL uint32_t FcStringHash(const FcChar8 *s);
 
 #endif

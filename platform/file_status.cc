@@ -4,17 +4,10 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include "base/byte_order.hh"
 #include "platform/file_status.hh"
 
 namespace {
-
-void put32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; i++) at[i] = (unsigned char)(v >> (8 * i));
-}
-
-void put64(unsigned char *at, uint64_t v) {
-  for (int i = 0; i < 8; i++) at[i] = (unsigned char)(v >> (8 * i));
-}
 
 uint64_t nanoseconds(const struct timespec &t) {
   return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
@@ -41,21 +34,22 @@ uint32_t FcFileChangeTag(uint64_t inode, uint64_t device, uint64_t size, uint64_
 namespace {
 
 void fill_block(const struct stat &st, unsigned char *status) {
-  put64(status + kStatusDevice, (uint64_t)st.st_dev);
-  put64(status + kStatusInode, (uint64_t)st.st_ino);
-  put32(status + kStatusMode, (uint32_t)st.st_mode);
-  put32(status + kStatusLinks, (uint32_t)st.st_nlink);
-  put32(status + kStatusOwner, (uint32_t)st.st_uid);
-  put32(status + kStatusGroup, (uint32_t)st.st_gid);
-  put64(status + kStatusSize, (uint64_t)st.st_size);
-  put64(status + kStatusSpecialDevice, (uint64_t)st.st_rdev);
-  put32(status + kStatusChange32, FcFileChangeTag((uint64_t)st.st_ino, (uint64_t)st.st_dev,
-                                                  (uint64_t)st.st_size, nanoseconds(st.st_ctim)));
-  put32(status + kStatusBlockSize, (uint32_t)st.st_blksize);
-  put64(status + kStatusBlocks, (uint64_t)st.st_blocks);
-  put64(status + kStatusChange64, nanoseconds(st.st_mtim));
-  put64(status + kStatusChangedAt, nanoseconds(st.st_ctim));
-  put64(status + kStatusAccessedAt, nanoseconds(st.st_atim));
+  FcStoreLe64(status + kStatusDevice, (uint64_t)st.st_dev);
+  FcStoreLe64(status + kStatusInode, (uint64_t)st.st_ino);
+  FcStoreLe32(status + kStatusMode, (uint32_t)st.st_mode);
+  FcStoreLe32(status + kStatusLinks, (uint32_t)st.st_nlink);
+  FcStoreLe32(status + kStatusOwner, (uint32_t)st.st_uid);
+  FcStoreLe32(status + kStatusGroup, (uint32_t)st.st_gid);
+  FcStoreLe64(status + kStatusSize, (uint64_t)st.st_size);
+  FcStoreLe64(status + kStatusSpecialDevice, (uint64_t)st.st_rdev);
+  FcStoreLe32(status + kStatusChange32,
+              FcFileChangeTag((uint64_t)st.st_ino, (uint64_t)st.st_dev, (uint64_t)st.st_size,
+                              nanoseconds(st.st_ctim)));
+  FcStoreLe32(status + kStatusBlockSize, (uint32_t)st.st_blksize);
+  FcStoreLe64(status + kStatusBlocks, (uint64_t)st.st_blocks);
+  FcStoreLe64(status + kStatusChange64, nanoseconds(st.st_mtim));
+  FcStoreLe64(status + kStatusChangedAt, nanoseconds(st.st_ctim));
+  FcStoreLe64(status + kStatusAccessedAt, nanoseconds(st.st_atim));
 }
 
 bool holds(const FcStatusCursor *cursor, const char *path, size_t length) {

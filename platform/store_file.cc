@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/alloc.hh"
+#include "base/byte_order.hh"
 
 namespace {
 
@@ -324,10 +325,6 @@ enum : size_t {
 };
 enum : uint32_t { kHeaderUtf8 = 1 };  // 0 before the first table: the connection's, UTF-8
 
-uint32_t big_endian32(const unsigned char *at) {
-  return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
-}
-
 // "file:" + the path, percent-encoded, + "?immutable=1".
 char *immutable_uri(const char *name) {
   static constexpr char kTail[] = "?immutable=1";
@@ -386,12 +383,12 @@ FcStoreStatus probe_file(const char *name, unsigned how) {
   if (!regular) return kStoreForeign;
   if (st.st_size == 0) return kStoreOk;
   if (got != (ssize_t)sizeof header || memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0 ||
-      big_endian32(header + kHeaderTextEncoding) > kHeaderUtf8)
+      FcLoadBe32(header + kHeaderTextEncoding) > kHeaderUtf8)
     return kStoreForeign;
-  uint32_t app_id = big_endian32(header + kHeaderApplicationId);
+  uint32_t app_id = FcLoadBe32(header + kHeaderApplicationId);
   if (app_id == kStoreApplicationId)
-    return big_endian32(header + kHeaderUserVersion) <= kStoreFormatVersion ? kStoreOk
-                                                                              : kStoreForeign;
+    return FcLoadBe32(header + kHeaderUserVersion) <= kStoreFormatVersion ? kStoreOk
+                                                                          : kStoreForeign;
   if (app_id != 0) return kStoreForeign;
   // Unmarked: only the schema tells.  Read it without locks and without
   // journal recovery, so that a foreign file's hot journal stays as it is.

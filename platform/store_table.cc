@@ -4,15 +4,14 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/hash.hh"
 
 namespace {
 
 constexpr uint32_t kMaxEntries = 0x3FFFFFFFu;  // keeps slot counts in 32 bits
 
 uint32_t hash_key(uint32_t app, const char *key, size_t length) {
-  uint32_t h = 2166136261u ^ app;
-  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)key[i]) * 16777619u;
-  return h;
+  return FcHashBytes(key, length, kHashStart ^ app);
 }
 
 uint32_t hash_name(const char *name, size_t length) { return hash_key(0x9E3779B9u, name, length); }

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/byte_order.hh"
 #include "platform/store_file.hh"
 
 namespace {
@@ -86,8 +87,7 @@ bool held_signature(Signature *sig) {
   unsigned char header[10];
   if (pread(cache.fd_plus_one - 1, header, sizeof header, 18) == (ssize_t)sizeof header) {
     sig->write_ahead_log = header[0] == 2 || header[1] == 2;
-    sig->change_counter = (uint32_t)header[6] << 24 | (uint32_t)header[7] << 16 |
-                          (uint32_t)header[8] << 8 | header[9];
+    sig->change_counter = FcLoadBe32(header + 6);
   }
   return true;
 }

@@ -82,21 +82,4 @@ TEST(StrCopy, CopiesThroughTheAllocator) {
   EXPECT_EQ(FcAllocLive(), live);
 }
 
-TEST(StringHash, RotatesAndXors) {
-  const std::string wraps = "\x80" + std::string(25, '\x01');
-  struct Case {
-    const char *s;
-    uint32_t hash;
-  } const cases[] = {
-      {"", 0},
-      {"a", 0x61},
-      {"abc", 0x123},
-      {"\xff\xff", 0x101},  // bytes count as 0..255, never sign-extended
-      // The top bit of the first byte rotates round into bit 0.
-      {wraps.c_str(), 0x1fffffe},
-  };
-  for (const Case &c : cases) EXPECT_EQ(FcStringHash(U(c.s)), c.hash) << c.s;
-  EXPECT_EQ(FcStringHash(nullptr), 0u);
-}
-
 }  // namespace

@@ -43,7 +43,8 @@ bool equal_ignoring_case(const char *a, const char *b) {
 }
 
 // Setting bit 5 of every byte maps both cases of a letter to one value, so
-// keys equal ignoring case hash alike; eight bytes go at a time.
+// keys equal ignoring case hash alike; eight bytes go at a time, which is
+// why the warm start's index does not use base/hash.hh.
 uint32_t folded_hash(const char *s) {
   size_t length = strlen(s);
   uint64_t h = 0x9E3779B97F4A7C15ull ^ length;

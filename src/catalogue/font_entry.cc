@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "base/byte_order.hh"
 #include "base/strings.hh"
 #include "catalogue/face_names.hh"
 #include "platform/file_status.hh"
@@ -22,42 +23,26 @@ constexpr uint32_t kTailRacy = 1u << 0;
 constexpr uint32_t kTailNoFace = 1u << 1;
 constexpr uint32_t kTailNoFaceRacy = 1u << 2;
 
-uint64_t read64(const unsigned char *at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; i--) v = (v << 8) | at[i];
-  return v;
-}
-
-uint32_t read32(const unsigned char *at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--) v = (v << 8) | at[i];
-  return v;
-}
-
-void write32(unsigned char *at, uint32_t v) {
-  for (int i = 0; i < 4; i++) at[i] = (unsigned char)(v >> (8 * i));
-}
-
 bool has_tail(const unsigned char *status) {
   return memcmp(status + kEntryTailAt, kTailMarker, sizeof kTailMarker) == 0;
 }
 
 void set_tail(unsigned char *status, long count, uint32_t flags) {
   memcpy(status + kEntryTailAt, kTailMarker, sizeof kTailMarker);
-  write32(status + kTailCountAt, (uint32_t)(int32_t)count);
-  write32(status + kTailFlagsAt, flags);
+  FcStoreLe32(status + kTailCountAt, (uint32_t)(int32_t)count);
+  FcStoreLe32(status + kTailFlagsAt, flags);
 }
 
 // Whether the file's modification time lies in the second the load
 // started or later (git's "racily clean" rule).  The status change time is
 // left out: it is always recent for a file just written or copied.
 bool changed_since(const unsigned char *status, time_t load_started) {
-  uint64_t modified = read64(status + kStatusChange64) / 1000000000u;
+  uint64_t modified = FcLoadLe64(status + kStatusChange64) / 1000000000u;
   return load_started <= 0 || modified >= (uint64_t)load_started;
 }
 
 uint32_t tail_flags(const unsigned char *status) {
-  return has_tail(status) ? read32(status + kTailFlagsAt) : 0;
+  return has_tail(status) ? FcLoadLe32(status + kTailFlagsAt) : 0;
 }
 
 bool filled_racily(const unsigned char *status) {
@@ -118,7 +103,7 @@ void FcFontEntrySetFaceCount(FcFontEntry *entry, long count) { set_tail(entry->s
 
 bool FcFontEntryFaceCount(const FcFontEntry *entry, long *count) {
   if (!has_tail(entry->status)) return false;
-  int32_t stored = (int32_t)read32(entry->status + kTailCountAt);
+  int32_t stored = (int32_t)FcLoadLe32(entry->status + kTailCountAt);
   // A face record says the file has it; a remembered failure may say the
   // file has no face at all.
   if (stored < (FcFontEntryIsFace(entry) ? 1 : 0)) return false;

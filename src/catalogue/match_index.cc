@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/hash.hh"
 #include "base/strings.hh"
 #include "catalogue/catalogue.hh"
 #include "catalogue/font_entry.hh"
@@ -15,19 +16,15 @@ namespace {
 uint32_t no_slot;
 FcMatchIndex no_index;
 
-uint32_t family_hash(const char *folded, uint32_t length) {
-  uint32_t hash = 2166136261u;
-  for (uint32_t i = 0; i < length; i++) hash = (hash ^ (unsigned char)folded[i]) * 16777619u;
-  return hash;
-}
+uint32_t family_hash(const char *folded, uint32_t length) { return FcHashBytes(folded, length); }
 
 bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
 
 // family_hash of the name upper-cased without its separators.
 uint32_t squeezed_hash(const char *name, size_t length) {
-  uint32_t hash = 2166136261u;
+  uint32_t hash = kHashStart;
   for (size_t i = 0; i < length; i++)
-    if (!is_separator(name[i])) hash = (hash ^ (unsigned char)FcAsciiUpper(name[i])) * 16777619u;
+    if (!is_separator(name[i])) hash = FcHashByte(hash, FcAsciiUpper((unsigned char)name[i]));
   return hash;
 }
 

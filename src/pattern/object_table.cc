@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/hash.hh"
 #include "base/strings.hh"
 
 constexpr FcObjectType kObjectTable[kObjectTableRows] = {
@@ -166,7 +167,7 @@ bool node_names(const RegistryNode *node, uint32_t hash, const char *object) {
 
 void index_row(int row) {
   RegistryNode *node = &registry.nodes[row];
-  node->hash = FcStringHash((const FcChar8 *)kObjectTable[row].object);
+  node->hash = FcHashString(kObjectTable[row].object);
   node->id = row + 1;
   RegistryNode **link = bucket_of(node->hash);
   while (*link) link = &(*link)->next;
@@ -182,7 +183,7 @@ void build_registry() {
 
 const FcObjectType *FcNameGetObjectType(const char *object) {
   if (!object) return nullptr;
-  uint32_t hash = FcStringHash((const FcChar8 *)object);
+  uint32_t hash = FcHashString(object);
   if (!registry.built) build_registry();
   for (const RegistryNode *node = *bucket_of(hash); node; node = node->next)
     if (node_names(node, hash, object)) return &kObjectTable[node->id - 1];
