@@ -100,3 +100,5 @@ long FcAllocCalls() { return seam.calls; }
 long FcAllocLive() { return seam.live; }
 
 long FcAllocFailures() { return seam.failures; }
+
+void FcAllocNoteRefusal() { seam.failures++; }

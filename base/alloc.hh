@@ -32,6 +32,10 @@ FC_INTERNAL void *FcAllocLarge(size_t size);
 // as a FreeType face opened without some of its names, compares it before
 // and after.
 FC_INTERNAL long FcAllocFailures();
+// Counts a refusal of another resource that such work needs (a character
+// converter that could not be opened for want of memory or of
+// descriptors) as one of FcAllocFailures.
+FC_INTERNAL void FcAllocNoteRefusal();
 
 // Test seam.  After FcAllocFailAt(n), the n-th allocation from now fails
 // (1 for the next one); with `sticky` every later one fails too.  0 turns

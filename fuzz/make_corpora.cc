@@ -103,6 +103,18 @@ void BadFonts() {
   std::string sparse = font;
   PutU32(&sparse, Record(font, 0, "cmap") + 12, 1u << 30);
   Write(dir, "sparse_cmap_1gib.ttf", sparse);
+  // 2,400 records over one 32 KiB string: a family is chosen from their
+  // array, without loading every record's string (75 MiB).
+  vmtest::FaceSpec shared = face;
+  shared.share_name_strings = true;
+  for (int i = 0; i < 2400; i++)
+    shared.names.push_back(vmtest::WinNameRaw(5, 1, 1033, std::string(32768, 'v')));
+  Write(dir, "name_2400_records_one_string.ttf", vmtest::BuildFont(shared));
+  // Face 1's only family is Shift-JIS of bytes that are no Shift-JIS.
+  vmtest::FaceSpec sjis = vmtest::Face("");
+  sjis.names = {vmtest::WinNameRaw(1, 2, 1041, "\x81\x7F\x81\x7F"), vmtest::WinName(2, "Bold")};
+  Write(dir, "collection_face_1_family_not_shift_jis.ttc",
+        vmtest::BuildCollection({vmtest::Face("Broken Pair"), sjis}));
   std::string all_at_zero = font;
   unsigned tables = (uint8_t)font[4] << 8 | (uint8_t)font[5];
   for (unsigned i = 0; i < tables; i++) PutU32(&all_at_zero, 12 + 16 * i + 8, 0);

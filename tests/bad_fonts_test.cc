@@ -81,6 +81,8 @@ const std::map<std::string, Outcome> kExpected = {
     {"zero_length_head.ttf", kRefused},
     {"zero_length_maxp.ttf", kWhole},
     {"zero_length_name.ttf", kNoFamily},
+    // A family chosen from 2,400 records over one 32 KiB string.
+    {"name_2400_records_one_string.ttf", kWhole},
     // Made 1 GiB long and sparse by the test: the cmap's block is refused,
     // and FreeType does without the table.
     {"sparse_cmap_1gib.ttf", kWhole},
@@ -93,6 +95,8 @@ const std::map<std::string, Outcome> kExpected = {
     {"collection_cut_after_header.ttc", kRefused},
     {"collection_second_offset_at_header.ttc", {2, {"Broken Pair"}}},
     {"collection_second_offset_beyond_end.ttc", {2, {"Broken Pair"}}},
+    // Face 1's only family does not convert: it has none, and is left out.
+    {"collection_face_1_family_not_shift_jis.ttc", {2, {"Broken Pair"}}},
     // Every face but the first at the header: none of them opens, and the
     // warm load opens none of them again.
     {"collection_2000_faces_at_header.ttc", {2000, {"Broken Pair"}}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <locale.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/alloc.hh"
+#include "catalogue/codeset.hh"
 #include "catalogue/face_names.hh"
+#include "catalogue/freetype_library.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -139,8 +143,6 @@ const std::vector<ChoiceCase> &ChoiceCases() {
        {WinName(4, "Full"), WinNameRaw(1, 2, 1041, kSjisNihon)}, kNihon},
       {"an unknown encoding loses its zero bytes", nullptr,
        {WinNameRaw(1, 10, 1033, std::string("\0\0\0U\0\0\0C\0\0\0S", 12))}, "UCS"},
-      {"a symbol record of zero bytes only is empty", nullptr,
-       {WinNameRaw(1, 0, 1033, std::string("\0\0", 2))}, ""},
 
       // Bytes the converter stops at.
       {"odd-length UCS-2 loses its last byte", nullptr,
@@ -226,12 +228,76 @@ TEST(FaceNames, LongNamesAreCutAtACharacterBoundary) {
 
 TEST(FaceNames, FieldSizeBoundsTheResult) {
   const std::vector<NameRecord> names = {WinName(1, "Family")};
-  EXPECT_EQ(NameOf(names, 1).family, "");
   EXPECT_EQ(NameOf(names, 4).family, "Fam");
   EXPECT_EQ(NameOf(names, 7).family, "Family");
-  Outcome none = NameOf(names, 0);
-  EXPECT_EQ(none.ok, 0);
-  EXPECT_TRUE(none.untouched);
+  for (size_t size : {0, 1}) {  // no room for a character: no name
+    Outcome none = NameOf(names, size);
+    EXPECT_EQ(none.ok, 0) << size;
+    EXPECT_TRUE(none.untouched) << size;
+  }
+}
+
+// A record whose bytes convert to nothing gives no name, so that the next
+// source of the family applies: an empty family is never a name.
+TEST(FaceNames, FailsWhenNothingConvertsAndLeavesTheFieldAlone) {
+  struct Case {
+    const char *label;
+    NameRecord record;
+  } cases[] = {
+      {"Shift-JIS of bytes that are no Shift-JIS", WinNameRaw(1, 2, 1041, "\x81\x7F\x81\x7F")},
+      {"UCS-2 that begins with a lone surrogate", WinNameRaw(1, 1, 1033, std::string("\xDE\x00\0A", 4))},
+      {"a symbol record of zero bytes only", WinNameRaw(1, 0, 1033, std::string("\0\0", 2))},
+      {"the locale code set with a first non-ASCII byte", WinNameRaw(1, 0, 1033, "\xE9" "cd")},
+  };
+  for (const Case &c : cases) {
+    Outcome o = NameOf({c.record, WinName(2, "Regular")});
+    EXPECT_EQ(o.ok, 0) << c.label;
+    EXPECT_TRUE(o.untouched) << c.label;
+  }
+}
+
+// A converter that cannot be opened gives no name; when the system lacked
+// memory or descriptors for it, the refusal is counted like a refused
+// allocation, so that a load does not store the face as nameless.
+TEST(FaceNames, ConverterThatCannotOpenGivesNoNameAndCountsARefusal) {
+  struct Case {
+    int error;
+    long refusals;
+  } cases[] = {{EMFILE, 1}, {ENFILE, 1}, {ENOMEM, 1}, {EINVAL, 0}};
+  for (const Case &c : cases) {
+    for (const NameRecord &record : {WinName(1, "Unicode"), WinNameRaw(1, 2, 1041, kSjisNihon)}) {
+      long before = FcAllocFailures();
+      FcConverterFailForTest(c.error);
+      Outcome o = NameOf({record});
+      FcConverterFailForTest(0);
+      EXPECT_EQ(o.ok, 0) << c.error;
+      EXPECT_TRUE(o.untouched) << c.error;
+      EXPECT_EQ(FcAllocFailures() - before, c.refusals) << c.error;
+    }
+  }
+}
+
+// The family is chosen from the name table's array of records: only the
+// chosen record's string is read, and nothing stays with the face.
+// FreeType keeps the string of every record FT_Get_Sfnt_Name is asked for,
+// so reading them all cost 344 MB for a font of 131 KB.
+TEST(FaceNames, ReadsOnlyTheChosenRecordsString) {
+  vmtest::FaceSpec font;
+  font.share_name_strings = true;
+  for (int i = 0; i < 500; i++) font.names.push_back(WinNameRaw(5, 1, 1033, std::string(4096, 'v')));
+  font.names.push_back(WinName(1, "Chosen"));
+  const std::string bytes = vmtest::BuildFont(font);
+  FT_Library lib;
+  ASSERT_EQ(FcFreeTypeStart(&lib), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Memory_Face(lib, (const FT_Byte *)bytes.data(), (FT_Long)bytes.size(), 0, &face), 0);
+  char field[128];
+  long live = FcAllocLive();
+  EXPECT_EQ(FcSfntNameGet(face, 1, field, sizeof field), 1);
+  EXPECT_STREQ(field, "Chosen");
+  EXPECT_EQ(FcAllocLive(), live) << "blocks kept by the face";
+  FT_Done_Face(face);
+  FcFreeTypeStop(lib);
 }
 
 TEST(FaceNames, RejectsMissingArguments) {

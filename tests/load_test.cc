@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 
 #include "base/alloc.hh"
 #include "catalogue/cache_profile.hh"
+#include "catalogue/codeset.hh"
 #include "catalogue/freetype_face.hh"
 #include "catalogue/freetype_library.hh"
 #include "catalogue/library_state.hh"
@@ -330,6 +332,24 @@ TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
     if ((i < 308 || i >= 312) && (i < 324 || i >= 332)) record[i] ^= 0x5A;
   platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Stored Family", "Stored Style"}}));
+}
+
+// A family converter that the system cannot open now (no descriptor or
+// memory left) counts as a refused allocation: the face is neither
+// catalogued nor stored, nor remembered as nameless, and the next load
+// gives it its family.
+TEST_F(Catalogue, ConverterRefusedByTheSystemStoresNothingForTheFace) {
+  FaceSpec face = Face("");
+  face.names = {vmtest::WinNameRaw(1, 2, 1041, "\x93\xFA\x96\x7B"), vmtest::WinName(2, "Regular")};
+  std::string path = Font("sjis.ttf", face);
+  platform_.Register("s", path);
+  FcConverterFailForTest(EMFILE);
+  std::vector<CataloguedFace> refused = Load();
+  FcConverterFailForTest(0);
+  EXPECT_TRUE(refused.empty());
+  EXPECT_TRUE(CacheKeys().empty());
+  FcFini();
+  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "\xE6\x97\xA5\xE6\x9C\xAC", "Regular"}}));
 }
 
 // A face record with an empty family (an earlier library stored

@@ -1,5 +1,6 @@
 #include "catalogue/codeset.hh"
 
+#include <errno.h>
 #include <stddef.h>
 
 namespace {
@@ -23,7 +24,19 @@ constexpr bool indexed_by_id() {
 static_assert(indexed_by_id(), "code pages are indexed by encoding ID");
 static_assert(kFirstPageId > kEncodingUnicodeBmp, "symbol and Unicode are no code pages");
 
+int failing_error;  // test seam: 0, or the errno every open fails with
+
 }  // namespace
+
+iconv_t FcConverterOpen(const char *code_set) {
+  if (failing_error) {
+    errno = failing_error;
+    return FcNoConverter();
+  }
+  return iconv_open("UTF-8", code_set);
+}
+
+void FcConverterFailForTest(int error) { failing_error = error; }
 
 const FcCodePage *FcCodePageOf(unsigned encoding_id) {
   if (encoding_id < kFirstPageId || encoding_id - kFirstPageId >= kCodePageCount) return nullptr;
@@ -31,10 +44,13 @@ const FcCodePage *FcCodePageOf(unsigned encoding_id) {
 }
 
 iconv_t FcCodePageOpenToUtf8(const FcCodePage &page) {
+  int refused = 0;  // an error other than "unknown code set"
   for (const char *local : page.local) {
     if (!local) break;
-    iconv_t cd = iconv_open("UTF-8", local);
+    iconv_t cd = FcConverterOpen(local);
     if (cd != FcNoConverter()) return cd;
+    if (errno != EINVAL) refused = errno;
   }
+  errno = refused ? refused : EINVAL;
   return FcNoConverter();
 }

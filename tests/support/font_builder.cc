@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace vmtest {
 namespace {
@@ -280,12 +281,19 @@ std::string Name(const FaceSpec &face) {
   n.u16(0);
   n.u16(static_cast<uint32_t>(records.size()));
   n.u16(static_cast<uint32_t>(6 + 12 * records.size()));
+  std::map<std::string, uint32_t> stored;  // with share_name_strings: where each string is
   for (const NameRecord &r : records) {
     n.u16(r.platform_id);
     n.u16(r.encoding_id);
     n.u16(r.language_id);
     n.u16(r.name_id);
     n.u16(static_cast<uint32_t>(r.bytes.size()));
+    auto shared = face.share_name_strings ? stored.find(r.bytes) : stored.end();
+    if (shared != stored.end()) {
+      n.u16(shared->second);
+      continue;
+    }
+    stored[r.bytes] = static_cast<uint32_t>(storage.size());
     n.u16(static_cast<uint32_t>(storage.size()));
     storage.raw(r.bytes);
   }

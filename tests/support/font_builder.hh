@@ -49,6 +49,7 @@ struct FaceSpec {
   std::string style = "Regular";
   std::vector<NameRecord> names;
   bool name_table = true;          // false: no "name" table at all
+  bool share_name_strings = false; // records with equal bytes share one string
   std::vector<uint32_t> chars;     // characters with a glyph (cmap); default "A"
   uint16_t weight_class = 400;     // OS/2 usWeightClass
   bool italic = false;             // head.macStyle and OS/2 fsSelection
