@@ -5,7 +5,9 @@
 #
 # ROUNDS scales every loop of tests/races_test.cc (the suite runs 3:
 # 30 file-change rounds under 3 loaders, 3 registration rounds, 30 kills
-# of a load and 30 of a registration) and the registration races of
+# of a load and 30 of a registration, 30 forks in a signal handler during
+# loads; the loads near the descriptor limit, 7 limits at 5,000 fonts, do
+# not scale) and the registration races of
 # tests/registration_test.cc (6 add-and-remove rounds, 12 kills of a batch).  The random seed is printed; set
 # VORMASK_RACE_SEED to replay it.  Exit status: the test program's, 2 on
 # bad usage.

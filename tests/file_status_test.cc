@@ -1,8 +1,11 @@
 // The file status block the system's services fill.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -235,6 +238,130 @@ TEST(FileStatus, BatchAnswersEqualPlainQueries) {
     EXPECT_EQ(batch.pool, nullptr);
   }
   for (int d = 0; d < 5; d++) chmod(home.path("d" + std::to_string(d) + "/shut").c_str(), 0700);
+}
+
+// Regular and missing files in a few folders, with the plain answer for
+// each: enough of them for a pool of helpers.
+struct StatusFixture {
+  vmtest::ScopedHome home;
+  std::vector<std::string> paths;
+  std::vector<std::vector<unsigned char>> plain;
+  std::vector<int> expected;
+
+  StatusFixture() {
+    for (int d = 0; d < 4; d++) {
+      std::string dir = home.path("d" + std::to_string(d));
+      EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+      for (int i = 0; i < 150; i++) {
+        std::string file = dir + "/f" + std::to_string(i) + ".ttf";
+        if (i % 5 != 0) {
+          EXPECT_TRUE(vmtest::WriteFile(file, std::string(i, 'x')));
+        }
+        paths.push_back(file);
+      }
+    }
+    for (const std::string &path : paths) {
+      plain.emplace_back(kFileStatusSize);
+      expected.push_back(Sys().file_status(path.c_str(), plain.back().data()));
+    }
+  }
+
+  // Fresh queries, marked unanswered.
+  std::vector<FcStatusQuery> Queries() const {
+    std::vector<FcStatusQuery> queries(paths.size());
+    for (size_t i = 0; i < paths.size(); i++) {
+      queries[i].path = paths[i].c_str();
+      queries[i].result = 7;
+      memset(queries[i].status, 0xAA, kFileStatusSize);
+    }
+    return queries;
+  }
+
+  bool Answered(const std::vector<FcStatusQuery> &queries) const {
+    for (size_t i = 0; i < paths.size(); i++)
+      if (queries[i].result != expected[i] ||
+          memcmp(queries[i].status, plain[i].data(), kFileStatusSize) != 0)
+        return false;
+    return true;
+  }
+};
+
+// The child of a fork made by the signal handler: 0 in the child, as
+// fork() returned it there.  The child gets a bound on its life.
+volatile pid_t forked_child = -1;
+void ForkInHandler(int) {
+  forked_child = fork();
+  if (forked_child == 0) alarm(20);
+}
+
+// fork() is async-signal-safe, so a handler may fork in the middle of a
+// series: the child returns into the series without the helpers, which
+// stay in the parent.  Both must end the series with every answer, and
+// the child must not wait for threads it does not have.
+TEST(FileStatus, ChildForkedInASignalHandlerAnswersEveryQueryItself) {
+  StatusFixture fixture;
+  struct sigaction action = {}, saved;
+  action.sa_handler = ForkInHandler;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+  enum Moment { kBatchPosted, kBatchAnswered, kSecondBatchPosted };
+  for (Moment moment : {kBatchPosted, kBatchAnswered, kSecondBatchPosted}) {
+    SCOPED_TRACE(moment);
+    forked_child = -1;
+    FcStatusBatch batch = {};
+    std::vector<FcStatusQuery> first = fixture.Queries(), second = fixture.Queries();
+    FcFileStatusStartOver(&batch, first.data(), first.size(), 4);
+    if (moment == kBatchPosted) raise(SIGUSR1);
+    Sys().file_status_finish(&batch);
+    if (moment == kBatchAnswered) raise(SIGUSR1);
+    FcFileStatusStartOver(&batch, second.data(), second.size(), 4);
+    if (moment == kSecondBatchPosted) raise(SIGUSR1);
+    Sys().file_status_finish(&batch);
+    Sys().file_status_end(&batch);
+    bool whole = fixture.Answered(first) && fixture.Answered(second) && !batch.pool;
+    if (forked_child == 0) _exit(whole ? 0 : 1);
+    ASSERT_GT(forked_child, 0) << "the handler did not fork";
+    EXPECT_TRUE(whole) << "the parent's answers";
+    int status = 0;
+    ASSERT_EQ(waitpid(forked_child, &status, 0), forked_child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child hung (ended by its alarm) or crashed";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the child's answers";
+  }
+  sigaction(SIGUSR1, &saved, nullptr);
+}
+
+// Each helper holds a folder open while it answers, so a process near its
+// descriptor limit starts none and answers the batch itself; a pool that
+// has its helpers lets them sit a batch out.
+TEST(FileStatus, FewDescriptorsFreeMeanFewerHelpers) {
+  StatusFixture fixture;
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest = open("/", O_PATH | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  FcStatusBatch hired = {};
+  std::vector<FcStatusQuery> before = fixture.Queries();
+  FcFileStatusStartOver(&hired, before.data(), before.size(), 4);
+  Sys().file_status_finish(&hired);
+  ASSERT_NE(hired.pool, nullptr) << "with descriptors to spare";
+  for (rlim_t free_left : {rlim_t{0}, rlim_t{4}, rlim_t{12}}) {
+    SCOPED_TRACE(free_left);
+    struct rlimit tight = saved;
+    tight.rlim_cur = (rlim_t)lowest + free_left;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    FcStatusBatch batch = {};
+    std::vector<FcStatusQuery> queries = fixture.Queries(), again = fixture.Queries();
+    FcFileStatusStartOver(&batch, queries.data(), queries.size(), 4);
+    EXPECT_EQ(batch.pool, nullptr) << "helpers started";
+    Sys().file_status_finish(&batch);
+    Sys().file_status_end(&batch);
+    FcFileStatusStartOver(&hired, again.data(), again.size(), 4);
+    Sys().file_status_finish(&hired);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(fixture.Answered(queries));
+    EXPECT_TRUE(fixture.Answered(again)) << "the pool that had its helpers";
+  }
+  Sys().file_status_end(&hired);
 }
 
 TEST(FileStatus, MissingFileFailsWithAZeroBlock) {

@@ -944,3 +944,102 @@ TEST_F(CatalogueOnDisk, CacheFollowsTempWhenHomeIsTooLong) {
   EXPECT_EQ(Load().size(), 1u);
   EXPECT_EQ(CacheKeys(temp + "/fccache.ini"), std::vector<std::string>{path + "\\0000"});
 }
+
+namespace {
+
+// Every descriptor the process may still open, taken while the load opens
+// one font, as a program near its limit or status helpers holding folders
+// open would take them.  In the transient case they are given back as
+// soon as the load lets go of its status queries' descriptors (it
+// finishes the batch under way or releases its own folder); in the
+// lasting case only when the load opens another font.
+struct DescriptorDrought {
+  static std::string starved;  // the font whose opens find none free
+  static bool lasting;
+  static std::vector<int> taken;
+  static bool given_back_by_the_load;
+
+  static void TakeAll() {
+    for (int fd; (fd = open("/", O_PATH | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  }
+  static void GiveBack() {
+    for (int fd : taken) close(fd);
+    taken.clear();
+  }
+  static void AtMoment(const char *path, FcFreeTypeMoment moment) {
+    if (moment != FcFreeTypeMoment::kBeforeOpen) return;
+    if (path != starved)
+      GiveBack();
+    else if (lasting || !given_back_by_the_load)
+      TakeAll();
+  }
+  static void LetGo() {
+    if (lasting || taken.empty()) return;
+    GiveBack();
+    given_back_by_the_load = true;
+  }
+  static void Finish(FcStatusBatch *batch) {
+    FcPlatformSystem()->file_status_finish(batch);
+    LetGo();
+  }
+  static void Done(FcStatusCursor *cursor) {
+    FcPlatformSystem()->file_status_done(cursor);
+    LetGo();
+  }
+};
+std::string DescriptorDrought::starved;
+bool DescriptorDrought::lasting;
+std::vector<int> DescriptorDrought::taken;
+bool DescriptorDrought::given_back_by_the_load;
+
+}  // namespace
+
+// A font that cannot be opened for want of descriptors says nothing about
+// the font: the load tries it again once its status queries hold none,
+// and when that fails too, it purges nothing and keeps the load time, so
+// that the next load is whole and its cache still is.
+TEST_F(CatalogueOnDisk, FontOpenedShortOfDescriptorsIsTriedAgainOrLeavesTheLoadStale) {
+  std::vector<std::string> paths;
+  for (const char *name : {"a.ttf", "b.ttf", "c.ttf"}) {
+    paths.push_back(home_.path(name));
+    ASSERT_TRUE(vmtest::WriteFont(paths.back(), Face(std::string("Drought ") + name)));
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, paths.back().c_str(), old, 0), 0);
+    Register(name, paths.back());
+  }
+  const std::vector<CataloguedFace> whole = Load();
+  ASSERT_EQ(whole.size(), 3u);
+  const std::string cache = home_.path("fccache.ini");
+  const std::vector<std::string> keys = CacheKeys(cache);
+  ASSERT_EQ(keys.size(), 3u);
+
+  FcPlatformOps ops = *FcPlatformSystem();
+  ops.file_status_finish = DescriptorDrought::Finish;
+  ops.file_status_done = DescriptorDrought::Done;
+  for (bool lasting : {false, true}) {
+    SCOPED_TRACE(lasting ? "lasting" : "transient");
+    // Changed since its record was stored, so that the load must open it.
+    ASSERT_TRUE(vmtest::WriteFont(paths[1], Face("Drought b.ttf")));
+    DescriptorDrought::starved = paths[1];
+    DescriptorDrought::lasting = lasting;
+    DescriptorDrought::given_back_by_the_load = false;
+    FcPlatformSet(&ops);
+    FcFreeTypeHookForTest(DescriptorDrought::AtMoment);
+    FcState().load_time = 1000;
+    std::vector<CataloguedFace> faces = Load();
+    DescriptorDrought::GiveBack();
+    FcFreeTypeHookForTest(nullptr);
+    FcPlatformSet(nullptr);
+    if (!lasting) {
+      EXPECT_TRUE(DescriptorDrought::given_back_by_the_load);
+      EXPECT_EQ(faces, whole);
+      EXPECT_NE(FcState().load_time, 1000);
+      continue;
+    }
+    EXPECT_EQ(faces, (std::vector<CataloguedFace>{whole[0], whole[2]}));
+    EXPECT_EQ(FcState().load_time, 1000) << "the load counts as complete";
+    EXPECT_EQ(CacheKeys(cache), keys) << "a key was purged";
+    EXPECT_EQ(FcInitBringUptoDate(), 1);
+    EXPECT_EQ(CatalogueFaces(), whole) << "the load after it";
+  }
+}

@@ -1,8 +1,9 @@
 // Loads racing changes to the font files, loads racing registrations by
-// the tool, and loads and registrations killed at random moments.  Each
-// loader runs in a child process that must end normally within a bound.
-// Afterwards both stores pass integrity_check and the next load equals a
-// clean load (one without the cache).
+// the tool, loads and registrations killed at random moments, loads whose
+// process forks in a signal handler, and loads near the descriptor limit.
+// Each loader runs in a child process that must end normally within a
+// bound.  Afterwards both stores pass integrity_check and the next load
+// equals a clean load (one without the cache).
 //
 // Bounded in count and time: VORMASK_RACE_ROUNDS (default 3) scales every
 // loop, VORMASK_RACE_SEED fixes the random kill moments; scripts/race.sh
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/library_state.hh"
 #include "support/catalogue_faces.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
@@ -114,6 +117,21 @@ class Races : public vmtest::ToolTest {
       paths.push_back(Font(dir + "font" + std::to_string(i) + ".ttf", FinalFace(i)));
     Register(paths);
     return paths;
+  }
+
+  // `count` fonts in `folders` folders, written into the registration
+  // directly, each dated long before any load.
+  void RegisteredFontsInFolders(int count, int folders) {
+    std::vector<std::pair<std::string, std::string>> registration;
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (int i = 0; i < count; i++) {
+      std::string path =
+          Font("folder" + std::to_string(i % folders) + "/font" + std::to_string(i) + ".ttf",
+               FinalFace(i));
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+      registration.emplace_back("font" + std::to_string(i), path);
+    }
+    ASSERT_TRUE(vmtest::WriteRegistration(home.user_ini(), registration));
   }
 };
 
@@ -248,6 +266,131 @@ TEST_F(Races, RegistrationsKilledAtRandomMoments) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   ExpectNextLoadIsClean("after the kills");
   EXPECT_EQ(LoadFaces().size(), before.size() + batch.size());
+}
+
+// A loader whose SIGUSR1 handler forks.  Each child returns from the
+// handler into whatever the loader was doing, a load most of the time,
+// and then ends with 0 when the catalogue it has is whole; the loader
+// ends at SIGUSR2 with 0 when every child did.  The handler calls
+// _Fork, the async-signal-safe fork: glibc's fork() takes malloc's locks
+// first, and so never returns when the signal came in the middle of a
+// malloc.
+namespace forking {
+constexpr int kMost = 4096;
+pid_t loader;
+pid_t children[kMost];
+volatile sig_atomic_t count;
+volatile sig_atomic_t stop;
+
+void Fork(int) {
+  if (count >= kMost) return;
+  pid_t pid = _Fork();
+  if (pid == 0) alarm(30);
+  if (pid > 0) children[count++] = pid;
+}
+void Stop(int) { stop = 1; }
+
+pid_t StartLoader(const std::vector<CataloguedFace> &whole, const std::string &cache) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  alarm(120);
+  loader = getpid();
+  struct sigaction action = {};
+  action.sa_handler = Fork;
+  sigaction(SIGUSR1, &action, nullptr);
+  action.sa_handler = Stop;
+  sigaction(SIGUSR2, &action, nullptr);
+  for (int i = 0; !stop; i++) {
+    // Cold and warm loads in turn.
+    if (i % 2 == 0) unlink(cache.c_str());
+    bool loaded = FcInit() == 1;
+    bool whole_catalogue = loaded && vmtest::CatalogueFaces() == whole;
+    FcFini();
+    if (getpid() != loader) _exit(whole_catalogue ? 0 : 1);
+    if (!loaded) _exit(2);
+  }
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  int failed = 0;
+  for (int i = 0; i < count; i++) failed += Wait(children[i]) != 0;
+  printf("%d children forked in the handler, %d failed\n", (int)count, failed);
+  fflush(stdout);
+  _exit(failed ? 3 : 0);
+}
+}  // namespace forking
+
+// fork() is async-signal-safe, and a program may fork in a handler that
+// interrupts FcInit: the child goes on with the load, without the status
+// helpers, which stay in the parent.  Enough fonts for the helpers, in a
+// few folders.
+TEST_F(Races, LoadsWhoseProcessForksInASignalHandler) {
+  RegisteredFontsInFolders(600, 6);
+  const std::vector<CataloguedFace> whole = LoadFaces();
+  ASSERT_EQ(whole.size(), 600u);
+  long span = ColdLoadMicroseconds(Cache());
+  pid_t pid = forking::StartLoader(whole, Cache());
+  for (int fork_no = 0; fork_no < 10 * Rounds(); fork_no++) {
+    usleep((useconds_t)(Random()() % (2 * span)));
+    kill(pid, SIGUSR1);
+  }
+  kill(pid, SIGUSR2);
+  EXPECT_EQ(Wait(pid), 0) << "the loader, or a child it forked in its handler, failed or hung";
+  ExpectNextLoadIsClean("after the forks");
+  EXPECT_EQ(LoadFaces(), whole);
+}
+
+// The outcome of a cold and a warm load in a child whose descriptor
+// limit leaves `spare` free: 0 when both catalogues are whole, 1 when one
+// is not and that load kept the load time (so the next reload is due),
+// 2 when a load left faces out as if complete, 3 when FcInit failed.
+int LoadsWithSpareDescriptors(rlim_t spare, const std::vector<CataloguedFace> &whole,
+                              const std::string &cache) {
+  pid_t pid = fork();
+  if (pid != 0) return Wait(pid);
+  alarm(60);
+  int lowest = open("/", O_PATH | O_CLOEXEC);
+  if (lowest < 0) _exit(4);
+  close(lowest);
+  struct rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = (rlim_t)lowest + spare;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(4);
+  int outcome = 0;
+  unlink(cache.c_str());
+  for (int load = 0; load < 2; load++) {
+    FcState().load_time = 0;
+    if (FcInit() != 1) _exit(3);
+    if (vmtest::CatalogueFaces() != whole) outcome = FcState().load_time == 0 ? 1 : 2;
+    FcFini();
+  }
+  _exit(outcome);
+}
+
+// 5,000 fonts in 40 folders, loaded with few descriptors to spare: each
+// load has every face, or knows that it has not.  With a few spare, every
+// face is there.
+TEST_F(Races, LoadsNearTheDescriptorLimit) {
+  RegisteredFontsInFolders(5000, 40);
+  const std::vector<CataloguedFace> whole = LoadFaces();
+  ASSERT_EQ(whole.size(), 5000u);
+  const struct {
+    rlim_t spare;
+    bool whole;
+  } limits[] = {{0, false}, {1, false}, {2, false}, {3, true},
+                {4, true},  {8, true},  {20, true}};
+  for (const auto &limit : limits) {
+    SCOPED_TRACE(limit.spare);
+    int outcome = LoadsWithSpareDescriptors(limit.spare, whole, Cache());
+    if (limit.whole)
+      EXPECT_EQ(outcome, 0);
+    else
+      EXPECT_TRUE(outcome == 0 || outcome == 1) << outcome;
+    ExpectIntact("spare " + std::to_string(limit.spare));
+  }
+  ExpectNextLoadIsClean("after the loads near the limit");
+  EXPECT_EQ(LoadFaces(), whole);
 }
 
 }  // namespace

@@ -74,10 +74,15 @@ void close_stream(FT_Stream stream) {
 }
 
 // The descriptor of a regular file at path, opened so that nothing else
-// (a FIFO without writer, a terminal) can block; -1 otherwise.
-int open_regular(const char *path, struct stat *status) {
+// (a FIFO without writer, a terminal) can block; -1 otherwise, and *error
+// says why.
+int open_regular(const char *path, struct stat *status, FT_Error *error) {
+  *error = FT_Err_Cannot_Open_Resource;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) *error = kFcFreeTypeNoResources;
+    return -1;
+  }
   if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
     close(fd);
     return -1;
@@ -102,8 +107,9 @@ FT_Error FcFreeTypeOpenFace(FT_Library library, const char *path, long index, FT
   if (!library || !path) return FT_Err_Invalid_Argument;
   at_moment(path, FcFreeTypeMoment::kBeforeOpen);
   struct stat status;
-  int fd = open_regular(path, &status);
-  if (fd < 0) return FT_Err_Cannot_Open_Resource;
+  FT_Error refused;
+  int fd = open_regular(path, &status, &refused);
+  if (fd < 0) return refused;
   WindowedStream *windowed = (WindowedStream *)FcAlloc(sizeof(WindowedStream));
   if (!windowed) {
     close(fd);

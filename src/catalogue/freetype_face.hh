@@ -18,6 +18,12 @@
 // their count.
 enum : long { kFcFreeTypeFacesPerFile = 1024 };
 
+// What FcFreeTypeOpenFace returns when the file could not be opened for
+// want of descriptors or of kernel memory (EMFILE, ENFILE, ENOMEM): a
+// failure of the moment, which says nothing of the file.  Outside
+// FreeType's own codes.
+constexpr FT_Error kFcFreeTypeNoResources = -1;
+
 // The number of faces in the file (opened with face index -1).
 FC_INTERNAL FT_Error FcFreeTypeCountFaces(FT_Library library, const char *path, long *count);
 // Opens one face of the file (index -1: only to count faces).

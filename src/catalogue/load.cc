@@ -33,6 +33,7 @@ struct StatusesAhead {
   FcStatusQuery *queries;  // two slices; null: each file is queried when scanned
   size_t slice;
   size_t first, end;  // the registered fonts the batch under way is for
+  bool pending;       // that batch is not finished yet
   FcStatusBatch batch;
 };
 
@@ -45,7 +46,43 @@ struct LoadContext {
   FcStatusCursor status;   // the directory of the last status query
   time_t started;          // when the load began, for records of fresh files
   FcCatalogue *catalogue;  // the catalogue being built
+  StatusesAhead *statuses;  // the status batches, whose helpers hold folders open
+  // A font could not be opened for want of descriptors: the catalogue may
+  // lack its faces, so nothing is purged and the load time stays, as
+  // after a registration that could not be read whole.
+  bool incomplete;
 };
+
+// Finishes the status batch under way, if any.
+void finish_statuses(StatusesAhead &ahead) {
+  if (!ahead.pending) return;
+  FcPlatform()->file_status_finish(&ahead.batch);
+  ahead.pending = false;
+}
+
+// Opens a face as FcFreeTypeOpenFace does.  A file that could not be
+// opened for want of descriptors is tried again once the status queries
+// hold none: each helper holds a folder open until it is done with the
+// batch under way.  If it still cannot be opened, the load is incomplete.
+FT_Error open_face(LoadContext &load, const char *path, long index, FT_Face *face) {
+  FT_Error error = FcFreeTypeOpenFace(load.freetype, path, index, face);
+  if (error != kFcFreeTypeNoResources) return error;
+  if (load.statuses) finish_statuses(*load.statuses);
+  FcPlatform()->file_status_done(&load.status);
+  error = FcFreeTypeOpenFace(load.freetype, path, index, face);
+  if (error == kFcFreeTypeNoResources) load.incomplete = true;
+  return error;
+}
+
+// The number of faces in the file, as FcFreeTypeCountFaces gives it.
+FT_Error count_faces(LoadContext &load, const char *path, long *count) {
+  FT_Face face;
+  FT_Error error = open_face(load, path, -1, &face);
+  if (error) return error;
+  *count = face->num_faces;
+  FT_Done_Face(face);
+  return 0;
+}
 
 // A final ".OFM" (any case) names the metrics of a Type 1 font whose
 // outlines are in the ".PFB" beside it; the F keeps its case.
@@ -73,12 +110,13 @@ enum class Verdict {
   kFace,     // filled and stored
   kNoFace,   // FreeType refuses it, or it has no family: so it stays while
              // the file is unchanged, and is remembered
-  kUnknown,  // the file could not be opened or memory was refused: the
-             // next load tries again
+  kUnknown,  // the file could not be opened, descriptors ran out or memory
+             // was refused: the next load tries again
 };
 
 Verdict failed_open(FT_Error error, long refusals) {
-  bool transient = error == FT_Err_Cannot_Open_Resource || FcAllocFailures() != refusals;
+  bool transient = error == FT_Err_Cannot_Open_Resource || error == kFcFreeTypeNoResources ||
+                   FcAllocFailures() != refusals;
   return transient ? Verdict::kUnknown : Verdict::kNoFace;
 }
 
@@ -91,7 +129,7 @@ Verdict fill_entry(LoadContext &load, FcFontEntry *block, const char *path, int3
                    const unsigned char *status, long *count) {
   long refusals = FcAllocFailures();
   FT_Face face;
-  FT_Error error = FcFreeTypeOpenFace(load.freetype, path, index, &face);
+  FT_Error error = open_face(load, path, index, &face);
   if (error) return failed_open(error, refusals);
   if (count) *count = face->num_faces;
   bool filled = FcFontEntryFromFace(block, face, path, index, status, load.started);
@@ -134,7 +172,7 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
   }
   if (cached && FcFontEntryIsFace(cached)) {  // stored by a library that kept no count
     *record = cached;
-    return FcFreeTypeCountFaces(load.freetype, path, count) == 0;
+    return count_faces(load, path, count) == 0;
   }
   *count = 0;
   Verdict verdict = fill_entry(load, block, path, 0, fresh, count);
@@ -147,7 +185,7 @@ bool first_face(LoadContext &load, const char *path, const unsigned char *fresh,
     return true;
   }
   long refusals = FcAllocFailures();
-  FT_Error error = FcFreeTypeCountFaces(load.freetype, path, count);
+  FT_Error error = count_faces(load, path, count);
   if (verdict == Verdict::kUnknown || (error && failed_open(error, refusals) == Verdict::kUnknown))
     return error == 0;
   if (error) *count = 0;
@@ -196,7 +234,7 @@ void scan_font_file(LoadContext &load, const char *path, const FcStatusQuery *kn
     if (!record) {
       // A stored count is outside input: before trying further faces that
       // may not exist, take the file's own count.
-      if (unconfirmed) FcFreeTypeCountFaces(load.freetype, path, &count);
+      if (unconfirmed) count_faces(load, path, &count);
       unconfirmed = false;
       if (verdict == Verdict::kNoFace && i < faces_read(count))
         remember_no_face(load, path, (int32_t)i, fresh, count);
@@ -228,7 +266,9 @@ void start_slice(StatusesAhead &ahead, FcRegistrationList &fonts, size_t first) 
   }
   ahead.first = first;
   ahead.end = end;
-  if (queries) FcPlatform()->file_status_start(&ahead.batch, queries, named);
+  if (!queries) return;
+  FcPlatform()->file_status_start(&ahead.batch, queries, named);
+  ahead.pending = true;
 }
 
 // Starts the statuses of the first slice.  Without memory for the
@@ -249,7 +289,7 @@ void start_statuses(StatusesAhead &ahead, FcRegistrationList &fonts) {
 void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead &ahead) {
   while (ahead.first < ahead.end) {
     size_t first = ahead.first, end = ahead.end;
-    if (ahead.queries) FcPlatform()->file_status_finish(&ahead.batch);
+    finish_statuses(ahead);
     ahead.first = ahead.end;
     if (end < fonts.count) start_slice(ahead, fonts, end);
     FcStatusQuery *answers = answers_for(ahead, first);
@@ -264,12 +304,13 @@ void scan_registered(LoadContext &load, FcRegistrationList &fonts, StatusesAhead
 }
 
 // Strikes the catalogue's keys from the cache and closes it.  Only a load
-// that read the whole registration and the whole cache knows which keys
-// are stale: after any other, nothing is purged and the load time stays,
-// so that the next FcInitBringUptoDate loads again.
+// that read the whole registration and the whole cache, and opened every
+// font it had to, knows which keys are stale: after any other, nothing is
+// purged and the load time stays, so that the next FcInitBringUptoDate
+// loads again.
 void purge_and_close(LoadContext &load, FcStoreStatus registration) {
-  bool purged =
-      registration == kStoreOk && FcCachePurge(&load.cache, FcCatalogueFirst(load.catalogue));
+  bool purged = registration == kStoreOk && !load.incomplete &&
+                FcCachePurge(&load.cache, FcCatalogueFirst(load.catalogue));
   FcCacheProfileClose(&load.cache);
   if (purged) FcState().load_time = FcPlatform()->now();
 }
@@ -313,6 +354,7 @@ FcBool FcInit(void) {
   }
   StatusesAhead statuses;
   start_statuses(statuses, fonts);
+  load.statuses = &statuses;
   FcCacheRead(&load.cache, load.catalogue);
   scan_registered(load, fonts, statuses);
   FcRegistrationListFree(&fonts);
