@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -183,16 +182,33 @@ std::string WithoutNoise(const std::string &s) {
   return s;
 }
 
+// Made only of style words (any case), blanks, hyphens and underscores:
+// some split of it into words exists.
 bool IsSuffix(const std::string &s) {
-  static const std::regex kSuffix(
-      "((condensed|semibold|oblique|regular|italic|medium|light|black|roman|bold|book|demi| ))+",
-      std::regex::icase);
-  return std::regex_match(s, kSuffix);
+  static const char *const kWords[] = {"CONDENSED", "SEMIBOLD", "OBLIQUE", "REGULAR",
+                                       "ITALIC",    "MEDIUM",   "LIGHT",   "BLACK",
+                                       "ROMAN",     "BOLD",     "BOOK",    "DEMI"};
+  const std::string u = Upper(s);
+  std::vector<bool> reachable(u.size() + 1, false);
+  reachable[0] = true;
+  for (size_t i = 0; i < u.size(); i++) {
+    if (!reachable[i]) continue;
+    if (u[i] == ' ' || u[i] == '-' || u[i] == '_') reachable[i + 1] = true;
+    for (const char *w : kWords)
+      if (u.compare(i, strlen(w), w) == 0) reachable[i + strlen(w)] = true;
+  }
+  return !u.empty() && reachable[u.size()];
+}
+
+bool HasSubsetTag(const std::string &name) {
+  if (name.size() < 8 || name[6] != '+') return false;
+  for (int i = 0; i < 6; i++)
+    if (name[i] < 'A' || name[i] > 'Z') return false;
+  return true;
 }
 
 Reading ReadPostScript(std::string name) {
-  static const std::regex kTag("[A-Z]{6}\\+.+");
-  if (std::regex_match(name, kTag)) name = name.substr(7);
+  if (HasSubsetTag(name)) name = name.substr(7);
   Reading r;
   r.family = name;
   std::string style;
