@@ -15,7 +15,7 @@
 set -euo pipefail
 
 all_targets=(name_parse charset_parse lang_set_parse cache_record font_bytes store_bytes
-  name_unparse pattern_format)
+  match_request name_unparse pattern_format)
 
 usage() {
   echo "usage: $0 SECONDS [BUILD_DIR [TARGET...]]; targets: ${all_targets[*]}" >&2

@@ -1,6 +1,7 @@
 // Matching and sorting on a real Linux font set: the files of Debian's font
 // packages registered as a user would, and requests as people type them
-// and as programs build them, each with the face a person expects.
+// and as programs build them, each with the face a person expects.  The
+// examples of docs/matching.md are among them.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -127,6 +128,9 @@ const Case kCases[] = {
     {kName, "Batang", kUnset, kUnset, nullptr, "Noto Serif CJK KR", "Regular"},
     {kName, "IPAGothic", kUnset, kUnset, nullptr, "IPAGothic", "Regular"},
     {kName, "NanumGothic:bold", kUnset, kUnset, nullptr, "NanumGothic", "Bold"},
+    {kName, "Times New Roman:bold", kUnset, kUnset, nullptr, "Liberation Serif", "Bold"},
+    {kName, "Liberation:bold", kUnset, kUnset, nullptr, "Liberation Mono", "Bold"},
+    {kName, "Fantasy", kUnset, kUnset, nullptr, nullptr, nullptr},
     {kName, "No Such Family", kUnset, kUnset, nullptr, nullptr, nullptr},
 
     // Requests as programs build them: PDF and PostScript names as poppler
