@@ -40,3 +40,13 @@ FcChar8 *FcStrCopy(const FcChar8 *s) {
   if (copy) memcpy(copy, s, size);
   return copy;
 }
+
+bool FcSqueezedEqual(const char *a, size_t a_length, const char *b, size_t b_length) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a_length && FcIsNameSeparator(a[i])) i++;
+    while (j < b_length && FcIsNameSeparator(b[j])) j++;
+    if (i == a_length || j == b_length) return i == a_length && j == b_length;
+    if (FcAsciiUpper((unsigned char)a[i++]) != FcAsciiUpper((unsigned char)b[j++])) return false;
+  }
+}

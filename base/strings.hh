@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/hash.hh"
 #include "base/internal.hh"
 #include "vormask/fontconfig.h"
 
@@ -18,6 +19,25 @@ constexpr unsigned char FcAsciiLower(unsigned char c) {
 constexpr unsigned char FcAsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
 }
+
+// Family names as PDF producers and other systems spell them: compared
+// without ASCII case and without blanks, hyphens and underscores
+// ("TimesNewRoman" is "Times New Roman", "MS-Gothic" is "MS Gothic").
+constexpr bool FcIsNameSeparator(char c) { return c == ' ' || c == '-' || c == '_'; }
+
+// The hash (base/hash.hh) of the first `length` bytes of `name`, up to a
+// NUL, in that spelling: equal for every two names FcSqueezedEqual finds
+// equal.
+constexpr uint32_t FcSqueezedHash(const char *name, size_t length) {
+  uint32_t hash = kHashStart;
+  for (size_t i = 0; i < length && name[i]; i++)
+    if (!FcIsNameSeparator(name[i])) hash = FcHashByte(hash, FcAsciiUpper((unsigned char)name[i]));
+  return hash;
+}
+
+// The `a_length` bytes of `a` and the `b_length` bytes of `b` are equal in
+// that spelling.
+FC_INTERNAL bool FcSqueezedEqual(const char *a, size_t a_length, const char *b, size_t b_length);
 
 // The first occurrence of `needle` in `haystack`, ASCII letters
 // compared without regard to case, or null (also when either is null).  An

@@ -18,33 +18,11 @@ FcMatchIndex no_index;
 
 uint32_t family_hash(const char *folded, uint32_t length) { return FcHashBytes(folded, length); }
 
-bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
-
-// family_hash of the name upper-cased without its separators.
-uint32_t squeezed_hash(const char *name, size_t length) {
-  uint32_t hash = kHashStart;
-  for (size_t i = 0; i < length; i++)
-    if (!is_separator(name[i])) hash = FcHashByte(hash, FcAsciiUpper((unsigned char)name[i]));
-  return hash;
-}
-
-// The folded family equals `name` but for case and separators.
-bool same_squeezed(const FcIndexedFamily &family, const char *name, size_t length) {
-  uint32_t i = 0;
-  size_t j = 0;
-  for (;;) {
-    while (i < family.length && is_separator(family.folded[i])) i++;
-    while (j < length && is_separator(name[j])) j++;
-    if (i == family.length || j == length) return i == family.length && j == length;
-    if (family.folded[i++] != (char)FcAsciiUpper(name[j++])) return false;
-  }
-}
-
 // Files family number `f` under its squeezed spelling, after any earlier
 // family of the same spelling.
 void add_squeezed(FcMatchIndex *index, uint32_t f) {
   const FcIndexedFamily &family = index->families[f];
-  uint32_t slot = squeezed_hash(family.folded, family.length) & index->slot_mask;
+  uint32_t slot = FcSqueezedHash(family.folded, family.length) & index->slot_mask;
   while (index->squeezed_slots[slot]) slot = (slot + 1) & index->slot_mask;
   index->squeezed_slots[slot] = f + 1;
 }
@@ -191,10 +169,11 @@ int32_t FcMatchIndexFind(const FcMatchIndex &index, const FcFamilyKey &key) {
 }
 
 int32_t FcMatchIndexFindSqueezed(const FcMatchIndex &index, const char *name, size_t length) {
-  uint32_t slot = squeezed_hash(name, length) & index.slot_mask;
+  uint32_t slot = FcSqueezedHash(name, length) & index.slot_mask;
   for (; index.squeezed_slots[slot]; slot = (slot + 1) & index.slot_mask) {
     const uint32_t f = index.squeezed_slots[slot] - 1;
-    if (same_squeezed(index.families[f], name, length)) return (int32_t)f;
+    const FcIndexedFamily &family = index.families[f];
+    if (FcSqueezedEqual(family.folded, family.length, name, length)) return (int32_t)f;
   }
   return -1;
 }

@@ -126,18 +126,6 @@ constexpr const char *kClassFamilies[][5] = {
 
 constexpr int kClassSize = 5;
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-constexpr bool is_separator(char c) { return c == ' ' || c == '-' || c == '_'; }
-
-// The hash of a name upper-cased, without blanks, hyphens and underscores:
-// equal for every spelling that either comparison accepts.
-constexpr uint32_t squeezed_hash(const char *name, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length && name[i]; i++)
-    if (!is_separator(name[i])) hash = (hash ^ (unsigned char)upper(name[i])) * 16777619u;
-  return hash;
-}
-
 constexpr size_t length_of(const char *name) {
   size_t n = 0;
   while (name[n]) n++;
@@ -168,7 +156,7 @@ constexpr NameHashes all_name_hashes() {
   size_t n = 0;
   for (size_t r = 0; r < kRowCount; r++)
     for (size_t i = 0; i < kMaxAliasNames && kRows[r].names[i]; i++)
-      all.of[n++] = {squeezed_hash(kRows[r].names[i], length_of(kRows[r].names[i])), (uint16_t)r,
+      all.of[n++] = {FcSqueezedHash(kRows[r].names[i], length_of(kRows[r].names[i])), (uint16_t)r,
                      (uint16_t)i};
   return all;
 }
@@ -194,26 +182,16 @@ bool same_exactly(const char *name, const char *family, size_t length) {
   return name[length] == 0;
 }
 
-bool same_squeezed(const char *name, const char *family, size_t length) {
-  size_t i = 0;
-  for (;; name++) {
-    while (i < length && is_separator(family[i])) i++;
-    while (*name && is_separator(*name)) name++;
-    if (!*name || i == length) return !*name && i == length;
-    if (FcAsciiUpper(*name) != FcAsciiUpper(family[i++])) return false;
-  }
-}
-
 }  // namespace
 
 const FcFamilyAliasRow *FcFamilyAliasRowOf(const char *family, size_t length,
                                            FcAliasSpelling spelling, const char **name) {
-  const uint32_t hash = squeezed_hash(family, length);
+  const uint32_t hash = FcSqueezedHash(family, length);
   for (const NameHash &h : kNameHashes.of) {
     if (h.hash != hash) continue;
     const char *candidate = kRows[h.row].names[h.name];
     const bool same = spelling == kSpeltExactly ? same_exactly(candidate, family, length)
-                                                : same_squeezed(candidate, family, length);
+                                                : FcSqueezedEqual(candidate, strlen(candidate), family, length);
     if (!same) continue;
     if (name) *name = candidate;
     return &kRows[h.row];
