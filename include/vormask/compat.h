@@ -141,6 +141,19 @@ FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls
  * and language sets by content; FreeType faces by handle. */
 FcBool FcValueEqual(FcValue a, FcValue b);
 
+/* A matched pattern's "charset" is its face's coverage: the characters
+ * its Unicode character map gives a glyph, read the first time a client
+ * asks and kept with the catalogue from then on.  The set belongs to the
+ * pattern's catalogue: the client does not destroy it (FcCharSetDestroy
+ * on it does nothing).  A pattern with no face has no "charset"
+ * (FcResultNoMatch); a face that can no longer be opened covers nothing;
+ * FcResultOutOfMemory when the set cannot be made. */
+FcResult FcPatternGetCharSet(const FcPattern *p, const char *object, int id, FcCharSet **cs);
+/* Whether the set holds the code point; FcFalse for a null set. */
+FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4);
+/* Drops a reference to a set the client owns; null is accepted. */
+void FcCharSetDestroy(FcCharSet *cs);
+
 #if defined(__GNUC__)
 #pragma GCC visibility pop
 #endif

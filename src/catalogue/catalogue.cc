@@ -84,6 +84,7 @@ void FcCatalogueRelease(FcCatalogue *catalogue) {
   if (!catalogue) return;
   assert(catalogue->ref > 0 && "a catalogue released more often than referenced");
   if (--catalogue->ref > 0) return;
+  if (catalogue->release_attached) catalogue->release_attached(catalogue->attached);
   FcCatalogueChunk *chunk = catalogue->chunks;
   while (chunk) {
     FcCatalogueChunk *next = chunk->next;
