@@ -154,6 +154,18 @@ FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4);
 /* Drops a reference to a set the client owns; null is accepted. */
 void FcCharSetDestroy(FcCharSet *cs);
 
+/* Fonts for this process alone: nothing is written to the user profile.
+ * Their faces follow the registered ones in the catalogue, in the order
+ * added, and every load adds them again, read afresh from their files,
+ * until FcConfigAppFontClear (which reloads a running library without
+ * them).  A file that holds no font, or a folder that holds none (walked
+ * with the folders below it, 16 deep at most), returns FcFalse and changes
+ * nothing; a file added before returns FcTrue.  Paths of 260 bytes or more
+ * are refused. */
+FcBool FcConfigAppFontAddFile(FcConfig *config, const FcChar8 *file);
+FcBool FcConfigAppFontAddDir(FcConfig *config, const FcChar8 *dir);
+void FcConfigAppFontClear(FcConfig *config);
+
 #if defined(__GNUC__)
 #pragma GCC visibility pop
 #endif

@@ -18,6 +18,10 @@ struct FcLibraryState {
   FcCatalogue *catalogue;  // the library's reference; null when empty
   time_t load_time;        // end of the last complete load; 0 before
   void *config;            // the configuration token (1-byte block) or null
+  // Faces a layer above adds to every load after the registered ones (the
+  // compat copy's application fonts), given the load's catalogue and
+  // FreeType; null: none.
+  void (*append_faces)(FcCatalogue *catalogue, FT_Library freetype);
 };
 
 // The one instance.

@@ -360,6 +360,7 @@ FcBool FcInit(void) {
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);
+  if (FcState().append_faces) FcState().append_faces(load.catalogue, load.freetype);
   // Without memory for it now, the first match builds the index.
   FcMatchIndexOf(load.catalogue);
   install(&load);
