@@ -19,12 +19,12 @@ struct FcKeyList {
   size_t size;
 };
 
-// Lists the keys of `app` in `profile` into `list`, whose buffer
-// the caller allocated.  When the keys do not fit, the buffer grows once to
-// the size the store reports (rounded up to the step); when it cannot grow,
-// the listing is what fitted.  Returns kStoreOk when complete, kStoreCut
-// when the buffer could not grow, or why the store could not be read (the
-// listing is then empty).
+// Lists the keys of `app` in `profile` into `list`, whose buffer the
+// caller allocated.  When the keys do not fit, the buffer grows once to the
+// size the store reports (rounded up to the step).  Returns:
+//   kStoreOk   the listing is complete
+//   kStoreCut  the buffer could not grow: the listing is what fitted
+//   other      why the store could not be read; the listing is empty
 FC_INTERNAL FcStoreStatus FcKeyListFill(FcKeyList *list, FcProfile profile, const char *app);
 
 // The key at *offset, advancing *offset past it; null at the

@@ -24,12 +24,16 @@ FC_INTERNAL FcProfile FcStoreOpen(const char *name);
 // cannot be had in time, or its rows could not be read) and releases the
 // handle.
 FC_INTERNAL void FcStoreClose(FcProfile profile);
-// *table becomes the store's rows with the writes since open,
-// read now unless they were.  Returns kStoreOk; kStoreBusy when the read
-// waited out its lock bound (the store then reads as empty: *table holds
-// only the writes, and the close does not wait again); kStoreForeign or
-// kStoreFailed when the rows could not be read (*table null; from then on
-// writes are refused and nothing is committed), as for any handle not open.
+// *table becomes the store's rows with the writes since open, read now
+// unless they were.  Returns:
+//   kStoreOk       *table holds them
+//   kStoreBusy     the read waited out its lock bound: the store reads as
+//                  empty (*table holds only the writes), and the close does
+//                  not wait again
+//   kStoreForeign, kStoreFailed
+//                  the rows could not be read, or the handle is not open:
+//                  *table is null, and from then on writes are refused and
+//                  nothing is committed
 FC_INTERNAL FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **table);
 // Gives `row` every key of `app` as FcStoreTableScan gives the
 // rows FcStoreRows reads, and returns what FcStoreRows would; straight
@@ -37,9 +41,10 @@ FC_INTERNAL FcStoreStatus FcStoreRows(FcProfile profile, const FcStoreTable **ta
 // was given is to be dropped unless it returns kStoreOk.
 FC_INTERNAL FcStoreStatus FcStoreScan(FcProfile profile, const char *app, FcRowVisitor row,
                                       void *context);
-// Writes (data non-null) or deletes the key.  kStoreFailed
-// without memory, for a handle not open, or when the store's rows could
-// not be read.
+// Writes (data non-null) or deletes the key.  Returns:
+//   kStoreOk      the write is kept for the close to commit
+//   kStoreFailed  no memory, a handle not open, or rows that could not be
+//                 read
 FC_INTERNAL FcStoreStatus FcStoreWrite(FcProfile profile, const char *app, const char *key,
                                        const void *data, size_t size);
 

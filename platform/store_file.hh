@@ -20,6 +20,13 @@ enum : int {
   kStoreBusyTimeoutMs = 1500,
 };
 
+// Every call below that returns a status returns:
+//   kStoreOk       done
+//   kStoreBusy     another connection kept the lock for the whole wait bound
+//   kStoreForeign  not a store of ours (not SQLite, another schema or
+//                  application, a newer format, not UTF-8)
+//   kStoreFailed   any other failure: I/O, memory, no name
+
 // How FcStoreFileConnect opens a file.
 enum : unsigned {
   kConnectCreate = 1,    // create the file when absent

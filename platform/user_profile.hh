@@ -19,10 +19,13 @@
 // The user profile's file name into buffer; false when no
 // location is set or the name does not fit.
 FC_INTERNAL bool FcUserProfilePath(char *buffer, size_t size);
-// *view becomes the current contents (never null; empty when
-// the file is missing or unreadable).  Returns kStoreOk when the file is
-// a store or missing, kStoreForeign when it is some other file,
-// kStoreFailed when no location is set or it cannot be read.  Without
+// *view becomes the current contents (never null; empty when the file is
+// missing or unreadable).  Returns:
+//   kStoreOk       the file is a store, or missing
+//   kStoreBusy     it stayed locked for the whole wait bound
+//   kStoreForeign  it is some other file
+//   kStoreFailed   no location is set, or it cannot be read
+// Without
 // `recheck_path` (keyed queries), a copy checked less than a second ago is
 // used as it is, and an older one is checked through its open descriptor
 // only; changes are then seen at the next check with `recheck_path`.

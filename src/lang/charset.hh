@@ -37,8 +37,9 @@ FC_INTERNAL FcCharSet *FcNameParseCharSet(const FcChar8 *text);
 // Internal page and leaf access.
 FC_INTERNAL uint16_t *FcCharSetNumbers(const FcCharSet *fcs);
 FC_INTERNAL FcCharLeaf *FcCharSetLeaf(const FcCharSet *fcs, int i);
-// Index of the page of ucs4, or the complement of its
-// insertion point.
+// Where the page of ucs4 is.  Returns:
+//   >= 0  the index of the page
+//   < 0   the complement (~) of the index where it would be inserted
 FC_INTERNAL int FcCharSetFindPage(const FcCharSet *fcs, FcChar32 ucs4);
 // Inserts the page of ucs4 at index pos with `leaf`, which the
 // set then owns.  0 (the set unchanged and consistent, the leaf still the

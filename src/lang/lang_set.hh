@@ -20,7 +20,10 @@ struct _FcLangSet {
 
 // An independent copy, or null when memory runs out.
 FC_INTERNAL FcLangSet *FcLangSetCopy(const FcLangSet *ls);
-// 0 same tag, 1 same language other territory, 2 different.
+// The two tags compared, ASCII case ignored.  Returns:
+//   FcLangEqual               the same tag
+//   FcLangDifferentTerritory  the same language, another territory (or none)
+//   FcLangDifferentLang       another language
 FC_INTERNAL FcLangResult FcLangCompare(const FcChar8 *s1, const FcChar8 *s2);
 // Whether tag a covers tag b.
 FC_INTERNAL FcBool FcLangTagCovers(const FcChar8 *a, const FcChar8 *b);

@@ -51,12 +51,14 @@ struct FcRegistrationList {
   FcStoreStatus status;
 };
 
-// Lists every (key, value, path) of the registration in one
-// scan of the profile.  Returns kStoreOk when read in full (an absent
-// profile is empty); kStoreCut when memory ran out, the fonts listed
-// coming first (none: nothing could be listed); or why the profile could
-// not be read, and the list is empty.  The list is valid whatever the
-// status; release it with FcRegistrationListFree.
+// Lists every (key, value, path) of the registration in one scan of the
+// profile.  Returns:
+//   kStoreOk   read in full (an absent profile is empty)
+//   kStoreCut  memory ran out: the fonts listed come first (none: nothing
+//              could be listed)
+//   other      why the profile could not be read; the list is empty
+// The list is valid whatever the status; release it with
+// FcRegistrationListFree.
 FC_INTERNAL FcStoreStatus FcRegistrationRead(FcRegistrationList *list);
 // FcRegistrationRead keeping only the paths, in `paths`: all a
 // load needs, in a third of the memory.
