@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <math.h>
 
 #include <set>
@@ -126,6 +127,10 @@ const MatchCase kMatchCases[] = {
      {{"X", "Regular"}, {"X", "Oblique"}}, Ask("X", 80, 100), 1},
     {"slant 110 without oblique or italic keeps the upright nearest in weight",
      {{"X", "Bold"}, {"X", "Regular"}}, Ask("X", 80, 110), 1},
+    {"the most extreme weight is nearest the heaviest face",
+     {{"X", "Regular"}, {"X", "Bold"}, {"X", "Black"}}, Ask("X", INT_MAX, 100), 2},
+    {"the least weight is nearest the thinnest face",
+     {{"X", "Light"}, {"X", "Thin"}, {"X", "Italic"}}, Ask("X", INT_MIN, 100), 1},
     {"slant before weight among equal scores",
      {{"X", "Regular"}, {"X", "Bold Oblique"}}, Ask("X", 200, 100), 1},
     {"slant 1 takes italic", {{"X", "Oblique"}, {"X", "Italic"}}, Ask("X", 80, 1), 1},

@@ -124,8 +124,14 @@ struct Nearness {
   int weight;
 };
 
+// Any weight beyond the scale's ends orders the faces as the end does; the
+// bound keeps the distance of a request's extreme weight from overflowing.
+constexpr int kWeightBound = 1000;
+
 Nearness nearness_of(const FcMatchIndex &index, uint32_t position, int weight, int slant) {
   const bool face_slanted = (index.styles[position] & kStyleSlantWords) != 0;
+  if (weight > kWeightBound) weight = kWeightBound;
+  if (weight < -kWeightBound) weight = -kWeightBound;
   const int distance = (int)index.weights[position] - weight;
   return {face_slanted != (slant > 0), distance < 0 ? -distance : distance};
 }
