@@ -716,6 +716,61 @@ TEST(Ghostscript, RunsOnOurLibraryWithItsOwnSubstitute) {
   EXPECT_TRUE(Contains(r.out, "Substituting font Helvetica-Bold for DejaVuSans-Bold")) << r.out;
 }
 
+// ---- Qt 5 ------------------------------------------------------------------------
+
+class Qt5 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = Env("VORMASK_TEST_PROGRAMS") + "/qt_text";
+    REQUIRE_FILE(driver);
+    for (const char *dir : {kDejaVu, kLiberation}) REQUIRE_FILE(std::string(dir));
+  }
+
+  struct Drawn {
+    vmtest::ProgramResult run;
+    Picture picture;
+  };
+
+  Drawn Draw(const Profile &profile, const std::string &family) {
+    std::string dir = vmtest::MakeTempDir("qt");
+    Drawn drawn;
+    drawn.run = ExecTraced(profile, dir, {driver, dir + "/out.pgm", family, "Pack my box"});
+    EXPECT_EQ(drawn.run.code, 0) << drawn.run.err;
+    ExpectLoadedOnlyOurs(dir);
+    drawn.picture = ReadPgm(dir + "/out.pgm");
+    vmtest::RemoveTree(dir);
+    return drawn;
+  }
+
+  vmtest::ScopedHome home;
+  std::string driver;
+};
+
+// The platform plugin's font database lists the registered families (and
+// Qt's own three generic names) and draws the face vormask matches.
+TEST_F(Qt5, ListsTheRegisteredFamiliesAndDrawsTheMatchedFace) {
+  Profile all = Register(home.path("all"), {kDejaVu, kLiberation});
+  vmtest::ProgramResult list = vmtest::RunProgram({vmtest::ToolPath(), "list"}, all.env);
+  ASSERT_EQ(list.code, 0) << list.err;
+  Drawn drawn = Draw(all, "DejaVu Sans");
+  EXPECT_TRUE(Contains(drawn.run.out, "family: DejaVu Sans\n")) << drawn.run.out;
+  std::set<std::string> listed;
+  for (size_t at = drawn.run.out.find("listed: "); at != std::string::npos;
+       at = drawn.run.out.find("listed: ", at + 1))
+    listed.insert(drawn.run.out.substr(at + 8, drawn.run.out.find('\n', at) - at - 8));
+  EXPECT_TRUE(listed.count("Liberation Serif")) << drawn.run.out;
+  for (const std::string &family : listed) {
+    if (family == "Sans Serif" || family == "Serif" || family == "Monospace") continue;
+    EXPECT_TRUE(Contains(list.out, "\t" + family + "\t")) << family << " is not registered";
+  }
+  Picture from_file =
+      Draw(Register(home.path("one"), {std::string(kDejaVu) + "/DejaVuSans.ttf"}), "DejaVu Sans")
+          .picture;
+  EXPECT_GT(drawn.picture.Ink(), 100);
+  EXPECT_TRUE(drawn.picture == from_file) << "not drawn with DejaVuSans.ttf";
+  EXPECT_FALSE(drawn.picture == Draw(all, "Liberation Serif").picture);
+}
+
 // ---- programs that need more than vormask offers ----------------------------
 
 TEST(ClientCheck, RefusesProgramsNeedingMoreAndNamesTheFunctions) {
