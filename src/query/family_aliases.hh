@@ -12,6 +12,8 @@
 
 #include <stddef.h>
 
+#include "base/internal.hh"
+
 enum : int { kMaxAliasNames = 20, kMaxAliasFamilies = 6 };
 
 // The generic families a row falls back to after its own.
@@ -25,28 +27,29 @@ struct FcFamilyAliasRow {
 
 // How a requested family is compared with the names of the rows.
 enum FcAliasSpelling : int {
-  kSpeltExactly,       // whole string, ASCII case ignored
-  kSpeltSqueezed,      // also ignoring blanks, hyphens and underscores
+  kSpeltExactly,   // whole string, ASCII case ignored
+  kSpeltSqueezed,  // also ignoring blanks, hyphens and underscores
 };
 
-// Internal: the row one of whose names is the `length` bytes of `family`,
+// The row one of whose names is the `length` bytes of `family`,
 // compared as `spelling` says, or null.  When `name` is given it is set
 // to the row's spelling of that name.
-const FcFamilyAliasRow *FcFamilyAliasRowOf(const char *family, size_t length,
-                                           FcAliasSpelling spelling, const char **name = nullptr);
+FC_INTERNAL const FcFamilyAliasRow *FcFamilyAliasRowOf(const char *family, size_t length,
+                                                       FcAliasSpelling spelling,
+                                                       const char **name = nullptr);
 
-// Internal: the `i`-th family a row tries, from 0: its own families, then
+// The `i`-th family a row tries, from 0: its own families, then
 // those of its class; null past the last.
-const char *FcFamilyAliasAt(const FcFamilyAliasRow &row, int i);
+FC_INTERNAL const char *FcFamilyAliasAt(const FcFamilyAliasRow &row, int i);
 
-// Internal: when the `length` bytes of `family` are the earlier name of a
+// When the `length` bytes of `family` are the earlier name of a
 // font family that was renamed (URW's "Nimbus Sans L", now "Nimbus Sans"),
 // and `found` (a catalogued family, not null) is its present name: the
 // earlier name as it is spelt, which programs that asked for it check the
 // answer against.  Otherwise null.
-const char *FcFamilyEarlierName(const char *family, size_t length, const char *found);
+FC_INTERNAL const char *FcFamilyEarlierName(const char *family, size_t length, const char *found);
 
-// Internal: every row, for those that check the table against its rules.
-const FcFamilyAliasRow *FcFamilyAliasRows(size_t *count);
+// Every row, for those that check the table against its rules.
+FC_INTERNAL const FcFamilyAliasRow *FcFamilyAliasRows(size_t *count);
 
 #endif

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/internal.hh"
 #include "catalogue/match_keys.hh"
 
 // An upper-case constant name with its length, for comparisons with the
@@ -20,7 +21,7 @@ constexpr FcUpperName FcUpper(const char (&text)[N]) {
   return FcUpperName{text, (uint32_t)(N - 1)};
 }
 
-// Internal: the requested family equals `name` ignoring ASCII case.
+// The requested family equals `name` ignoring ASCII case.
 inline bool FcRequestFamilyIs(const FcFamilyKey &key, FcUpperName name) {
   return key.usable && key.length == name.length && memcmp(key.upper, name.text, name.length) == 0;
 }
@@ -40,14 +41,14 @@ struct FcAliasRow {
 // kListedAliasRows (monospace, sans and serif).
 enum : int { kAliasRowCount = 5, kListedAliasRows = 3 };
 
-// Internal: the alias of a monospaced request, whatever its family.
-extern const FcAliasRow kMonospaceAlias;
-// Internal: the row among the first `rows` of the alias table whose
+// The alias of a monospaced request, whatever its family.
+FC_INTERNAL extern const FcAliasRow kMonospaceAlias;
+// The row among the first `rows` of the alias table whose
 // generic families include `family`, or null.
-const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
+FC_INTERNAL const FcAliasRow *FcAliasRowOf(const FcFamilyKey &family, int rows);
 
-// Internal: the library is started, starting it now, as on first use, when
+// The library is started, starting it now, as on first use, when
 // the configuration token is null; false when that load fails.
-bool FcLibraryStarted();
+FC_INTERNAL bool FcLibraryStarted();
 
 #endif

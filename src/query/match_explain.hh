@@ -14,9 +14,10 @@
 // its weight or slant.  The stand-in pass is reported once per stand-in
 // family tried.  The PostScript pass reports name_read, then one pass per
 // spelling tried (a catalogued family), or per stand-in family of a row
-// (with `standard` set), all of kind kPassPostScript.  FcFontSortTraced reports its fallback family through `fallback`
-// before the second match, whose steps follow as above.  FcFontListTraced
-// reports through `listed` alone, once per face in listing order.
+// (with `standard` set), all of kind kPassPostScript.  FcFontSortTraced
+// reports its fallback family through `fallback` before the second match,
+// whose steps follow as above.  FcFontListTraced reports through `listed`
+// alone, once per face in listing order.
 //
 // Candidates: every face that passes the pass's family filter.  Within a
 // family they come in catalogue order; a pass that accepts several
@@ -34,6 +35,7 @@
 
 #include <stdint.h>
 
+#include "base/internal.hh"
 #include "query/postscript_name.hh"
 #include "vormask/fontconfig.h"
 
@@ -131,14 +133,16 @@ struct FcMatchTrace {
   void (*listed)(void *context, const FcFontEntry *entry, FcListReason why, const char *standard);
 };
 
-// Internal: FcFontMatch, reporting to `trace` (null: no reports).
-FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace);
+// FcFontMatch, reporting to `trace` (null: no reports).
+FC_INTERNAL FcPattern *FcFontMatchTraced(FcPattern *pattern, FcResult *result,
+                                         const FcMatchTrace *trace);
 
-// Internal: FcFontSort, reporting both matches to `trace` (may be null).
-FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result, const FcMatchTrace *trace);
+// FcFontSort, reporting both matches to `trace` (may be null).
+FC_INTERNAL FcFontSet *FcFontSortTraced(FcPattern *pattern, FcResult *result,
+                                        const FcMatchTrace *trace);
 
-// Internal: FcFontList, reporting each listed face to `trace` (may be
+// FcFontList, reporting each listed face to `trace` (may be
 // null).  Listing reports nothing but `listed`.
-FcFontSet *FcFontListTraced(FcPattern *pattern, const FcMatchTrace *trace);
+FC_INTERNAL FcFontSet *FcFontListTraced(FcPattern *pattern, const FcMatchTrace *trace);
 
 #endif

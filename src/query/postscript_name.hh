@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+#include "base/internal.hh"
+
 struct FcPostScriptName {
   const char *family;   // the family part: no subset tag, no style suffix
   size_t length;        // its bytes as written
@@ -18,8 +20,8 @@ struct FcPostScriptName {
   int slant;   // 100 italic, 110 oblique, or -1
 };
 
-// Internal: reads the `length` bytes of `name`.  The family part is never
+// Reads the `length` bytes of `name`.  The family part is never
 // empty: a name that would leave nothing is read as it stands.
-FcPostScriptName FcPostScriptNameRead(const char *name, size_t length);
+FC_INTERNAL FcPostScriptName FcPostScriptNameRead(const char *name, size_t length);
 
 #endif
