@@ -125,6 +125,37 @@ TEST(FontEntry, RecordOfAFileChangedDuringItsLoadIsCheckedAgain) {
   }
 }
 
+// A remembered failure is current as a face record is, with the count it
+// was given (0 included: a file of no face).  It also sets the flag that
+// makes libraries without this record see one to check again.
+TEST(FontEntry, RememberedFailureIsCheckedLikeAFaceAndHiddenFromOlderLibraries) {
+  struct Case {
+    uint64_t modified;
+    long count;
+    bool current;
+  } cases[] = {{99, 3, true}, {99, 0, true}, {100, 3, false}, {101, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.modified << " " << c.count);
+    Status status(7, c.modified, c.modified);
+    FcFontEntry block;
+    memset(&block, 0xAA, sizeof block);
+    FcFontEntryNoFace(&block, "/n.ttc", 2, status.bytes, c.count, 100);
+    EXPECT_FALSE(FcFontEntryIsFace(&block));
+    EXPECT_STREQ(block.path, "/n.ttc");
+    EXPECT_EQ(block.family[0], 0);
+    EXPECT_EQ(block.index, 2);
+    EXPECT_EQ(FcFontEntryCurrent(&block, status.bytes), c.current);
+    long count = -1;
+    EXPECT_TRUE(FcFontEntryFaceCount(&block, &count));
+    EXPECT_EQ(count, c.count);
+    uint32_t flags;
+    memcpy(&flags, block.status + kEntryTailAt + 8, 4);
+    EXPECT_TRUE(flags & 1u) << "older libraries check it again";
+    Status changed(8, c.modified, c.modified);
+    EXPECT_FALSE(FcFontEntryCurrent(&block, changed.bytes));
+  }
+}
+
 TEST(FontEntry, AcceptTakesOnlyThisFacesRecordAndEndsItsNames) {
   FcFontEntry block;
   memset(&block, 'x', sizeof block);

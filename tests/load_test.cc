@@ -67,6 +67,13 @@ class Catalogue : public testing::Test {
     EXPECT_EQ(FcInit(), 1);
     return CatalogueFaces();
   }
+  // A warm load after the one before: the same faces, and no file opened.
+  void ExpectWarmLoadOpensNothing(const std::vector<CataloguedFace> &faces) {
+    FcFini();
+    long opens = FcFreeTypeOpenCalls();
+    EXPECT_EQ(Load(), faces);
+    EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  }
   std::vector<std::string> CacheKeys() { return platform_.Keys(cache_, kCacheApplication); }
   std::string Stored(const std::string &path, int index) {
     return platform_.Get(cache_, kCacheApplication, path + "\\" + Index(index));
@@ -218,10 +225,7 @@ TEST_F(Catalogue, FaceWithoutAnyFamilyIsLeftOutAndRemembered) {
   EXPECT_EQ(CacheKeys(), (std::vector<std::string>{nameless + "\\0000", named + "\\0000"}));
   EXPECT_TRUE(RemembersFailure(Stored(nameless, 0)));
   EXPECT_FALSE(RemembersFailure(Stored(named, 0)));
-  FcFini();
-  long opens = FcFreeTypeOpenCalls();
-  EXPECT_EQ(Load(), faces);
-  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  ExpectWarmLoadOpensNothing(faces);
   EXPECT_EQ(CacheKeys().size(), 2u);
 }
 
@@ -241,10 +245,7 @@ TEST_F(Catalogue, UnreadableFilesYieldNothing) {
   // The missing file loses its key; the file that is no font is remembered.
   EXPECT_EQ(CacheKeys(), (std::vector<std::string>{good + "\\0000", later_bad + "\\0000"}));
   EXPECT_TRUE(RemembersFailure(Stored(later_bad, 0)));
-  FcFini();
-  long opens = FcFreeTypeOpenCalls();
-  EXPECT_EQ(Load(), faces);
-  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  ExpectWarmLoadOpensNothing(faces);
 }
 
 TEST_F(Catalogue, UnregisteredFontLosesAllItsKeys) {
@@ -458,10 +459,7 @@ TEST_F(Catalogue, FacesBelowALongDirectoryKeepKeysOfTheirOwn) {
     for (int i = 0; i < 3; i++)
       expected.push_back({p, i, "Cut", i == 0 ? "Zero" : i == 1 ? "One" : "Two"});
   EXPECT_EQ(Load(), expected);
-  FcFini();
-  long opens = FcFreeTypeOpenCalls();
-  EXPECT_EQ(Load(), expected);
-  EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+  ExpectWarmLoadOpensNothing(expected);
   EXPECT_EQ(CacheKeys().size(), 6u);
 }
 
