@@ -35,6 +35,11 @@ Setup &Once() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Setup &setup = Once();
+  // What the platform records of each run would grow without end.
+  setup.platform.opened.clear();
+  setup.platform.closed.clear();
+  setup.platform.deleted.clear();
+  setup.platform.listing_sizes.clear();
   vmfuzz::WriteBytes(setup.font, data, size);
   vmfuzz::Check(FcInit() == 1);
   int count = 0;

@@ -76,13 +76,18 @@ for target in "${targets[@]}"; do
   [[ $target != font_bytes ]] || corpora+=("$root/tests/fonts/bad")
   options=(-rss_limit_mb=2048)
   [[ ! -f $root/fuzz/$inputs.dict ]] || options+=(-dict="$root/fuzz/$inputs.dict")
-  # A font's bytes must not buy memory: one block is refused beyond the
-  # bound the library gives FreeType (64 MiB), and the process may grow
-  # little beyond what the sanitizers and the corpus take.
-  [[ $target != font_bytes ]] || options=(-rss_limit_mb=512 -malloc_limit_mb=64)
+  # A font's bytes must not buy memory: no block above the bound the
+  # library gives FreeType (64 MiB), and the process may grow little
+  # beyond what the sanitizers and the corpus take (AddressSanitizer's
+  # quarantine of freed blocks kept at 32 MiB).
+  quarantine=()
+  if [[ $target == font_bytes ]]; then
+    options=(-rss_limit_mb=256 -malloc_limit_mb=64)
+    quarantine=(ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}")
+  fi
   mkdir "$work/$target"
   echo "fuzzing $target for $seconds s"
-  "$build/fuzz/${target}_fuzzer" \
+  env "${quarantine[@]}" "$build/fuzz/${target}_fuzzer" \
     -max_total_time="$seconds" -timeout=10 -max_len=65536 \
     -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
     "${options[@]}" -artifact_prefix="$artifacts/$target-" \
