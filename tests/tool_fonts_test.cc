@@ -1,6 +1,8 @@
 // vormask fonts add | remove | list | check | sync, run as a program on fonts
 // made by the test, in a temporary profile.
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,6 +450,30 @@ TEST_F(ToolFonts, AnUnusableUserProfileExitsWithThreeEverywhere) {
     }
     EXPECT_EQ(vmtest::ReadFile(home.user_ini()), before);
   }
+}
+
+// The tool opens fonts through the library's kind of FreeType instance,
+// which refuses FreeType a block above 64 MiB: a cmap of 1 GiB inside a
+// sparse file costs `fonts add` no more than any font.
+TEST_F(ToolFonts, AddOfASparseGibTableCostsLittleMemory) {
+  const char *source = getenv("VORMASK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string path = fonts + "/sparse.ttf";
+  ASSERT_TRUE(vmtest::WriteFile(
+      path, vmtest::ReadFile(std::string(source) + "/tests/fonts/bad/sparse_cmap_1gib.ttf")));
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 30) + (off_t{1} << 16)), 0);
+  ToolResult r = RunTool({"fonts", "add", path});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "added\tBroken Sans\t" + path)) << r.out;
+  rusage children;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  // Under AddressSanitizer the tool starts larger.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kBoundKiB = (64 + 256) * 1024;
+#else
+  constexpr long kBoundKiB = 64 * 1024;
+#endif
+  EXPECT_LT(children.ru_maxrss, kBoundKiB);
 }
 
 }  // namespace
