@@ -23,7 +23,7 @@ group_packages() {
     # The client tests run poppler, libgd and pango programs on these fonts;
     # the real-font matching table registers all of them.
     test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \
-            poppler-utils libgd-dev libpangoft2-1.0-0 imagemagick ghostscript qtbase5-dev \
+            poppler-utils libgd-dev libpangoft2-1.0-0 imagemagick ghostscript qtbase5-dev graphviz \
             fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 \
             fonts-urw-base35 fonts-noto-core fonts-noto-cjk fonts-freefont-ttf \
             fonts-ipafont-gothic fonts-nanum fonts-arphic-uming ;;

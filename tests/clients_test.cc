@@ -669,7 +669,8 @@ TEST(ImageMagick, DrawsARegisteredFaceByName) {
   ExpectLoadedOnlyOurs(traces);
   vmtest::RemoveTree(traces);
   EXPECT_TRUE(Contains(list.out, "Path: System Fonts\n")) << list.out;
-  EXPECT_TRUE(Contains(list.out, "  Font: DejaVu-Sans-Book\n    family: DejaVu Sans\n")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "  Font: DejaVu-Sans-Book\n    family: DejaVu Sans\n"))
+      << list.out;
   EXPECT_TRUE(Contains(list.out, "    glyphs: " + sans + "\n")) << list.out;
 
   auto draw = [&](const std::string &font) {
@@ -772,6 +773,43 @@ TEST_F(Qt5, ListsTheRegisteredFamiliesAndDrawsTheMatchedFace) {
 }
 
 // ---- programs that need more than vormask offers ----------------------------
+
+// The check reads the plugins that Qt and graphviz load with dlopen and
+// names them.  A Qt program needs its platform plugin to start; graphviz
+// goes on without a renderer whose plugin cannot load (pango's), so the
+// functions only that plugin needs are named without refusing dot.
+TEST(ClientCheck, ReadsThePluginsKnownLibrariesLoad) {
+  vmtest::ScopedHome home;
+  const std::string platforms = "/usr/lib/" VORMASK_TEST_MULTIARCH "/qt5/plugins/platforms/";
+  const std::string graphviz = "/usr/lib/" VORMASK_TEST_MULTIARCH "/graphviz/";
+  const std::string by_qt = ", a plugin that libQt5Gui.so.5 loads with dlopen)\n";
+  const std::string by_gvc = ", a plugin that libgvc.so.6 loads with dlopen)\n";
+  struct Case {
+    std::string program;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {Env("VORMASK_TEST_PROGRAMS") + "/qt_text",
+       {"  (read " + platforms + "libqoffscreen.so" + by_qt,
+        "  (read " + platforms + "libqxcb.so" + by_qt,
+        "FcPatternGetCharSet          provided   imported by ", "libQt5XcbQpa.so.5",
+        "\nqt_text can run on vormask"}},
+      {"/usr/bin/dot",
+       {"  (read " + graphviz + "libgvplugin_pango.so.6" + by_gvc,
+        "FcFontSetSort                MISSING    imported by libpangoft2-1.0.so.0\n",
+        "  (without FcCharSetAddChar, ",
+        "the plugins that need them will not load; dot runs without them)\n",
+        "\ndot can run on vormask"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    REQUIRE_FILE(c.program);
+    vmtest::ProgramResult r =
+        vmtest::RunProgram({vmtest::ToolPath(), "exec", "--check", "--", c.program});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    for (const std::string &part : c.parts)
+      EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
+  }
+}
 
 TEST(ClientCheck, RefusesProgramsNeedingMoreAndNamesTheFunctions) {
   vmtest::ScopedHome home;

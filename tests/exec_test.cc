@@ -17,6 +17,11 @@
 
 namespace {
 
+// The end of a refusal for a program whose importing libraries bind their
+// functions at the first call.
+const std::string kMightStart =
+    "; built without immediate binding, it might start and fail later, at its first call of one";
+
 std::string Env(const char *name) {
   const char *value = getenv(name);
   return value ? value : "/nonexistent";
@@ -95,7 +100,11 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
       {Program("fc_extra"), 125,
        {"FcConfigParseAndLoad         MISSING    imported by libfc_extra_lib.so",
         "fc_extra needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not provide "
-        "(imported by libfc_extra_lib.so)"}},
+        "(imported by libfc_extra_lib.so)" + kMightStart}},
+      // Bound at start, the program cannot start at all.
+      {Program("fc_extra_now"), 125,
+       {"fc_extra_now needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not "
+        "provide (imported by libfc_extra_now_lib.so)\n"}},
       // A weak import lets the program start without the function.
       {Program("fc_weak"), 0,
        {"FcConfigParseAndLoad         MISSING    imported by fc_weak (weak: not needed to start)",
@@ -113,7 +122,7 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
       {Program("fc_chain"), 125,
        {"FcConfigParseAndLoad         MISSING    imported by libfc_extra_lib.so\n",
         "fc_chain needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not provide "
-        "(imported by libfc_extra_lib.so)\n"}},
+        "(imported by libfc_extra_lib.so)" + kMightStart + "\n"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
@@ -354,7 +363,7 @@ TEST_F(Exec, RefusesWithoutRunning) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "vormask: fc_extra needs FcConfigCreate, FcConfigParseAndLoad, which vormask does not "
-            "provide (imported by libfc_extra_lib.so)\n");
+            "provide (imported by libfc_extra_lib.so)" + kMightStart + "\n");
   for (const char *program : {"fc_versioned", "fc_rpath"}) {
     r = RunExec({"--", Program(program)});
     EXPECT_EQ(r.code, 125) << program;

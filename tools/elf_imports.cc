@@ -1,6 +1,7 @@
 #include "elf_imports.hh"
 
 #include <ctype.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -52,6 +53,23 @@ struct Machine {
 struct Dynamic {
   std::vector<std::string> needed, rpath, runpath;
   GElf_Addr symbols = 0, versions = 0;  // where DT_SYMTAB and DT_VERNEED point
+  bool bind_now = false;                // DT_BIND_NOW, DF_BIND_NOW or DF_1_NOW
+};
+
+// Libraries known to load plugins with dlopen, and the folder of those
+// plugins beside the library.  Their imports decide whether the program
+// can run as much as the program's own.
+struct KnownPlugins {
+  const char *library;
+  const char *folder;
+  bool needed;  // the program cannot start without them
+};
+constexpr KnownPlugins kKnownPlugins[] = {
+    // A Qt program stops when its platform plugin does not load.
+    {"libQt5Gui.so.5", "qt5/plugins/platforms", true},
+    {"libQt6Gui.so.6", "qt6/plugins/platforms", true},
+    // graphviz goes on without a renderer whose plugin does not load.
+    {"libgvc.so.6", "graphviz", false},
 };
 
 Machine machine_of(Elf *elf) {
@@ -136,6 +154,10 @@ void read_dynamic(Elf *elf, const GElf_Shdr &header, Elf_Data *data, Dynamic *dy
     if (!gelf_getdyn(data, (int)i, &entry) || entry.d_tag == DT_NULL) return;
     if (entry.d_tag == DT_SYMTAB) dynamic->symbols = entry.d_un.d_ptr;
     if (entry.d_tag == DT_VERNEED) dynamic->versions = entry.d_un.d_ptr;
+    bool now = entry.d_tag == DT_BIND_NOW ||
+               (entry.d_tag == DT_FLAGS && (entry.d_un.d_val & DF_BIND_NOW)) ||
+               (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_NOW));
+    if (now) dynamic->bind_now = true;
     std::vector<std::string> *list = entry.d_tag == DT_NEEDED    ? &dynamic->needed
                                      : entry.d_tag == DT_RPATH   ? &dynamic->rpath
                                      : entry.d_tag == DT_RUNPATH ? &dynamic->runpath
@@ -220,6 +242,7 @@ void read_object(Elf *elf, const std::string &object, Dynamic *dynamic, FcImport
   Elf_Data *data = section ? elf_getdata(section, nullptr) : nullptr;
   if (!data) return;
   read_dynamic(elf, header, data, dynamic);
+  if (!dynamic->bind_now) imports->lazy.insert(object);
   section = find_section(elf, SHT_DYNSYM, dynamic->symbols, &header);
   data = section ? elf_getdata(section, nullptr) : nullptr;
   if (data) read_symbols(elf, header, data, object, imports, strong);
@@ -286,11 +309,8 @@ class Walker {
     machine_ = machine_of(file.elf());
     std::string path = real_path(program);
     visit(file.elf(), path, FileBaseName(program), {});
-    while (!pending_.empty()) {
-      Pending next = pending_.front();
-      pending_.pop_front();
-      resolve(next);
-    }
+    resolve_pending();
+    read_known_plugins();
     for (auto &entry : imports_->functions)
       if (!strong_.count(entry.first)) imports_->weak_only.insert(entry.first);
     return true;
@@ -362,6 +382,41 @@ class Walker {
     return "";
   }
 
+  void resolve_pending() {
+    while (!pending_.empty()) {
+      Pending next = pending_.front();
+      pending_.pop_front();
+      resolve(next);
+    }
+  }
+
+  // The plugins of every known library the program loads, in name order,
+  // with the libraries they need.
+  void read_known_plugins() {
+    for (const KnownPlugins &known : kKnownPlugins) {
+      auto library = found_.find(known.library);
+      if (library == found_.end()) continue;
+      std::string folder = directory_of(library->second) + "/" + known.folder;
+      DIR *dir = opendir(folder.c_str());
+      if (!dir) continue;
+      std::set<std::string> names;
+      while (struct dirent *e = readdir(dir))
+        if (strstr(e->d_name, ".so") && e->d_name[0] != '.') names.insert(e->d_name);
+      closedir(dir);
+      std::set<std::string> read;  // by real path: a plugin and its links are one
+      std::set<std::string> before = seen_paths_;
+      for (const std::string &name : names) {
+        std::string path = folder + "/" + name;
+        if (read.insert(real_path(path)).second && try_path(path, {}))
+          imports_->plugins[path] = known.library;
+      }
+      resolve_pending();
+      if (known.needed) continue;
+      for (const auto &object : found_)
+        if (!before.count(object.second)) imports_->optional.insert(object.first);
+    }
+  }
+
   void resolve(const Pending &next) {
     if (next.name.find('/') != std::string::npos) {
       if (!try_path(next.name, next.chain)) imports_->not_found[next.name].insert(next.needed_by);
@@ -389,6 +444,7 @@ class Walker {
     if (seen_paths_.count(path)) return true;
     ElfFile file(path);
     if (!file.elf() || !(machine_of(file.elf()) == machine_)) return false;
+    found_[FileBaseName(candidate)] = path;
     visit(file.elf(), path, FileBaseName(candidate), chain);
     return true;
   }
@@ -406,6 +462,7 @@ class Walker {
   Machine machine_;
   std::deque<Pending> pending_;
   std::set<std::string> seen_paths_, seen_names_, strong_;
+  std::map<std::string, std::string> found_;  // file name read -> its path
   LoaderCache cache_;
 };
 

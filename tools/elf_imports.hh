@@ -27,6 +27,17 @@ struct FcImports {
   std::map<std::string, std::set<std::string>> shadowed_by;
   // Needed libraries found nowhere, with the objects needing them.
   std::map<std::string, std::set<std::string>> not_found;
+  // Plugins read because a library the program needs is known to load them
+  // with dlopen (Qt's platform plugins, graphviz's), by path, with that
+  // library.
+  std::map<std::string, std::string> plugins;
+  // Objects reached only through plugins the program can do without
+  // (graphviz's: a renderer that fails to load is only missing): their
+  // imports do not decide whether the program can run.
+  std::set<std::string> optional;
+  // Objects built without immediate binding: the loader resolves their
+  // functions at the first call, not at start.
+  std::set<std::string> lazy;
 };
 
 // A colon-separated search path split into directories; an empty entry is

@@ -140,6 +140,7 @@ std::string join(const std::set<std::string> &names) {
 
 struct Verdict {
   std::set<std::string> missing;   // imported, not ours, needed at start
+  std::set<std::string> optional;  // missing, but only for plugins it can do without
   std::set<std::string> versions;  // versions required of libfontconfig.so.1
   std::set<std::string> shadowed;  // fontconfig libraries found before ours
   bool fits() const { return missing.empty() && versions.empty() && shadowed.empty(); }
@@ -147,12 +148,24 @@ struct Verdict {
 
 Verdict judge(const FcImports &imports) {
   Verdict verdict;
-  for (const auto &entry : imports.functions)
-    if (!provided(entry.first) && !imports.weak_only.count(entry.first))
-      verdict.missing.insert(entry.first);
+  for (const auto &entry : imports.functions) {
+    if (provided(entry.first) || imports.weak_only.count(entry.first)) continue;
+    bool needed = false;
+    for (const std::string &object : entry.second) needed |= !imports.optional.count(object);
+    (needed ? verdict.missing : verdict.optional).insert(entry.first);
+  }
   for (const auto &entry : imports.versions) verdict.versions.insert(entry.first);
   for (const auto &entry : imports.shadowed_by) verdict.shadowed.insert(entry.first);
   return verdict;
+}
+
+// Whether the loader would start the program all the same: no object
+// importing a missing function is bound at start.
+bool binds_lazily(const Verdict &verdict, const FcImports &imports) {
+  for (const std::string &function : verdict.missing)
+    for (const std::string &object : imports.functions.at(function))
+      if (!imports.lazy.count(object)) return false;
+  return true;
 }
 
 // The reasons a program cannot run on vormask, one line each, each line
@@ -167,6 +180,9 @@ void print_refusal(FILE *out, const char *prefix, const std::string &name,
     fprintf(out, "%s%s needs %s, which vormask does not provide", prefix, name.c_str(),
             join(verdict.missing).c_str());
     if (!through.empty()) fprintf(out, " (imported by %s)", join(through).c_str());
+    if (binds_lazily(verdict, imports))
+      fprintf(out, "; built without immediate binding, it might start and fail later, at its "
+              "first call of one");
     fputc('\n', out);
   }
   for (const std::string &version : verdict.versions)
@@ -189,6 +205,9 @@ void print_check(const std::string &name, const std::string &program, const std:
                  const FcImports &imports, const Verdict &verdict) {
   printf("%s: %s\n", name.c_str(), program.c_str());
   if (!via.empty()) printf("  (a script: %s; programs it starts are not checked)\n", via.c_str());
+  for (const auto &plugin : imports.plugins)
+    printf("  (read %s, a plugin that %s loads with dlopen)\n", plugin.first.c_str(),
+           plugin.second.c_str());
   for (const auto &entry : imports.functions) {
     bool ours = provided(entry.first);
     printf("  %-28s %-10s imported by %s%s\n", entry.first.c_str(), ours ? "provided" : "MISSING",
@@ -198,6 +217,9 @@ void print_check(const std::string &name, const std::string &program, const std:
   for (const auto &entry : imports.not_found)
     printf("  library %s (needed by %s) not found\n", entry.first.c_str(),
            join(entry.second).c_str());
+  if (!verdict.optional.empty())
+    printf("  (without %s, the plugins that need them will not load; %s runs without them)\n",
+           join(verdict.optional).c_str(), name.c_str());
   if (!verdict.fits()) {
     print_refusal(stdout, "", name, verdict, imports);
     return;
