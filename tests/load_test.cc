@@ -318,21 +318,33 @@ TEST_F(Catalogue, UnchangedFilesComeFromTheCache) {
   EXPECT_EQ(platform_.data_writes, writes);
 }
 
-TEST_F(Catalogue, AcceptedRecordIsUsedAsStored) {
+// Only the two change values count: everything else of a stored record
+// may differ, and it is used as stored.  But a face record with an empty
+// family (an earlier library stored unconvertible names so) is never
+// taken: the face is filled again and its key overwritten.
+TEST_F(Catalogue, AcceptedRecordIsUsedAsStoredUnlessItHasNoFamily) {
+  struct Case {
+    std::string stored_family;
+    CataloguedFace loaded;
+  };
   std::string path = Font("stored.ttf", Face("Original"));
+  const Case cases[] = {{"Stored Family", {path, 0, "Stored Family", "Stored Style"}},
+                        {"", {path, 0, "Original", "Regular"}}};
   platform_.Register("s", path);
   Load();
-  FcFini();
-  // Only the two change values count: everything else may differ.
-  std::string record = Stored(path, 0);
-  ASSERT_EQ(record.size(), 632u);
-  memset(&record[368], 0, 128);
-  memcpy(&record[368], "Stored Family", 14);
-  memcpy(&record[496], "Stored Style", 13);
-  for (size_t i = 260; i < 260 + 96; i++)
-    if ((i < 308 || i >= 312) && (i < 324 || i >= 332)) record[i] ^= 0x5A;
-  platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
-  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Stored Family", "Stored Style"}}));
+  for (const Case &c : cases) {
+    FcFini();
+    std::string record = Stored(path, 0);
+    ASSERT_EQ(record.size(), 632u);
+    memset(&record[368], 0, 128);
+    memcpy(&record[368], c.stored_family.c_str(), c.stored_family.size() + 1);
+    memcpy(&record[496], "Stored Style", 13);
+    for (size_t i = 260; i < 260 + 96; i++)
+      if ((i < 308 || i >= 312) && (i < 324 || i >= 332)) record[i] ^= 0x5A;
+    platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
+    EXPECT_EQ(Load(), std::vector<CataloguedFace>{c.loaded}) << c.stored_family;
+  }
+  EXPECT_EQ(Stored(path, 0).substr(368, 9), std::string("Original") + '\0');
 }
 
 // A family converter that the system cannot open now (no descriptor or
@@ -351,21 +363,6 @@ TEST_F(Catalogue, ConverterRefusedByTheSystemStoresNothingForTheFace) {
   EXPECT_TRUE(CacheKeys().empty());
   FcFini();
   EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "\xE6\x97\xA5\xE6\x9C\xAC", "Regular"}}));
-}
-
-// A face record with an empty family (an earlier library stored
-// unconvertible names so) is never taken: the face is filled again.
-TEST_F(Catalogue, StoredRecordWithoutFamilyIsFilledAgain) {
-  std::string path = Font("empty-family.ttf", Face("Real Family"));
-  platform_.Register("e", path);
-  Load();
-  FcFini();
-  std::string record = Stored(path, 0);
-  ASSERT_EQ(record.size(), 632u);
-  memset(&record[368], 0, 128);
-  platform_.Put(cache_, kCacheApplication, path + "\\0000", record);
-  EXPECT_EQ(Load(), (std::vector<CataloguedFace>{{path, 0, "Real Family", "Regular"}}));
-  EXPECT_EQ(Stored(path, 0).substr(368, 12), std::string("Real Family") + '\0');
 }
 
 TEST_F(Catalogue, CachedFamilyStaysUntilTheFileChanges) {
