@@ -166,6 +166,17 @@ FcBool FcConfigAppFontAddFile(FcConfig *config, const FcChar8 *file);
 FcBool FcConfigAppFontAddDir(FcConfig *config, const FcChar8 *dir);
 void FcConfigAppFontClear(FcConfig *config);
 
+/* Decodes the UTF-8 character at src, reading at most len bytes: stores
+ * it and returns the bytes it takes, or -1 (nothing stored) when they are
+ * not well-formed UTF-8 (overlong forms, surrogates and values above
+ * U+10FFFF included) or len ends inside it. */
+int FcUtf8ToUcs4(const FcChar8 *src, FcChar32 *dst, int len);
+/* Counts the characters of the first len bytes into *nchar, and stores in
+ * *wchar the bytes a fixed-width copy needs per character (1 below U+0100,
+ * 2 below U+10000, else 4).  FcFalse, nothing stored, when the bytes are
+ * not well-formed UTF-8. */
+FcBool FcUtf8Len(const FcChar8 *string, int len, int *nchar, int *wchar);
+
 #if defined(__GNUC__)
 #pragma GCC visibility pop
 #endif
