@@ -117,6 +117,20 @@ TEST_F(Exec, CheckReportsImportsAndVerdict) {
        {"fc_versioned needs version FC_STUB_2 of libfontconfig.so.1 (required by fc_versioned), "
         "which vormask does not define"}},
       {"/bin/true", 0, {"imports no Fc functions"}},
+      // The plugins beside a library known to load them are read and named:
+      // a Qt program cannot start without its platform plugin, a graphviz
+      // one does without a renderer.
+      {Program("fc_qt6_plugin"), 125,
+       {"  (read " + RealPath(Program("hosts/fc_qt6_plugin/qt6/plugins/platforms/libqfake.so")) +
+            ", a plugin that libQt6Gui.so.6 loads with dlopen)\n",
+        "fc_qt6_plugin needs FcConfigCreate, which vormask does not provide (imported by "
+        "libqfake.so)\n"}},
+      {Program("fc_gvc_plugin"), 0,
+       {"  (read " + RealPath(Program("hosts/fc_gvc_plugin/graphviz/libqfake.so")) +
+            ", a plugin that libgvc.so.6 loads with dlopen)\n",
+        "  (without FcConfigCreate, the plugins that need them will not load; fc_gvc_plugin runs "
+        "without them)\n",
+        "fc_gvc_plugin can run on vormask"}},
       // Through a library without a run path, found by the program's RPATH;
       // ours in that RPATH too is no reason to refuse.
       {Program("fc_chain"), 125,
