@@ -113,15 +113,18 @@ const std::map<std::string, off_t> kSparseSizes = {
 
 // The cost bound of one file, for a cold load, a warm load and a query
 // together: generous, a guard against costs that the file's bytes
-// control, not a measure of speed.
+// control, not a measure of speed.  Time is the child's processor time,
+// which a busy machine does not inflate.
 // Under AddressSanitizer freed blocks wait in a quarantine of up to
-// 256 MiB before they are used again, and the peak counts them.
+// 256 MiB before they are used again, and the peak counts them; its checks
+// make the code several times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakBoundKiB = (64 + 256) * 1024;
+constexpr double kTimeBoundSeconds = 5.0;
 #else
 constexpr long kPeakBoundKiB = 64 * 1024;
-#endif
 constexpr double kTimeBoundSeconds = 1.0;
+#endif
 
 std::vector<std::string> CorpusFiles(const std::string &dir) {
   std::vector<std::string> names;
@@ -144,10 +147,12 @@ struct FileRun {
   double seconds = 0;
 };
 
+// The processor time this process has used, user and system.
 double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long PeakKiB() {

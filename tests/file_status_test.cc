@@ -299,6 +299,12 @@ void ForkInHandler(int) {
 // stay in the parent.  Both must end the series with every answer, and
 // the child must not wait for threads it does not have.
 TEST(FileStatus, ChildForkedInASignalHandlerAnswersEveryQueryItself) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator takes no lock across fork(): a child forked
+  // while a helper thread of the parent starts can wait for ever on a lock
+  // that no thread of its own holds, whatever the library does.
+  GTEST_SKIP() << "fork in a handler is not safe under the address sanitizer";
+#endif
   StatusFixture fixture;
   struct sigaction action = {}, saved;
   action.sa_handler = ForkInHandler;

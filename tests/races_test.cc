@@ -326,6 +326,11 @@ pid_t StartLoader(const std::vector<CataloguedFace> &whole, const std::string &c
 // helpers, which stay in the parent.  Enough fonts for the helpers, in a
 // few folders.
 TEST_F(Races, LoadsWhoseProcessForksInASignalHandler) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator takes no lock across a fork, so a child
+  // forked while another thread allocates can wait for ever on its lock.
+  GTEST_SKIP() << "fork in a handler is not safe under the address sanitizer";
+#endif
   RegisteredFontsInFolders(600, 6);
   const std::vector<CataloguedFace> whole = LoadFaces();
   ASSERT_EQ(whole.size(), 600u);
