@@ -1,8 +1,10 @@
 #!/bin/bash
-# Builds catalogues of 1,000, 3,000 and 10,000 faces and measures each
+# Builds catalogues of the installed fonts ("real", left out when there are
+# none) and of 1,000, 3,000 and 10,000 faces, and measures each
 # figure and its floor in fresh processes; prints the median and range of
 # each and writes them to DATA (one line per size and figure:
-# faces figure median min max), which plot.gp draws.
+# faces figure median min max, and one line "faces set NAME" per size),
+# which plot.gp draws.
 #   bench/scale/run.sh SCALE_PROGRAM DATA [RUNS] [SIZES...]
 # The page cache is warm: each catalogue is loaded once before measuring.
 set -euo pipefail
@@ -11,7 +13,7 @@ data=${2:?usage: run.sh SCALE_PROGRAM DATA [RUNS] [SIZES...]}
 runs=${3:-7}
 shift $(( $# >= 3 ? 3 : 2 ))
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(real 1000 3000 10000)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vormask-scale.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -28,12 +30,19 @@ stats() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[N
 printf "%-7s %-11s %10s  %s\n" faces figure median range
 for size in "${sizes[@]}"; do
   dir=$work/$size
-  "$program" make "$dir" "$size"
+  made=0
+  "$program" make "$dir" "$size" || made=$?
+  if [ "$made" = 3 ]; then echo "$size: no installed fonts, left out"; rm -rf "$dir"; continue; fi
+  [ "$made" = 0 ] || exit "$made"
   "$program" run "$dir" warm >/dev/null  # fills the cache and the page cache
+  # The installed set is filed under its number of faces.
+  label=$size
+  [ "$size" != real ] || label=$("$program" run "$dir" faces)
+  echo "$label set $size" >>"$data"
   # Each round runs every figure once, so that a figure and its floor see
   # the same state of a shared machine.  A cold run writes a cache of its
   # own, whose pages are flushed before the next figure.
-  figures=(cold cold-floor warm warm-floor match list rss rss-base)
+  figures=(cold cold-floor warm warm-floor match list rss rss-base spawn-bare spawn-load spawn-init)
   for _ in $(seq "$runs"); do
     for what in "${figures[@]}"; do
       echo "$what $("$program" run "$dir" "$what")"
@@ -42,8 +51,8 @@ for size in "${sizes[@]}"; do
   done >"$work/runs"
   for what in "${figures[@]}"; do
     read -r median low high < <(awk -v w="$what" '$1 == w {print $2}' "$work/runs" | stats)
-    echo "$size $what $median $low $high" >>"$data"
-    printf "%-7s %-11s %10s  [%s .. %s]\n" "$size" "$what" "$median" "$low" "$high"
+    echo "$label $what $median $low $high" >>"$data"
+    printf "%-7s %-11s %10s  [%s .. %s]\n" "$label" "$what" "$median" "$low" "$high"
   done
   rm -rf "$dir"
 done

@@ -4,6 +4,9 @@
 //                           faces each (Regular, Bold, Italic, Bold Italic),
 //                           one face per file, 400 files per folder, all
 //                           registered in DIR/user.ini
+//   scale make DIR real     registers the installed fonts instead (the
+//                           TrueType, OpenType and Type 1 files under
+//                           /usr/share/fonts); fails with 3 when there are none
 //   scale run DIR WHAT      prints one figure for WHAT:
 //     cold        ms of FcInit with no cache profile
 //     cold-floor  ms of FreeType's opens of every file: one to count its
@@ -13,19 +16,29 @@
 //                 of the cache profile
 //     match       µs per FcFontMatch of a family no face has (every pass runs)
 //     list        µs per FcFontList of everything
+//     faces       the number of faces catalogued
 //     rss         KiB of peak resident memory after a warm FcInit
 //     rss-base    KiB of peak resident memory of a process that has the
 //                 library and did not start it
+//     spawn-bare  ms from the start of a child process to its end, a child
+//                 that does nothing (probe.c beside this file)
+//     spawn-load  the same for a child that loads libvormask.so.1
+//     spawn-init  the same for a child that loads it and calls FcInit
+// Each make writes DIR/paths, the registered files one a line, which the
+// floors go through.
 #include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +48,8 @@
 #include "support/font_builder.hh"
 #include "support/sqlite_probe.hh"
 #include "vormask/fontconfig.h"
+
+extern char **environ;
 
 namespace {
 
@@ -52,11 +67,50 @@ std::string FilePath(const std::string &dir, int i) {
          ".ttf";
 }
 
-int Make(const std::string &dir, int faces) {
+using Registration = std::vector<std::pair<std::string, std::string>>;
+
+bool Register(const std::string &dir, const Registration &fonts) {
+  FILE *list = fopen((dir + "/paths").c_str(), "w");
+  if (!list) return false;
+  for (const auto &font : fonts) fprintf(list, "%s\n", font.second.c_str());
+  return fclose(list) == 0 && vmtest::WriteRegistration(dir + "/user.ini", fonts);
+}
+
+std::vector<std::string> *installed;  // the walk's findings
+
+int Found(const char *path, const struct stat *, int type, struct FTW *) {
+  static const char *const kSuffixes[] = {".ttf", ".otf", ".ttc", ".otc", ".pfb"};
+  std::string name = path;
+  if (type != FTW_F || name.size() < 4) return 0;
+  std::string suffix = name.substr(name.size() - 4);
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), ::tolower);
+  for (const char *known : kSuffixes)
+    if (suffix == known) installed->push_back(name);
+  return 0;
+}
+
+// The installed fonts, in the order of their paths, each registered by its
+// file name (unique within the set).
+int MakeReal(const std::string &dir) {
+  std::vector<std::string> paths;
+  installed = &paths;
+  nftw("/usr/share/fonts", Found, 16, FTW_PHYS);
+  if (paths.empty()) return 3;
+  std::sort(paths.begin(), paths.end());
+  Registration fonts;
+  for (size_t i = 0; i < paths.size(); i++)
+    fonts.emplace_back(std::to_string(i) + " " + paths[i].substr(paths[i].rfind('/') + 1),
+                       paths[i]);
+  return Register(dir, fonts) ? 0 : 1;
+}
+
+int Make(const std::string &dir, const std::string &size) {
   mkdir(dir.c_str(), 0755);
   mkdir((dir + "/fonts").c_str(), 0755);
   mkdir((dir + "/home").c_str(), 0755);
-  std::vector<std::pair<std::string, std::string>> fonts;
+  if (size == "real") return MakeReal(dir);
+  int faces = atoi(size.c_str());
+  Registration fonts;
   for (int i = 0; i < faces; i++) {
     if (i % kFilesPerFolder == 0)
       mkdir((dir + "/fonts/" + std::to_string(i / kFilesPerFolder)).c_str(), 0755);
@@ -70,14 +124,20 @@ int Make(const std::string &dir, int faces) {
     utimensat(AT_FDCWD, path.c_str(), old, 0);
     fonts.emplace_back("Scale " + std::to_string(i / 4) + " " + kStyles[i % 4], path);
   }
-  return vmtest::WriteRegistration(dir + "/user.ini", fonts) ? 0 : 1;
+  return Register(dir, fonts) ? 0 : 1;
 }
 
-int FaceCount(const std::string &dir) {
-  int faces = 0;
-  struct stat st;
-  while (stat(FilePath(dir, faces).c_str(), &st) == 0) faces++;
-  return faces;
+std::vector<std::string> Paths(const std::string &dir) {
+  std::vector<std::string> paths;
+  FILE *list = fopen((dir + "/paths").c_str(), "r");
+  if (!list) return paths;
+  char line[4096];
+  while (fgets(line, sizeof line, list)) {
+    line[strcspn(line, "\n")] = 0;
+    paths.push_back(line);
+  }
+  fclose(list);
+  return paths;
 }
 
 void Print(double figure) { printf("%.3f\n", figure); }
@@ -90,12 +150,11 @@ long PeakKiB() {
 
 // As the catalogue benchmark's floor: per file the counting open and the
 // face opens, one status query per face.
-double ColdFloor(const std::string &dir, int faces) {
+double ColdFloor(const std::vector<std::string> &paths) {
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) return -1;
   double start = Now();
-  for (int i = 0; i < faces; i++) {
-    std::string path = FilePath(dir, i);
+  for (const std::string &path : paths) {
     FT_Face face;
     if (FT_New_Face(library, path.c_str(), -1, &face) != 0) continue;
     long count = face->num_faces;
@@ -111,9 +170,7 @@ double ColdFloor(const std::string &dir, int faces) {
   return elapsed;
 }
 
-double WarmFloor(const std::string &dir, int faces) {
-  std::vector<std::string> paths;
-  for (int i = 0; i < faces; i++) paths.push_back(FilePath(dir, i));
+double WarmFloor(const std::string &dir, const std::vector<std::string> &paths) {
   std::vector<char> buffer(1 << 20);
   double start = Now();
   for (const std::string &path : paths) {
@@ -133,6 +190,20 @@ double PerCall(int calls, void (*call)()) {
   double start = Now();
   for (int i = 0; i < calls; i++) call();
   return (Now() - start) / calls;
+}
+
+// The probe program, told to do `what` (bare, load or init), timed from
+// before its start to after its end.
+int Spawn(const std::string &what) {
+  std::string probe = VORMASK_SCALE_PROBE, library = VORMASK_SHARED_LIBRARY;
+  char *argv[] = {&probe[0], const_cast<char *>(what.c_str()), &library[0], nullptr};
+  double start = Now();
+  pid_t child;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return 1;
+  int status;
+  if (waitpid(child, &status, 0) != child) return 1;
+  Print((Now() - start) * 1e3);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 int Run(const std::string &dir, const std::string &what) {
@@ -158,18 +229,25 @@ int Run(const std::string &dir, const std::string &what) {
     return ok ? 0 : 1;
   }
   if (what == "cold-floor") {
-    Print(ColdFloor(dir, FaceCount(dir)) * 1e3);
+    Print(ColdFloor(Paths(dir)) * 1e3);
     return 0;
   }
   if (what == "warm-floor") {
-    Print(WarmFloor(dir, FaceCount(dir)) * 1e3);
+    Print(WarmFloor(dir, Paths(dir)) * 1e3);
     return 0;
   }
+  if (what.compare(0, 6, "spawn-") == 0) return Spawn(what.substr(6));
   double start = Now();
   if (!FcInit()) return 1;
   double warm = Now() - start;
   if (what == "warm") {
     Print(warm * 1e3);
+  } else if (what == "faces") {
+    FcPattern *everything = FcPatternCreate();
+    FcFontSet *set = FcFontList(nullptr, everything, nullptr);
+    printf("%d\n", set ? set->nfont : 0);
+    FcFontSetDestroy(set);
+    FcPatternDestroy(everything);
   } else if (what == "rss") {
     printf("%ld\n", PeakKiB());
   } else if (what == "match") {
@@ -203,8 +281,8 @@ int Run(const std::string &dir, const std::string &what) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && strcmp(argv[1], "make") == 0) return Make(argv[2], atoi(argv[3]));
+  if (argc == 4 && strcmp(argv[1], "make") == 0) return Make(argv[2], argv[3]);
   if (argc == 4 && strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3]);
-  fprintf(stderr, "usage: scale make DIR FACES | scale run DIR WHAT\n");
+  fprintf(stderr, "usage: scale make DIR FACES|real | scale run DIR WHAT\n");
   return 2;
 }
