@@ -14,8 +14,10 @@
 
 namespace {
 
-// Below this many files, starting threads costs more than it saves.
-constexpr size_t kHelpFrom = 256;
+// Below this many files, starting threads costs more than it saves: on
+// a 2-core and on a 15-core virtual machine the threads began to pay
+// between 650 and 800 files, and cost 0.4-0.7 ms at 450.
+constexpr size_t kHelpFrom = 700;
 // A thread more for each so many files the series has had: the first
 // batch goes along with the caller's own long work, and a small series
 // does not pay for threads it has no use for.
