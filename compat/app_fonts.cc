@@ -106,7 +106,7 @@ long add_dir(FT_Library freetype, const char *dir, int depth) {
 // caller with FcFreeTypeStop(*own)).
 FT_Library freetype_for_call(FT_Library *own) {
   *own = nullptr;
-  if (FcState().freetype) return FcState().freetype;
+  if (FT_Library library = FcLibraryFreeType()) return library;
   return FcFreeTypeStart(own) == 0 ? *own : nullptr;
 }
 

@@ -108,7 +108,7 @@ bool read_coverage(FT_Library library, const FcFontEntry *entry, FcCharSet *set)
 
 // The face's set, read now; null when memory runs out.
 FcCharSet *face_set(const FcFontEntry *entry) {
-  FT_Library library = FcState().freetype, own = nullptr;
+  FT_Library library = FcLibraryFreeType(), own = nullptr;
   if (!library && FcFreeTypeStart(&own) == 0) library = own;
   FcCharSet *set = library ? FcCharSetNew() : nullptr;
   bool ok = set && read_coverage(library, entry, set);

@@ -118,6 +118,9 @@ TEST_F(Sweep, FcInitCold) {
 }
 
 TEST_F(Sweep, FcInitReinitializeAndBringUptoDate) {
+  // Warm, as each check leaves it: the library holds no FreeType instance.
+  FcFini();
+  ASSERT_EQ(FcInit(), 1);
   for (bool bring : {false, true}) {
     FcBool result = 0;
     Run(

@@ -9,10 +9,10 @@
 
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
-#include "catalogue/freetype_library.hh"
 #include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
 #include "support/hermetic.hh"
+#include "support/memory_platform.hh"
 #include "support/pattern_helpers.hh"
 #include "vormask/compat.h"
 
@@ -49,9 +49,11 @@ TEST(ConfigToken, StandsForTheRunningLibraryAndIgnoresOthers) {
 }
 
 // Not running, the calls start the library as FcInit does; when it cannot
-// start they return null.
+// start (no memory for the registration's first read) they return null.
 TEST(ConfigToken, StartsTheLibraryOrReturnsNull) {
   vmtest::ScopedHome home;
+  vmtest::MemoryPlatform platform;
+  platform.Register("font", home.path("font.ttf"));
   FcFini();
   using Start = FcConfig *(*)();
   for (Start start : {Start(FcInitLoadConfig), Start(FcInitLoadConfigAndFonts),
@@ -61,9 +63,9 @@ TEST(ConfigToken, StartsTheLibraryOrReturnsNull) {
     EXPECT_EQ(token, FcConfigGetCurrent());
     FcConfigDestroy(token);
     FcFini();
-    FcFreeTypeInitFailForTest(true);
+    FcAllocFailAt(1);
     EXPECT_EQ(start(), nullptr);
-    FcFreeTypeInitFailForTest(false);
+    FcAllocFailAt(0);
     FcFini();
   }
 }

@@ -34,16 +34,6 @@ using vmtest::Face;
 using vmtest::FaceSpec;
 using vmtest::MemoryPlatform;
 
-// The allocations that starting FreeType makes, which come first in a load.
-long FreeTypeStartAllocations() {
-  FcAllocFailAt(0);
-  FT_Library library;
-  if (FcFreeTypeStart(&library) != 0) return 0;
-  long calls = FcAllocCalls();
-  FcFreeTypeStop(library);
-  return calls;
-}
-
 // A private home with the in-memory platform; every test ends finalised.
 class Catalogue : public testing::Test {
  protected:
@@ -67,12 +57,14 @@ class Catalogue : public testing::Test {
     EXPECT_EQ(FcInit(), 1);
     return CatalogueFaces();
   }
-  // A warm load after the one before: the same faces, and no file opened.
+  // A warm load after the one before: the same faces, no file opened and
+  // FreeType not started.
   void ExpectWarmLoadOpensNothing(const std::vector<CataloguedFace> &faces) {
     FcFini();
     long opens = FcFreeTypeOpenCalls();
     EXPECT_EQ(Load(), faces);
     EXPECT_EQ(FcFreeTypeOpenCalls(), opens);
+    EXPECT_EQ(FcState().freetype, nullptr);
   }
   std::vector<std::string> CacheKeys() { return platform_.Keys(cache_, kCacheApplication); }
   std::string Stored(const std::string &path, int index) {
@@ -556,7 +548,8 @@ TEST_F(Catalogue, TokenLifecycle) {
 }
 
 // A load that cannot make its first key list buffer fails without
-// touching the token of the load before it; FreeType stays started.
+// touching the token of the load before it; the FreeType instance that
+// load started stays.
 TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
   platform_.Register("f", Font("f.ttf", Face("Earlier")));
   ASSERT_EQ(FcInit(), 1);
@@ -564,13 +557,13 @@ TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
   FcCatalogue *earlier = FcState().catalogue;
   FcCatalogueReference(earlier);
   FT_Library earlier_freetype = FcState().freetype;
-  FcAllocFailAt(FreeTypeStartAllocations() + 1);
+  ASSERT_NE(earlier_freetype, nullptr);
+  FcAllocFailAt(1);
   EXPECT_EQ(FcInit(), 0);
   FcAllocFailAt(0);
   EXPECT_EQ(FcConfigGetCurrent(), token);
   EXPECT_TRUE(CatalogueFaces().empty());
-  EXPECT_NE(FcState().freetype, nullptr);
-  EXPECT_NE(FcState().freetype, earlier_freetype);
+  EXPECT_EQ(FcState().freetype, earlier_freetype);
   EXPECT_EQ(platform_.opened.size(), platform_.closed.size());
   // The library dropped its reference; ours keeps the entries as they were.
   EXPECT_EQ(earlier->ref, 1);
@@ -582,7 +575,8 @@ TEST_F(Catalogue, FirstListingBufferFailureKeepsTheEarlierToken) {
 // token at all: the one its load made is released, not kept.
 TEST_F(Catalogue, ReinitializeWithoutMemoryForItsTokenEndsWithNone) {
   platform_.Register("f", Font("f.ttf"));
-  ASSERT_EQ(FcInit(), 1);
+  ASSERT_EQ(FcInitReinitialize(), 1);
+  ASSERT_EQ(FcInitReinitialize(), 1);  // warm: FreeType is not started
   long live = FcAllocLive();  // among them the token and the one record
   FcAllocFailAt(1);
   EXPECT_EQ(FcInitReinitialize(), 1);
@@ -592,22 +586,39 @@ TEST_F(Catalogue, ReinitializeWithoutMemoryForItsTokenEndsWithNone) {
   EXPECT_EQ(FcAllocLive(), live - 1);
 }
 
-TEST_F(Catalogue, FreeTypeStartFailureChangesNothing) {
-  std::string path = Font("f.ttf", Face("Kept"));
-  platform_.Register("f", path);
-  ASSERT_EQ(FcInit(), 1);
-  FcConfig *token = FcConfigGetCurrent();
-  FcFontEntry *head = FcState().catalogue->head;
-  size_t opens = platform_.opened.size();
+// FreeType starts with the first face a load must read.  A warm start
+// whose records are all current needs none, so FreeType that cannot
+// start leaves it whole; a face that must be read is then left out as
+// when descriptors run out: not stored, nothing purged, the load time
+// kept, and the next load reads it.
+TEST_F(Catalogue, FreeTypeThatCannotStartLeavesOutOnlyTheFacesToRead) {
+  std::string kept = Font("kept.ttf", Face("Kept"));
+  platform_.Register("kept", kept);
+  const std::vector<CataloguedFace> warm = {{kept, 0, "Kept", "Regular"}};
+  ASSERT_EQ(Load(), warm);
+  FcFini();
   FcFreeTypeInitFailForTest(true);
-  EXPECT_EQ(FcInit(), 0);
-  EXPECT_EQ(FcConfigGetCurrent(), token);
-  EXPECT_EQ(FcState().catalogue->head, head);
-  EXPECT_STREQ(head->family, "Kept");
-  EXPECT_EQ(platform_.opened.size(), opens);
-  EXPECT_EQ(FcInitReinitialize(), 0);
-  EXPECT_TRUE(CatalogueFaces().empty());
+  EXPECT_EQ(Load(), warm);
+  EXPECT_EQ(FcState().freetype, nullptr);
   EXPECT_NE(FcConfigGetCurrent(), nullptr);
+
+  std::string fresh = Font("fresh.ttf", Face("Fresh"));
+  platform_.Register("fresh", fresh);
+  platform_.Put(cache_, kCacheApplication, "stale\\0000", "x");
+  platform_.clock += 100;
+  time_t before = FcState().load_time;
+  EXPECT_EQ(FcInitReinitialize(), 1);
+  EXPECT_EQ(CatalogueFaces(), warm);
+  EXPECT_EQ(FcState().load_time, before);
+  EXPECT_TRUE(Stored(fresh, 0).empty());
+  EXPECT_TRUE(platform_.Has(cache_, kCacheApplication, "stale\\0000"));
+
+  FcFreeTypeInitFailForTest(false);
+  const std::vector<CataloguedFace> both = {warm[0], {fresh, 0, "Fresh", "Regular"}};
+  EXPECT_EQ(FcInitReinitialize(), 1);
+  EXPECT_EQ(CatalogueFaces(), both);
+  EXPECT_EQ(FcState().load_time, platform_.clock);
+  EXPECT_FALSE(platform_.Has(cache_, kCacheApplication, "stale\\0000"));
 }
 
 // The second load replaces the first one's catalogue, FreeType instance
@@ -769,9 +780,9 @@ TEST_F(Catalogue, EveryAllocationFailureIsSurvived) {
   expected.push_back({ttc, 0, "Two", "Regular"});
   expected.push_back({ttc, 1, "Two", "Bold"});
   const LoadOutcome documented[] = {
-      {"FreeType cannot start", 0, false, false, false, false},
-      {"no room to read the registration: FreeType stays started", 0, true, false, false, false},
-      {"no entry or face: the rest of that file is left out", 1, true, false, true, true},
+      // FreeType starts with the changed file's first open.
+      {"no room to read the registration: FreeType not started", 0, false, false, false, false},
+      {"no entry, face or FreeType: the rest of that file is left out", 1, true, false, true, true},
       {"registration cut short: nothing purged, load time kept", 1, true, false, true, false},
       {"no purge listing: nothing purged, load time kept", 1, true, true, true, false},
       {"no token", 1, true, true, false, true},

@@ -14,7 +14,10 @@
 #include "catalogue/catalogue.hh"
 
 struct FcLibraryState {
-  FT_Library freetype;     // null when FreeType is not started
+  // Started on first need (a warm start whose records are all current
+  // opens no face) and kept until FcFini; null until then.
+  FT_Library freetype;
+  bool started;            // FcInit ran since the library was loaded or stopped
   FcCatalogue *catalogue;  // the library's reference; null when empty
   time_t load_time;        // end of the last complete load; 0 before
   void *config;            // the configuration token (1-byte block) or null
@@ -26,5 +29,9 @@ struct FcLibraryState {
 
 // The one instance.
 FC_INTERNAL FcLibraryState &FcState();
+
+// The library's FreeType instance, started here on its first use: null
+// before the first FcInit, after FcFini, and while FreeType cannot start.
+FC_INTERNAL FT_Library FcLibraryFreeType();
 
 #endif

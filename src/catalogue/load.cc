@@ -1,7 +1,8 @@
 // The load: FcInit and the calls that start, reload and stop the library.
 // A load builds a new catalogue aside, in a load context that it passes
-// down, and installs the catalogue and its FreeType instance in the
-// library state only when it ends.
+// down, and installs the catalogue in the library state only when it ends.
+// FreeType is started by the first face a load must open, and then kept
+// until FcFini: a warm start whose records are all current needs none.
 #include <string.h>
 
 #include "base/alloc.hh"
@@ -38,18 +39,17 @@ struct StatusesAhead {
 };
 
 // What one load works with, passed down the load.  The load owns all of
-// it until it ends; then the FreeType instance and the catalogue pass to
-// the library state.
+// it until it ends; then the catalogue passes to the library state.
 struct LoadContext {
-  FT_Library freetype;     // this load's own instance
-  FcCacheProfile cache;    // the cache profile, open while the load runs
-  FcStatusCursor status;   // the directory of the last status query
-  time_t started;          // when the load began, for records of fresh files
-  FcCatalogue *catalogue;  // the catalogue being built
+  FcCacheProfile cache;     // the cache profile, open while the load runs
+  FcStatusCursor status;    // the directory of the last status query
+  time_t started;           // when the load began, for records of fresh files
+  FcCatalogue *catalogue;   // the catalogue being built
   StatusesAhead *statuses;  // the status batches, whose helpers hold folders open
-  // A font could not be opened for want of descriptors: the catalogue may
-  // lack its faces, so nothing is purged and the load time stays, as
-  // after a registration that could not be read whole.
+  // A font could not be opened for want of descriptors, or FreeType could
+  // not start to read it: the catalogue may lack its faces, so nothing is
+  // purged and the load time stays, as after a registration that could
+  // not be read whole.
   bool incomplete;
 };
 
@@ -60,16 +60,25 @@ void finish_statuses(StatusesAhead &ahead) {
   ahead.pending = false;
 }
 
-// Opens a face as FcFreeTypeOpenFace does.  A file that could not be
-// opened for want of descriptors is tried again once the status queries
-// hold none: each helper holds a folder open until it is done with the
-// batch under way.  If it still cannot be opened, the load is incomplete.
+// Opens a face as FcFreeTypeOpenFace does, with the library's FreeType,
+// which the first open starts.  A FreeType that cannot start fails the
+// open as descriptors running out do: a failure of the moment, which says
+// nothing of the file, so the face is not stored and the load is
+// incomplete.  A file that could not be opened for want of descriptors
+// is tried again once the status queries hold none: each helper holds a
+// folder open until it is done with the batch under way.  If it still
+// cannot be opened, the load is incomplete.
 FT_Error open_face(LoadContext &load, const char *path, long index, FT_Face *face) {
-  FT_Error error = FcFreeTypeOpenFace(load.freetype, path, index, face);
+  FT_Library freetype = FcLibraryFreeType();
+  if (!freetype) {
+    load.incomplete = true;
+    return kFcFreeTypeNoResources;
+  }
+  FT_Error error = FcFreeTypeOpenFace(freetype, path, index, face);
   if (error != kFcFreeTypeNoResources) return error;
   if (load.statuses) finish_statuses(*load.statuses);
   FcPlatform()->file_status_done(&load.status);
-  error = FcFreeTypeOpenFace(load.freetype, path, index, face);
+  error = FcFreeTypeOpenFace(freetype, path, index, face);
   if (error == kFcFreeTypeNoResources) load.incomplete = true;
   return error;
 }
@@ -315,12 +324,10 @@ void purge_and_close(LoadContext &load, FcStoreStatus registration) {
   if (purged) FcState().load_time = FcPlatform()->now();
 }
 
-// Ends a load: its FreeType instance and catalogue (null: empty) replace
-// the library's, whose references are dropped.
+// Ends a load: its catalogue (null: empty) replaces the library's, whose
+// reference is dropped.
 void install(LoadContext *load) {
   FcLibraryState &state = FcState();
-  FcFreeTypeStop(state.freetype);
-  state.freetype = load->freetype;
   FcCatalogueRelease(state.catalogue);
   state.catalogue = load->catalogue;
 }
@@ -338,7 +345,7 @@ void replace_token() {
 
 FcBool FcInit(void) {
   LoadContext load = {};
-  if (FcFreeTypeStart(&load.freetype) != 0) return 0;
+  FcState().started = true;
   load.cache = FcCacheProfileOpen();
   load.started = FcPlatform()->now();
   FcRegistrationList fonts;
@@ -346,7 +353,7 @@ FcBool FcInit(void) {
   // A listing cut before its first font had no memory to start with.
   if (registration != kStoreCut || fonts.count) load.catalogue = FcCatalogueCreate(fonts.count);
   if (!load.catalogue) {
-    // The load fails with FreeType started and the catalogue empty.
+    // The load fails with the catalogue empty.
     FcRegistrationListFree(&fonts);
     FcCacheProfileClose(&load.cache);
     install(&load);
@@ -360,7 +367,7 @@ FcBool FcInit(void) {
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);
-  if (FcState().append_faces) FcState().append_faces(load.catalogue, load.freetype);
+  if (FcState().append_faces) FcState().append_faces(load.catalogue, FcLibraryFreeType());
   // Without memory for it now, the first match builds the index.
   FcMatchIndexOf(load.catalogue);
   install(&load);
@@ -372,6 +379,7 @@ void FcFini(void) {
   FcLibraryState &state = FcState();
   FcFreeTypeStop(state.freetype);
   state.freetype = nullptr;
+  state.started = false;
   FcFree(state.config);
   state.config = nullptr;
   FcCatalogueRelease(state.catalogue);

@@ -18,7 +18,7 @@ FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *, int, F
 
 FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks, int *count) {
   if (count) *count = 0;
-  FT_Library freetype = FcState().freetype;
+  FT_Library freetype = FcLibraryFreeType();
   if (!freetype || !file) return nullptr;
   FT_Face face;
   if (FcFreeTypeOpenFace(freetype, (const char *)file, id, &face) != 0) return nullptr;
