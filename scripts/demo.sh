@@ -58,6 +58,12 @@ caption "Which face does a program asking for \"DejaVu Sans:bold\" get, and why?
 run match --explain "DejaVu Sans:bold"
 caption "Helvetica is not installed: what stands in for it?"
 run match "Helvetica:italic"
+caption "Names from other systems and from PDF files, as programs pass them on"
+printf '%s\n' "Arial:bold" "Times New Roman:italic" "Georgia" "Consolas" 'Arial\-BoldMT' \
+  'TimesNewRomanPS\-BoldItalicMT' | run match --batch
+caption "DejaVu has no italic and no light face: the nearest ones"
+run match "DejaVu Sans:italic"
+run match "DejaVu Sans:light"
 caption "A name that nothing fits"
 run match "No Such Family"
 caption "The faces listed for \"Liberation\" (FILE, INDEX, FAMILY, STYLE)"
