@@ -59,8 +59,14 @@ run match --explain "DejaVu Sans:bold"
 caption "Helvetica is not installed: what stands in for it?"
 run match "Helvetica:italic"
 caption "Names from other systems and from PDF files, as programs pass them on"
-printf '%s\n' "Arial:bold" "Times New Roman:italic" "Georgia" "Consolas" 'Arial\-BoldMT' \
-  'TimesNewRomanPS\-BoldItalicMT' | run match --batch
+run match --batch <<'EOF'
+Arial:bold
+Times New Roman:italic
+Georgia
+Consolas
+Arial\-BoldMT
+TimesNewRomanPS\-BoldItalicMT
+EOF
 caption "DejaVu has no italic and no light face: the nearest ones"
 run match "DejaVu Sans:italic"
 run match "DejaVu Sans:light"
