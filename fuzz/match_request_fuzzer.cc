@@ -24,13 +24,20 @@ const char *const kStyles[] = {nullptr, "Bold", "Italic", "Light Oblique"};
 
 vmtest::FixtureCatalogue &Catalogue() {
   static vmtest::FixtureCatalogue *fonts = new vmtest::FixtureCatalogue({
-      {"DejaVu Sans", "Book"},          {"DejaVu Sans", "Oblique"},
-      {"DejaVu Sans", "Bold"},          {"DejaVu Sans Mono", "Book"},
-      {"Liberation Sans", "Regular"},   {"Liberation Sans", "Bold Italic"},
-      {"Liberation Serif", "Regular"},  {"Nimbus Sans", "Regular"},
-      {"Nimbus Mono PS", "Bold"},       {"Noto Serif CJK JP", "Regular"},
-      {"Times New Roman ", "Regular"},  {"Courier", "Regular"},
-      {"", "Regular"},                  {"URW Bookman", "Demi"},
+      {"DejaVu Sans", "Book"},
+      {"DejaVu Sans", "Oblique"},
+      {"DejaVu Sans", "Bold"},
+      {"DejaVu Sans Mono", "Book"},
+      {"Liberation Sans", "Regular"},
+      {"Liberation Sans", "Bold Italic"},
+      {"Liberation Serif", "Regular"},
+      {"Nimbus Sans", "Regular"},
+      {"Nimbus Mono PS", "Bold"},
+      {"Noto Serif CJK JP", "Regular"},
+      {"Times New Roman ", "Regular"},
+      {"Courier", "Regular"},
+      {"", "Regular"},
+      {"URW Bookman", "Demi"},
   });
   return *fonts;
 }

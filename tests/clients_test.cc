@@ -398,7 +398,8 @@ TEST_F(Pdftoppm, ProducersFontNamesDrawInTheFaceVormaskMatches) {
   int n = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    vmtest::ProgramResult match = vmtest::RunProgram({vmtest::ToolPath(), "match", c.name}, all.env);
+    vmtest::ProgramResult match =
+        vmtest::RunProgram({vmtest::ToolPath(), "match", c.name}, all.env);
     ASSERT_EQ(match.code, 0) << match.err;
     const std::string file = match.out.substr(0, match.out.find('\t'));
     const std::vector<PdfLine> line = {{c.font, c.text}};

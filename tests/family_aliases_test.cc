@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> Tried(const char *name) {
   std::vector<std::string> families;
   const FcFamilyAliasRow *row = FcFamilyAliasRowOf(name, strlen(name), kSpeltExactly);
-  for (int i = 0; row && FcFamilyAliasAt(*row, i); i++) families.push_back(FcFamilyAliasAt(*row, i));
+  for (int i = 0; row && FcFamilyAliasAt(*row, i); i++)
+    families.push_back(FcFamilyAliasAt(*row, i));
   return families;
 }
 

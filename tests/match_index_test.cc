@@ -150,7 +150,8 @@ std::vector<std::string> StandIns(const std::string &name, bool squeezed) {
     for (const char *n : rows[r].names) {
       if (!n || !(squeezed ? Squeezed(n) == Squeezed(name) : Equals(n, name))) continue;
       std::vector<std::string> families;
-      for (int i = 0; FcFamilyAliasAt(rows[r], i); i++) families.push_back(FcFamilyAliasAt(rows[r], i));
+      for (int i = 0; FcFamilyAliasAt(rows[r], i); i++)
+        families.push_back(FcFamilyAliasAt(rows[r], i));
       return families;
     }
   return {};
@@ -217,7 +218,8 @@ Reading ReadPostScript(std::string name) {
   if (comma != std::string::npos && comma > 0) {
     r.family = name.substr(0, comma);
     style = name.substr(comma + 1);
-  } else if (dash != std::string::npos && dash > 0 && IsSuffix(WithoutNoise(name.substr(dash + 1)))) {
+  } else if (dash != std::string::npos && dash > 0 &&
+             IsSuffix(WithoutNoise(name.substr(dash + 1)))) {
     r.family = name.substr(0, dash);
     style = name.substr(dash + 1);
   }
@@ -368,7 +370,8 @@ const char *const kNamed[] = {
     "DejaVuSans",    "DejaVuSans-Bold",   "ABCDEF+DejaVuSans-Oblique", "NimbusMonoPS",
     "Helvetica-Oblique", "Times-Roman",   "MS-Gothic",       "Ryumin-Light",
     "nimbussans-demi", "abcdef+Arial",    "Arial-",          ",Bold",
-    "NimbusSans-CondensedBold", "LiberationSansNarrow-Bold", "Gelasio-SemiboldItalicPS", "SymbolMT"};
+    "NimbusSans-CondensedBold", "LiberationSansNarrow-Bold", "Gelasio-SemiboldItalicPS",
+    "SymbolMT"};
 const char *const kRequestStyles[] = {"Bold", "Italic", "Bold Oblique", "Light", "SemiBold",
                                       "Regular", "Oblique", "ExtraBold Italic", "Condensed"};
 const int kWeights[] = {0, 40, 50, 74, 75, 80, 100, 101, 180, 200, 205, 210};

@@ -18,9 +18,9 @@ namespace {
 
 // The packages whose files are registered, as on a desktop with them.
 const char *const kPackages[] = {
-    "fonts-dejavu-core",  "fonts-dejavu-extra", "fonts-liberation",     "fonts-liberation2",
-    "fonts-urw-base35",   "fonts-noto-core",    "fonts-noto-cjk",       "fonts-freefont-ttf",
-    "fonts-ipafont-gothic", "fonts-nanum",      "fonts-arphic-uming",
+    "fonts-dejavu-core",    "fonts-dejavu-extra", "fonts-liberation",   "fonts-liberation2",
+    "fonts-urw-base35",     "fonts-noto-core",    "fonts-noto-cjk",     "fonts-freefont-ttf",
+    "fonts-ipafont-gothic", "fonts-nanum",        "fonts-arphic-uming",
 };
 
 bool IsFontFile(const std::string &path) {
@@ -57,8 +57,8 @@ struct Case {
   const char *request;  // the name, or the typed family
   int weight;           // typed only; -1 leaves it unset
   int slant;
-  const char *lang;     // typed only; null leaves it unset
-  const char *family;   // the expected face; null: no match (sort: see below)
+  const char *lang;    // typed only; null leaves it unset
+  const char *family;  // the expected face; null: no match (sort: see below)
   const char *style;
 };
 
@@ -114,8 +114,7 @@ const Case kCases[] = {
     {kName, "Zapf Dingbats", kUnset, kUnset, nullptr, "DejaVu Sans", "Book"},
     {kName, "math", kUnset, kUnset, nullptr, "DejaVu Math TeX Gyre", "Regular"},
     {kName, "Liberation Sans:style=Bold", kUnset, kUnset, nullptr, "Liberation Sans", "Bold"},
-    {kName, "Liberation Serif:style=Italic", kUnset, kUnset, nullptr, "Liberation Serif",
-     "Italic"},
+    {kName, "Liberation Serif:style=Italic", kUnset, kUnset, nullptr, "Liberation Serif", "Italic"},
     {kName, "DejaVu Sans:style=Bold Oblique", kUnset, kUnset, nullptr, "DejaVu Sans",
      "Bold Oblique"},
     {kName, "Noto Sans:bold", kUnset, kUnset, nullptr, "Noto Sans", "Bold"},
@@ -192,9 +191,9 @@ struct SortFallback {
 };
 
 const SortFallback kFallbacks[] = {
-    {nullptr, "Liberation Serif", "Regular"}, {"ja", "Noto Serif CJK JP", "Regular"},
+    {nullptr, "Liberation Serif", "Regular"},  {"ja", "Noto Serif CJK JP", "Regular"},
     {"zh-cn", "Noto Serif CJK SC", "Regular"}, {"zh-tw", "Noto Serif CJK TC", "Regular"},
-    {"ko", "Noto Serif CJK KR", "Regular"},   {"en", "Liberation Serif", "Bold"},
+    {"ko", "Noto Serif CJK KR", "Regular"},    {"en", "Liberation Serif", "Bold"},
 };
 
 FcPattern *MakeRequest(const Case &c) {

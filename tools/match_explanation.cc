@@ -108,7 +108,9 @@ void on_style_read(void *context, const char *style, int weight, int slant) {
                             weight_and_slant(weight, slant);
 }
 
-std::string part(const char *text, size_t length) { return RowField(std::string(text, length).c_str()); }
+std::string part(const char *text, size_t length) {
+  return RowField(std::string(text, length).c_str());
+}
 
 void on_name_read(void *context, const FcPostScriptName &name, int weight, int slant) {
   std::string note = "read as a PostScript name: family \"" + part(name.family, name.length) + "\"";
@@ -205,7 +207,8 @@ std::string decision(const ExplainedPass &pass) {
                          std::to_string(pass.best_score) + ", ";
   switch (decided_by(pass)) {
     case Decided::kPerfect: return "the first with the perfect score 3, which ends the walk";
-    case Decided::kOnly: return "the only face with the top score " + std::to_string(pass.best_score);
+    case Decided::kOnly:
+      return "the only face with the top score " + std::to_string(pass.best_score);
     case Decided::kSlant:
       return of + "the nearest in slant (" + (pass.request_slant > 0 ? "slanted" : "upright") +
              " like the request)";

@@ -42,7 +42,9 @@ constexpr FcFamilyAliasRow kRows[] = {
     {{"Zapf Chancery", "ITC Zapf Chancery", "URW Chancery L"},
      {"Z003", "TeX Gyre Chorus"},
      kSerifClass},
-    {{"Symbol", "Standard Symbols L", "Symbol Set"}, {"Standard Symbols PS", "OpenSymbol"}, kNoClass},
+    {{"Symbol", "Standard Symbols L", "Symbol Set"},
+     {"Standard Symbols PS", "OpenSymbol"},
+     kNoClass},
     {{"Dingbats", "Zapf Dingbats"}, {"D050000L"}, kNoClass},
     {{"Georgia"}, {"Gelasio"}, kSerifClass},
     {{"Cambria"}, {"Caladea"}, kSerifClass},
@@ -109,11 +111,16 @@ struct Rename {
 };
 
 constexpr Rename kRenames[] = {
-    {"Nimbus Sans L", "Nimbus Sans"},        {"Nimbus Roman No9 L", "Nimbus Roman"},
-    {"Nimbus Mono L", "Nimbus Mono PS"},     {"URW Palladio L", "P052"},
-    {"URW Bookman L", "URW Bookman"},        {"Century Schoolbook L", "C059"},
-    {"URW Gothic L", "URW Gothic"},          {"URW Chancery L", "Z003"},
-    {"Standard Symbols L", "Standard Symbols PS"}, {"Dingbats", "D050000L"},
+    {"Nimbus Sans L", "Nimbus Sans"},
+    {"Nimbus Roman No9 L", "Nimbus Roman"},
+    {"Nimbus Mono L", "Nimbus Mono PS"},
+    {"URW Palladio L", "P052"},
+    {"URW Bookman L", "URW Bookman"},
+    {"Century Schoolbook L", "C059"},
+    {"URW Gothic L", "URW Gothic"},
+    {"URW Chancery L", "Z003"},
+    {"Standard Symbols L", "Standard Symbols PS"},
+    {"Dingbats", "D050000L"},
 };
 
 // The generic families of each class, after a row's own.
@@ -190,8 +197,9 @@ const FcFamilyAliasRow *FcFamilyAliasRowOf(const char *family, size_t length,
   for (const NameHash &h : kNameHashes.of) {
     if (h.hash != hash) continue;
     const char *candidate = kRows[h.row].names[h.name];
-    const bool same = spelling == kSpeltExactly ? same_exactly(candidate, family, length)
-                                                : FcSqueezedEqual(candidate, strlen(candidate), family, length);
+    const bool same = spelling == kSpeltExactly
+                          ? same_exactly(candidate, family, length)
+                          : FcSqueezedEqual(candidate, strlen(candidate), family, length);
     if (!same) continue;
     if (name) *name = candidate;
     return &kRows[h.row];
