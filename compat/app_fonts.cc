@@ -1,7 +1,9 @@
 // Application fonts: font files a process adds for itself alone.  Nothing
 // is written to the user profile.  Their faces follow the registered ones
 // in the catalogue, in the order added, and every load adds them again
-// (read afresh from their files) until FcConfigAppFontClear.
+// (read afresh from their files) until FcConfigAppFontClear.  Beside them
+// the library keeps the application font set that FcConfigGetFonts hands
+// out, for the patterns a client adds to it itself.
 #include "vormask/compat.h"
 
 #include <dirent.h>
@@ -15,12 +17,16 @@
 #include "catalogue/freetype_face.hh"
 #include "catalogue/freetype_library.hh"
 #include "catalogue/library_state.hh"
+#include "pattern/pattern.hh"
 #include "platform/file_status.hh"
 #include "platform/platform.hh"
+#include "query/compat_hooks.hh"
+#include "query/match.hh"
 
 namespace {
 
 FcStrSet *app_files;  // the files added, in order; null: none (zero at load)
+FcFontSet *app_set;   // the application font set; null until first asked for
 
 // Folders deeper than this below the one added are not walked.
 constexpr int kMaxDepth = 16;
@@ -130,7 +136,33 @@ FcBool FcConfigAppFontAddDir(FcConfig *, const FcChar8 *dir) {
   return added;
 }
 
+// Like the system set, asking for it starts the library.  The patterns in
+// it are the client's: listing and matching read the catalogue alone.
+FcFontSet *FcApplicationFontSet(void) {
+  if (!FcLibraryStarted()) return nullptr;
+  if (!app_set) app_set = FcFontSetCreate();
+  return app_set;
+}
+
+// The entry sits in a catalogue of its own, which the pattern's link keeps
+// and releases with the pattern.
+void FcFreeTypeQueryLink(FcPattern *pattern, FT_Face face, const char *file, int id) {
+  unsigned char status[kFileStatusSize];
+  if (!fits((const FcChar8 *)file) || FcPlatform()->file_status(file, status) != 0) return;
+  FcCatalogue *own = FcCatalogueCreate(1);
+  if (!own) return;
+  FcFontEntry record;
+  memset(&record, 0, sizeof record);
+  if (FcFontEntryFromFace(&record, face, file, id, status, FcPlatform()->now())) {
+    if (FcFontEntry *entry = FcCatalogueAppend(own, &record))
+      FcPatternLinkEntry(pattern, own, entry);
+  }
+  FcCatalogueRelease(own);
+}
+
 void FcConfigAppFontClear(FcConfig *) {
+  FcFontSetDestroy(app_set);
+  app_set = nullptr;
   if (!app_files) return;
   FcStringSetDestroy(app_files);
   app_files = nullptr;

@@ -106,6 +106,69 @@ TEST_F(AppFonts, AddedFolderIsWalked) {
   EXPECT_EQ(Matched("Dir B"), b);
 }
 
+// The application set belongs to the library: asking for it starts the
+// library, and what a client adds stays in it until the fonts are cleared.
+TEST_F(AppFonts, ApplicationSetKeepsWhatTheClientAdds) {
+  FcFontSet *set = FcConfigGetFonts(nullptr, FcSetApplication);
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(FcConfigGetCurrent(), nullptr);
+  EXPECT_EQ(set->nfont, 0);
+  PatternPtr request(FcNameParse(U("Client Sans")));
+  ASSERT_TRUE(FcFontSetAdd(set, FcPatternDuplicate(request.get())));
+  ASSERT_EQ(FcConfigGetFonts(nullptr, FcSetApplication), set);
+  EXPECT_EQ(set->nfont, 1);
+  EXPECT_TRUE(Listed().empty()) << "the system set lists a client's pattern";
+  FcConfigAppFontClear(nullptr);
+  FcFontSet *after = FcConfigGetFonts(nullptr, FcSetApplication);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->nfont, 0);
+}
+
+// A face read with FcFreeTypeQuery answers "file" and "index" as a listed
+// one does, so that a client can register it with its own font database.
+TEST_F(AppFonts, QueriedFaceAnswersItsFileAndIndex) {
+  const std::string font = Font("queried.ttf", "Queried Serif");
+  ASSERT_TRUE(FcInit());
+  int count = 0;
+  PatternPtr face(FcFreeTypeQuery(U(font.c_str()), 0, nullptr, &count));
+  ASSERT_NE(face.get(), nullptr);
+  EXPECT_EQ(count, 1);
+  FcChar8 *file = nullptr, *family = nullptr;
+  int index = -1;
+  ASSERT_EQ(FcPatternGetString(face.get(), FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_EQ(C(file), font);
+  EXPECT_EQ(FcPatternGetInteger(face.get(), FC_INDEX, 0, &index), FcResultMatch);
+  EXPECT_EQ(index, 0);
+  ASSERT_EQ(FcPatternGetString(face.get(), FC_FAMILY, 0, &family), FcResultMatch);
+  EXPECT_EQ(std::string(C(family)), "Queried Serif");
+  // The file is not catalogued by being read.
+  EXPECT_TRUE(Listed().empty());
+  // Readable after the library stops: the pattern keeps its entry.
+  FcFini();
+  ASSERT_EQ(FcPatternGetString(face.get(), FC_FILE, 0, &file), FcResultMatch);
+  EXPECT_EQ(C(file), font);
+}
+
+TEST_F(AppFonts, QueryRunsOutOfMemoryCleanly) {
+  const std::string font = Font("queried.ttf", "Queried Serif");
+  ASSERT_TRUE(FcInit());
+  // FreeType starts with the first query and stays: start it first.
+  FcPatternDestroy(FcFreeTypeQuery(U(font.c_str()), 0, nullptr, nullptr));
+  FcPattern *face = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { face = FcFreeTypeQuery(U(font.c_str()), 0, nullptr, nullptr); },
+      [&](long n, bool failed) {
+        FcChar8 *file = nullptr;
+        if (!failed) {
+          ASSERT_NE(face, nullptr) << n;
+          EXPECT_EQ(FcPatternGetString(face, FC_FILE, 0, &file), FcResultMatch) << n;
+        } else if (face && FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch) {
+          EXPECT_EQ(C(file), font) << n;
+        }
+        FcPatternDestroy(face);
+      });
+}
+
 TEST_F(AppFonts, AddRunsOutOfMemoryCleanly) {
   const std::string font = Font("app.ttf", "App Sans");
   FcBool added = FcFalse;

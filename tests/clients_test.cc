@@ -733,10 +733,13 @@ class Qt5 : public ::testing::Test {
     Picture picture;
   };
 
-  Drawn Draw(const Profile &profile, const std::string &family) {
+  Drawn Draw(const Profile &profile, const std::string &family,
+             const std::string &app_font = "") {
     std::string dir = vmtest::MakeTempDir("qt");
     Drawn drawn;
-    drawn.run = ExecTraced(profile, dir, {driver, dir + "/out.pgm", family, "Pack my box"});
+    std::vector<std::string> args = {driver, dir + "/out.pgm", family, "Pack my box"};
+    if (!app_font.empty()) args.push_back(app_font);
+    drawn.run = ExecTraced(profile, dir, args);
     EXPECT_EQ(drawn.run.code, 0) << drawn.run.err;
     ExpectLoadedOnlyOurs(dir);
     drawn.picture = ReadPgm(dir + "/out.pgm");
@@ -771,6 +774,21 @@ TEST_F(Qt5, ListsTheRegisteredFamiliesAndDrawsTheMatchedFace) {
   EXPECT_GT(drawn.picture.Ink(), 100);
   EXPECT_TRUE(drawn.picture == from_file) << "not drawn with DejaVuSans.ttf";
   EXPECT_FALSE(drawn.picture == Draw(all, "Liberation Serif").picture);
+}
+
+// QFontDatabase::addApplicationFont reads the file with FcFreeTypeQuery and
+// puts the face into the application set of FcConfigGetFonts; the family
+// is then drawn from that file, as when it is registered.
+TEST_F(Qt5, ApplicationFontIsDrawnFromItsFile) {
+  const std::string serif = std::string(kLiberation) + "/LiberationSerif-Regular.ttf";
+  REQUIRE_FILE(serif);
+  Profile sans = Register(home.path("sans"), {std::string(kDejaVu) + "/DejaVuSans.ttf"});
+  Drawn added = Draw(sans, "Liberation Serif", serif);
+  EXPECT_TRUE(Contains(added.run.out, "added: Liberation Serif\n")) << added.run.out;
+  EXPECT_TRUE(Contains(added.run.out, "family: Liberation Serif\n")) << added.run.out;
+  Drawn registered = Draw(Register(home.path("serif"), {serif}), "Liberation Serif");
+  EXPECT_GT(added.picture.Ink(), 100);
+  EXPECT_TRUE(added.picture == registered.picture) << "not drawn with " << serif;
 }
 
 // ---- programs that need more than vormask offers ----------------------------

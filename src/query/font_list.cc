@@ -6,6 +6,7 @@
 #include "catalogue/library_state.hh"
 #include "catalogue/match_index.hh"
 #include "pattern/pattern.hh"
+#include "query/compat_hooks.hh"
 #include "query/family_aliases.hh"
 #include "query/font_set.hh"
 #include "query/match.hh"
@@ -250,6 +251,7 @@ FcFontSet *FcFontSort(FcConfig *, FcPattern *pattern, FcBool, FcCharSet **, FcRe
 }
 
 FcFontSet *FcConfigGetFonts(FcConfig *config, FcSetName set) {
+  if (set == FcSetApplication && FcApplicationFontSet) return FcApplicationFontSet();
   if (set != FcSetSystem) return nullptr;
   FcPattern *everything = FcPatternCreate();
   if (!everything) return nullptr;

@@ -3,6 +3,7 @@
 #include "catalogue/freetype_face.hh"
 #include "catalogue/library_state.hh"
 #include "pattern/pattern.hh"
+#include "query/compat_hooks.hh"
 #include "vormask/fontconfig.h"
 
 FcPattern *FcFreeTypeQueryFace(struct FT_FaceRec_ *face, const FcChar8 *, int, FcBlanks *) {
@@ -24,6 +25,7 @@ FcPattern *FcFreeTypeQuery(const FcChar8 *file, int id, FcBlanks *blanks, int *c
   if (FcFreeTypeOpenFace(freetype, (const char *)file, id, &face) != 0) return nullptr;
   if (count) *count = (int)face->num_faces;
   FcPattern *pattern = FcFreeTypeQueryFace(face, file, id, blanks);
+  if (pattern && FcFreeTypeQueryLink) FcFreeTypeQueryLink(pattern, face, (const char *)file, id);
   FT_Done_Face(face);
   return pattern;
 }
