@@ -16,7 +16,7 @@ FC_INTERNAL FcFontSet *FcApplicationFontSet(void) __attribute__((weak));
 // entry of its own, so that it answers "file" and "index" as a listed
 // face does.  Without memory, or for a file it cannot describe, the
 // pattern stays as it is.
-FC_INTERNAL void FcFreeTypeQueryLink(FcPattern *pattern, struct FT_FaceRec_ *face,
-                                     const char *file, int id) __attribute__((weak));
+FC_INTERNAL void FcFreeTypeQueryLink(FcPattern *pattern, struct FT_FaceRec_ *face, const char *file,
+                                     int id) __attribute__((weak));
 
 #endif
