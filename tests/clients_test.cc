@@ -791,6 +791,80 @@ TEST_F(Qt5, ApplicationFontIsDrawnFromItsFile) {
   EXPECT_TRUE(added.picture == registered.picture) << "not drawn with " << serif;
 }
 
+// ---- XeTeX ---------------------------------------------------------------------
+
+// xetex looks a font up by family name through the API and writes the path
+// of the file it got into its XDV output.  It runs without a format (-ini),
+// so texlive-binaries alone is enough: the font lookup is the same.
+class XeTeX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_FILE(std::string(kXetex));
+    for (const char *dir : {kDejaVu, kLiberation}) REQUIRE_FILE(std::string(dir));
+  }
+
+  struct Typeset {
+    vmtest::ProgramResult run;
+    std::string xdv;
+  };
+
+  // Sets one line in the font `name` (XeTeX's font syntax).
+  Typeset Run(const Profile &profile, const std::string &name) {
+    std::string dir = vmtest::MakeTempDir("xetex");
+    EXPECT_TRUE(vmtest::WriteFile(dir + "/doc.tex", "\\hsize=300pt \\font\\x=\"" + name +
+                                                        "\" \\x\nSphinx of black quartz.\n"
+                                                        "\\end\n"));
+    Typeset typeset;
+    typeset.run = ExecTraced(profile, dir,
+                             {kXetex, "-ini", "-no-pdf", "-interaction=nonstopmode",
+                              "-output-directory=" + dir, dir + "/doc.tex"});
+    ExpectLoadedOnlyOurs(dir);
+    if (Exists(dir + "/doc.xdv")) typeset.xdv = vmtest::ReadFile(dir + "/doc.xdv");
+    vmtest::RemoveTree(dir);
+    return typeset;
+  }
+
+  static constexpr const char *kXetex = "/usr/bin/xetex";
+  vmtest::ScopedHome home;
+};
+
+// The face xetex sets is the catalogue's: the file `vormask match` names
+// for the family, the family's bold face for XeTeX's "/B", and nothing at
+// all for a family that no registered face has.
+TEST_F(XeTeX, SetsTheFaceOfTheCatalogue) {
+  Profile all = Register(home.path("all"), {kDejaVu, kLiberation});
+  Profile liberation = Register(home.path("liberation"), {kLiberation});
+  vmtest::ProgramResult match =
+      vmtest::RunProgram({vmtest::ToolPath(), "match", "DejaVu Serif"}, all.env);
+  ASSERT_EQ(match.code, 0) << match.err;
+  const std::string matched = match.out.substr(0, match.out.find('\t'));
+  EXPECT_EQ(matched, std::string(kDejaVu) + "/DejaVuSerif.ttf");
+  struct Case {
+    const Profile *profile;
+    std::string name;
+    std::string file;  // the file set; empty: "not loadable"
+  } cases[] = {
+      {&all, "DejaVu Serif", matched},
+      {&all, "DejaVu Serif/B", std::string(kDejaVu) + "/DejaVuSerif-Bold.ttf"},
+      {&all, "Liberation Mono", std::string(kLiberation) + "/LiberationMono-Regular.ttf"},
+      {&all, "No Such Face", ""},
+      {&liberation, "DejaVu Serif", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Typeset typeset = Run(*c.profile, c.name);
+    if (c.file.empty()) {
+      EXPECT_EQ(typeset.run.code, 1) << typeset.run.out;
+      EXPECT_TRUE(Contains(typeset.run.out, "! Font \\x=\"" + c.name + "\" not loadable"))
+          << typeset.run.out;
+      EXPECT_FALSE(Contains(typeset.xdv, ".ttf")) << typeset.xdv;
+      continue;
+    }
+    EXPECT_EQ(typeset.run.code, 0) << typeset.run.out << typeset.run.err;
+    EXPECT_TRUE(Contains(typeset.xdv, c.file)) << typeset.run.out;
+  }
+}
+
 // ---- programs that need more than vormask offers ----------------------------
 
 // The check reads the plugins that Qt and graphviz load with dlopen and
