@@ -20,6 +20,14 @@
 //     rss         KiB of peak resident memory after a warm FcInit
 //     rss-base    KiB of peak resident memory of a process that has the
 //                 library and did not start it
+//     parts       KiB resident after a warm FcInit, by holder, a line
+//                 "holder KiB" each: the SQLite and FreeType libraries'
+//                 pages, the C and C++ runtimes', this program's (the
+//                 library is linked in), the heap, other anonymous memory
+//                 (large blocks such as the catalogue's arena, thread
+//                 stacks), the main stack, the rest
+//     parts-base  the same for a process that has the library and did not
+//                 start it
 //     spawn-bare  ms from the start of a child process to its end, a child
 //                 that does nothing (probe.c beside this file)
 //     spawn-load  the same for a child that loads libvormask.so.1
@@ -186,6 +194,53 @@ double WarmFloor(const std::string &dir, const std::vector<std::string> &paths) 
   return Now() - start;
 }
 
+// The holder a mapping of /proc/self/smaps counts for, by its name.
+const char *Holder(const std::string &name, const std::string &program) {
+  static const struct {
+    const char *part, *holder;
+  } kLibraries[] = {{"libsqlite3", "sqlite"},   {"libfreetype", "freetype"},
+                    {"libc.so", "c-runtime"},   {"libm.so", "c-runtime"},
+                    {"ld-linux", "c-runtime"},  {"libstdc++", "c++-runtime"},
+                    {"libgcc_s", "c++-runtime"}};
+  if (name.empty()) return "anonymous";
+  if (name == "[heap]" || name == "[stack]") return name == "[heap]" ? "heap" : "stack";
+  if (name == program) return "program";
+  for (const auto &library : kLibraries)
+    if (name.find(library.part) != std::string::npos) return library.holder;
+  return "other";
+}
+
+// Prints the resident KiB of each holder, in a fixed order.
+int PrintParts() {
+  static const char *const kOrder[] = {"sqlite", "freetype",  "c-runtime", "c++-runtime", "program",
+                                       "heap",   "anonymous", "stack",     "other"};
+  char exe[4096];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string program(exe, length > 0 ? (size_t)length : 0);
+  FILE *maps = fopen("/proc/self/smaps", "r");
+  if (!maps) return 1;
+  std::vector<std::pair<std::string, long>> sizes;
+  for (const char *holder : kOrder) sizes.emplace_back(holder, 0);
+  const char *holder = "other";
+  char line[4096];
+  while (fgets(line, sizeof line, maps)) {
+    long kib;
+    if (sscanf(line, "Rss: %ld kB", &kib) == 1) {
+      for (auto &size : sizes)
+        if (size.first == holder) size.second += kib;
+      continue;
+    }
+    // A mapping's first line: address range, permissions, offset, device,
+    // inode, and the name when there is one.
+    char range[64], name[4096] = "";
+    if (sscanf(line, "%63s %*s %*s %*s %*s %4095[^\n]", range, name) >= 1 && strchr(range, '-'))
+      holder = Holder(name, program);
+  }
+  fclose(maps);
+  for (const auto &size : sizes) printf("%s %ld\n", size.first.c_str(), size.second);
+  return 0;
+}
+
 double PerCall(int calls, void (*call)()) {
   double start = Now();
   for (int i = 0; i < calls; i++) call();
@@ -210,8 +265,9 @@ int Run(const std::string &dir, const std::string &what) {
   setenv("USER_INI", (dir + "/user.ini").c_str(), 1);
   setenv("HOME", (dir + "/home").c_str(), 1);
   setenv("TEMP", (dir + "/home").c_str(), 1);
-  if (what == "rss-base") {
+  if (what == "rss-base" || what == "parts-base") {
     FcConfigUptoDate(nullptr);  // the library is loaded, and nothing started
+    if (what == "parts-base") return PrintParts();
     printf("%ld\n", PeakKiB());
     return 0;
   }
@@ -250,6 +306,8 @@ int Run(const std::string &dir, const std::string &what) {
     FcPatternDestroy(everything);
   } else if (what == "rss") {
     printf("%ld\n", PeakKiB());
+  } else if (what == "parts") {
+    if (PrintParts() != 0) return 1;
   } else if (what == "match") {
     Print(PerCall(2000,
                   [] {
