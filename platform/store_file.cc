@@ -118,6 +118,39 @@ FcStoreStatus check_encoding(sqlite3 *db) {
   return utf8 ? kStoreOk : kStoreForeign;
 }
 
+// Whether column `i` of the row is the TEXT `text`, byte for byte, as
+// `=` compares it in SQL.
+bool column_is(sqlite3_stmt *stmt, int i, const char *text) {
+  if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) return false;
+  size_t length = strlen(text);
+  return (size_t)sqlite3_column_bytes(stmt, i) == length &&
+         memcmp(sqlite3_column_text(stmt, i), text, length) == 0;
+}
+
+// The schema's objects in one pass: none (*empty), or the profile table.
+// A table whose text is the very one we create has our columns and key
+// as the schema is parsed from that text; any other is looked at column
+// by column.
+FcStoreStatus check_objects(sqlite3 *db, bool *empty) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr);
+  bool none = true, table = false, own_text = false;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    none = false;
+    rc = SQLITE_OK;
+    if (!column_is(stmt, 0, "table") || !column_is(stmt, 1, "profile")) continue;
+    table = true;
+    own_text = column_is(stmt, 2, kCreateTable);
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return status_of_error(rc);
+  if (!table) {
+    *empty = none;
+    return none ? kStoreOk : kStoreForeign;
+  }
+  return own_text ? kStoreOk : check_columns(db);
+}
+
 // kStoreOk for a store, and for a file without any schema yet (*empty).
 FcStoreStatus check_schema(sqlite3 *db, bool *empty) {
   *empty = false;
@@ -132,19 +165,7 @@ FcStoreStatus check_schema(sqlite3 *db, bool *empty) {
   if (rc != SQLITE_OK) return status_of_error(rc);
   // A newer format of our own is not ours to write.
   if (app_id == kStoreApplicationId && version > kStoreFormatVersion) return kStoreForeign;
-  long long objects = 0, tables = 0;
-  rc = query_int(db, "SELECT count(*) FROM sqlite_master", &objects);
-  if (rc == SQLITE_OK)
-    rc = query_int(db,
-                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                   "name = 'profile'",
-                   &tables);
-  if (rc != SQLITE_OK) return status_of_error(rc);
-  if (tables == 0) {
-    *empty = objects == 0;
-    return *empty ? kStoreOk : kStoreForeign;
-  }
-  return check_columns(db);
+  return check_objects(db, empty);
 }
 
 int create_schema(sqlite3 *db) {
@@ -425,6 +446,13 @@ FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **out) 
   *out = db;
   return kStoreOk;
 }
+
+FcStoreStatus FcStoreFileBeginRead(sqlite3 *db) {
+  bool began = false;
+  return begin_read(db, &began);
+}
+
+void FcStoreFileEndRead(sqlite3 *db) { end_read(db, true); }
 
 FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table) {
   *has_table = false;

@@ -36,8 +36,15 @@ enum : unsigned {
 // real open), then opens it read-write with the bounded lock
 // wait.  *db is null unless kStoreOk.
 FC_INTERNAL FcStoreStatus FcStoreFileConnect(const char *name, unsigned how, sqlite3 **db);
+// A read transaction around several of the calls below, so that the
+// checks and the rows see one state of the file and take its lock once:
+// each call's own read transaction joins it.  FcStoreFileEndRead ends it,
+// on every path once the begin succeeded.
+FC_INTERNAL FcStoreStatus FcStoreFileBeginRead(sqlite3 *db);
+FC_INTERNAL void FcStoreFileEndRead(sqlite3 *db);
 // Checks the schema and, when the file has none yet and
-// `may_create`, creates it in a transaction of its own.  *has_table tells whether the profile table
+// `may_create`, creates it in a transaction of its own (so never inside
+// FcStoreFileBeginRead with `may_create`).  *has_table tells whether the profile table
 // exists afterwards.
 FC_INTERNAL FcStoreStatus FcStoreFileEnsure(sqlite3 *db, bool may_create, bool *has_table);
 // Reads every row, in rowid order, into an empty table, whose

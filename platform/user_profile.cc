@@ -153,13 +153,22 @@ bool make_parents(const char *path) {
   return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-// Connects to the file at `path` for reading: kStoreOk when it is a store,
-// *has_table telling whether it holds the profile table yet.  *db is to
-// be closed whatever the outcome.
-FcStoreStatus connect_for_reading(const char *path, sqlite3 **db, bool *has_table) {
-  *has_table = false;
-  FcStoreStatus status = FcStoreFileConnect(path, 0, db);
-  return status == kStoreOk ? FcStoreFileEnsure(*db, false, has_table) : status;
+// Connects to the file at `path` and, when it is a store that holds the
+// profile table, gives the connection to `read` (sqlite3 * -> status):
+// the checks and the rows in one read transaction.
+template <typename Read>
+FcStoreStatus read_store(const char *path, Read read) {
+  sqlite3 *db = nullptr;
+  FcStoreStatus status = FcStoreFileConnect(path, 0, &db);
+  if (status == kStoreOk) status = FcStoreFileBeginRead(db);
+  if (status == kStoreOk) {
+    bool has_table = false;
+    status = FcStoreFileEnsure(db, false, &has_table);
+    if (status == kStoreOk && has_table) status = read(db);
+    FcStoreFileEndRead(db);
+  }
+  sqlite3_close(db);
+  return status;
 }
 
 // Reads the file at `path` (whose status is `seen`) into the cache.
@@ -177,11 +186,8 @@ FcStoreStatus read_into_cache(const char *path, const struct stat &seen) {
     drop_cache();
     return kStoreFailed;
   }
-  sqlite3 *db = nullptr;
-  bool has_table = false;
-  FcStoreStatus status = connect_for_reading(path, &db, &has_table);
-  if (status == kStoreOk && has_table) status = FcStoreFileRead(db, &cache.table);
-  sqlite3_close(db);
+  FcStoreStatus status =
+      read_store(path, [](sqlite3 *db) { return FcStoreFileRead(db, &cache.table); });
   if (status != kStoreOk) {
     drop_cache();
     return status;
@@ -310,12 +316,7 @@ FcStoreStatus FcUserProfileScan(const char *app, FcRowVisitor row, void *context
     return kStoreOk;
   }
   drop_cache();
-  sqlite3 *db = nullptr;
-  bool has_table = false;
-  status = connect_for_reading(path, &db, &has_table);
-  if (status == kStoreOk && has_table) status = FcStoreFileScan(db, app, row, context);
-  sqlite3_close(db);
-  return status;
+  return read_store(path, [&](sqlite3 *db) { return FcStoreFileScan(db, app, row, context); });
 }
 
 void FcUserProfileRelease() { drop_cache(); }

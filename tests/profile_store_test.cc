@@ -410,6 +410,43 @@ TEST_F(ProfileStore, OtherFilesAreRefusedAndLeftByteIdentical) {
   EXPECT_EQ(Sys().open_profile(home.dir().c_str()), kProfileNone) << "a directory";
 }
 
+// Our table in other words: the columns, the key and its collation are
+// what make a store, not the text the table was made with.
+const char *const kOurTableInOtherWords[] = {
+    "create table \"profile\" ( Application text not null, KEY text not null, "
+    "data blob not null, primary key (application, key) )",
+    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT COLLATE BINARY NOT NULL, "
+    "data BLOB NOT NULL, PRIMARY KEY(application COLLATE BINARY, key))",
+};
+
+TEST_F(ProfileStore, OurTableWrittenInOtherWordsIsAStore) {
+  int n = 0;
+  for (const char *table : kOurTableInOtherWords) {
+    SCOPED_TRACE(table);
+    for (const char *marks :
+         {"", "PRAGMA application_id = 1447908171; PRAGMA user_version = 1; "}) {
+      std::string path = home.path("other-words-" + std::to_string(n++));
+      {
+        vmtest::SqliteProbe shell(path);
+        ASSERT_TRUE(shell.Exec(std::string(marks) + table +
+                               "; INSERT INTO profile VALUES('PM_Fonts', 'Font', '/f.ttf')"))
+            << shell.error();
+      }
+      ASSERT_TRUE(vmtest::WriteFile(home.user_ini(), vmtest::ReadFile(path)));
+      FcUserProfileRelease();
+      EXPECT_EQ(Scan(kUserProfile, "PM_Fonts"), (Rows{{"Font", "/f.ttf"}})) << "user profile";
+      FcProfile p = Sys().open_profile(path.c_str());
+      ASSERT_GT(p, 0);
+      EXPECT_EQ(Scan(p, "PM_Fonts"), (Rows{{"Font", "/f.ttf"}}));
+      ASSERT_TRUE(Put(p, "PM_Fonts", "Other", "/o.ttf"));
+      Sys().close_profile(p);
+      vmtest::SqliteProbe probe(path);
+      EXPECT_EQ(probe.Column("SELECT key FROM profile ORDER BY rowid"),
+                (std::vector<std::string>{"Font", "Other"}));
+    }
+  }
+}
+
 TEST_F(ProfileStore, MissingDirectoryIsNotCreated) {
   std::string path = home.path("no/such/dir/fccache.ini");
   EXPECT_EQ(Sys().open_profile(path.c_str()), kProfileNone);

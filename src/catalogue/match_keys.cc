@@ -26,17 +26,20 @@ constexpr StyleWord kStyleWords[] = {
 
 constexpr size_t kStyleWordCount = sizeof kStyleWords / sizeof kStyleWords[0];
 
+// The letter mask of each word of a table, in its order.
+template <size_t N>
 struct WordLetters {
-  uint64_t masks[kStyleWordCount];
+  uint64_t masks[N];
 };
 
-constexpr WordLetters word_letters_of_all() {
-  WordLetters all = {};
-  for (size_t i = 0; i < kStyleWordCount; i++) all.masks[i] = word_letters(kStyleWords[i].word);
+template <typename Word, size_t N>
+constexpr WordLetters<N> letters_of_all(const Word (&words)[N]) {
+  WordLetters<N> all = {};
+  for (size_t i = 0; i < N; i++) all.masks[i] = word_letters(words[i].word);
   return all;
 }
 
-constexpr WordLetters kWordLetters = word_letters_of_all();
+constexpr WordLetters<kStyleWordCount> kWordLetters = letters_of_all(kStyleWords);
 
 // Upper-cases at most `limit` bytes of `text` into `out` (size limit + 1),
 // returning the length and the letter mask.
@@ -83,22 +86,33 @@ constexpr WeightWord kWeightWords[] = {
     {"REGULAR", 80},    {"BOOK", 80},       {"NORMAL", 80},     {"ROMAN", 80},
 };
 
-// The style upper-cased without blanks, hyphens and underscores.
-void squeeze(const char *style, char out[kMatchKeyFamilySize]) {
+constexpr size_t kWeightWordCount = sizeof kWeightWords / sizeof kWeightWords[0];
+constexpr WordLetters<kWeightWordCount> kWeightLetters = letters_of_all(kWeightWords);
+
+// The style upper-cased without blanks, hyphens and underscores; returns
+// its letter mask.
+uint64_t squeeze(const char *style, char out[kMatchKeyFamilySize]) {
+  uint64_t mask = 0;
   size_t n = 0;
-  for (size_t i = 0; i < kMatchKeyFamilySize - 1 && style[i]; i++)
-    if (style[i] != ' ' && style[i] != '-' && style[i] != '_')
-      out[n++] = (char)FcAsciiUpper(style[i]);
+  for (size_t i = 0; i < kMatchKeyFamilySize - 1 && style[i]; i++) {
+    if (style[i] == ' ' || style[i] == '-' || style[i] == '_') continue;
+    out[n] = (char)FcAsciiUpper(style[i]);
+    mask |= FcLetterBit((unsigned char)out[n++]);
+  }
   out[n] = 0;
+  return mask;
 }
 
 }  // namespace
 
 int FcStyleNamedWeight(const char *style) {
   char squeezed[kMatchKeyFamilySize];
-  squeeze(style, squeezed);
-  for (const WeightWord &w : kWeightWords)
-    if (strstr(squeezed, w.word)) return w.weight;
+  uint64_t letters = squeeze(style, squeezed);
+  // As for the style words: a word with a letter the style lacks is not
+  // searched for.
+  for (size_t i = 0; i < kWeightWordCount; i++)
+    if (!(kWeightLetters.masks[i] & ~letters) && strstr(squeezed, kWeightWords[i].word))
+      return kWeightWords[i].weight;
   return -1;
 }
 
