@@ -11,6 +11,7 @@
 #   fuzz     build, plus clang and its libFuzzer runtime
 #   bench    build, plus Google Benchmark and gnuplot
 #   docs     graphviz, to render the diagrams in docs/
+#   data     Python and Unicode CLDR, to regenerate the languages' characters
 # Any other argument is taken as a Debian package name.
 set -euo pipefail
 
@@ -35,6 +36,8 @@ group_packages() {
     # The scale benchmark's plot is drawn with gnuplot.
     bench) echo libbenchmark-dev gnuplot-nox ;;
     docs) echo graphviz ;;
+    # tools/lang_charsets.py writes compat/lang_charset_data.inc from CLDR.
+    data) echo python3 unicode-cldr-core ;;
     *) return 1 ;;
   esac
 }
@@ -43,7 +46,7 @@ group_packages() {
 packages=()
 for arg in "$@"; do
   if names=$(group_packages "$arg"); then
-    [ "$arg" = docs ] || names="$(group_packages build) $names"
+    case $arg in docs | data) ;; *) names="$(group_packages build) $names" ;; esac
     read -ra group <<<"$names"
     packages+=("${group[@]}")
   else

@@ -10,40 +10,18 @@
 #include "base/alloc.hh"
 #include "lang/charset.hh"
 #include "support/alloc_failure.hh"
+#include "support/charset_text.hh"
 
 namespace {
 
 const FcChar8 *U(const char *s) { return reinterpret_cast<const FcChar8 *>(s); }
 
-// The digits in value order, written out rather than derived.
-const char kDigits[] =
-    "!#$%&()*+./0123456789;<>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^abcdefghijklmnopqrstuvwxyz{|}~";
-
-std::string Word(uint32_t v) {
-  char out[6] = {};
-  for (int i = 4; i >= 0; i--, v /= 85) out[i] = kDigits[v % 85];
-  return out;
-}
-
-using Leaf = std::array<uint32_t, 8>;
-
-std::string Group(uint32_t code_point, const Leaf &leaf) {
-  std::string s = Word(code_point);
-  for (uint32_t w : leaf) s += w ? Word(w) : " ";
-  return s;
-}
-
-using Pages = std::vector<std::pair<unsigned, Leaf>>;
-
-Pages PagesOf(const FcCharSet *fcs) {
-  Pages out;
-  for (int i = 0; i < fcs->num; i++) {
-    Leaf leaf;
-    memcpy(leaf.data(), FcCharSetLeaf(fcs, i)->map, sizeof leaf);
-    out.push_back({FcCharSetNumbers(fcs)[i], leaf});
-  }
-  return out;
-}
+using vmtest::Group;
+using vmtest::kDigits;
+using vmtest::Leaf;
+using vmtest::Pages;
+using vmtest::PagesOf;
+using vmtest::Word;
 
 FcCharLeaf *NewLeaf(uint32_t word0) {
   FcCharLeaf *leaf = static_cast<FcCharLeaf *>(FcAllocZero(1, sizeof(FcCharLeaf)));

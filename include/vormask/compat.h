@@ -153,6 +153,17 @@ FcResult FcPatternGetCharSet(const FcPattern *p, const char *object, int id, FcC
 FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4);
 /* Drops a reference to a set the client owns; null is accepted. */
 void FcCharSetDestroy(FcCharSet *cs);
+/* The characters a language of the language table needs: the letters
+ * (and their marks) of its alphabet in both cases, from the main exemplar
+ * characters of Unicode CLDR; no digits or punctuation.  The tag's ASCII
+ * case is ignored; a tag the table does not hold takes the first row of
+ * its language that has a set ("en-us" is "en", "zh" is "zh-cn"); "_" is
+ * not read as "-", as in the language sets.  Null for a null or unknown
+ * tag and for the table's languages that CLDR does not cover (docs/
+ * clients.md lists them).  The set is constant and belongs to the
+ * library: it is never freed, even by FcFini, and FcCharSetDestroy on it
+ * does nothing. */
+const FcCharSet *FcLangGetCharSet(const FcChar8 *lang);
 
 /* Fonts for this process alone: nothing is written to the user profile.
  * Their faces follow the registered ones in the catalogue, in the order
