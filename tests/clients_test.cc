@@ -695,27 +695,50 @@ TEST(ImageMagick, DrawsARegisteredFaceByName) {
 
 // ---- ghostscript ----------------------------------------------------------------
 
-// gs asks the API for the folders and the outline faces at start, on our
-// library.  It finds none: its request names "scalable" and "variable",
-// which a vormask pattern cannot hold, so FcPatternBuild refuses it and gs
-// draws with its own substitute.
-TEST(Ghostscript, RunsOnOurLibraryWithItsOwnSubstitute) {
-  REQUIRE_FILE(std::string("/usr/bin/gs"));
-  REQUIRE_FILE(std::string(kDejaVu));
+// gs asks the API for the folders and the outline faces at start (a
+// request built from "outline", "scalable" and "variable"), reads each
+// face's file, family, weight and slant, and names it as a PostScript font
+// ("DejaVuSans-Bold").  A page naming that font is drawn from the
+// registered file: the one registered alone and the one of a registered
+// folder draw the same pixels, and without it gs substitutes its own.
+TEST(Ghostscript, DrawsAFontItFindsThroughOurLibrary) {
+  const std::string bold = std::string(kDejaVu) + "/DejaVuSans-Bold.ttf";
+  for (const std::string &needed : {std::string("/usr/bin/gs"), bold, std::string(kLiberation)})
+    REQUIRE_FILE(needed);
   vmtest::ScopedHome home;
-  Profile fonts = Register(home.path("fonts"), {kDejaVu});
-  const std::string ps = home.path("in.ps"), out = home.path("out.pgm");
+  const std::string ps = home.path("in.ps"), copy = home.path("DejaVuSans-Bold.ttf");
   ASSERT_TRUE(vmtest::WriteFile(ps, "%!PS\n/DejaVuSans-Bold findfont 24 scalefont setfont\n"
                                     "10 20 moveto (Sphinx of quartz) show\nshowpage\n"));
-  std::string traces = vmtest::MakeTempDir("gs");
-  vmtest::ProgramResult r =
-      ExecTraced(fonts, traces, {"/usr/bin/gs", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                 "-sDEVICE=pgmraw", "-r72", "-g300x50", "-sOutputFile=" + out, ps});
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  ExpectLoadedOnlyOurs(traces);
-  vmtest::RemoveTree(traces);
-  EXPECT_GT(ReadPgm(out).Ink(), 100);
-  EXPECT_TRUE(Contains(r.out, "Substituting font Helvetica-Bold for DejaVuSans-Bold")) << r.out;
+  ASSERT_TRUE(vmtest::WriteFile(copy, vmtest::ReadFile(bold)));
+  struct Drawn {
+    vmtest::ProgramResult run;
+    Picture picture;
+  };
+  auto draw = [&](const std::string &name, const std::vector<std::string> &fonts) {
+    Profile profile = Register(home.path(name), fonts);
+    const std::string traces = vmtest::MakeTempDir("gs"), out = home.path(name + ".png");
+    Drawn drawn;
+    drawn.run = ExecTraced(profile, traces,
+                           {"/usr/bin/gs", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray",
+                            "-r72", "-g300x50", "-sOutputFile=" + out, ps});
+    EXPECT_EQ(drawn.run.code, 0) << drawn.run.out << drawn.run.err;
+    ExpectLoadedOnlyOurs(traces);
+    vmtest::RemoveTree(traces);
+    drawn.picture = ReadPngGray(out);
+    EXPECT_GT(drawn.picture.Ink(), 100) << name;
+    return drawn;
+  };
+  Drawn alone = draw("alone", {copy});
+  EXPECT_TRUE(Contains(alone.run.out, "Loading DejaVuSans-Bold font from " + copy + "..."))
+      << alone.run.out;
+  Drawn folder = draw("folder", {kDejaVu});
+  EXPECT_TRUE(Contains(folder.run.out, "Loading DejaVuSans-Bold font from " + bold + "..."))
+      << folder.run.out;
+  EXPECT_TRUE(alone.picture == folder.picture);
+  Drawn without = draw("without", {kLiberation});
+  EXPECT_TRUE(Contains(without.run.out, "Substituting font Helvetica-Bold for DejaVuSans-Bold"))
+      << without.run.out;
+  EXPECT_FALSE(without.picture == alone.picture);
 }
 
 // ---- Qt 5 ------------------------------------------------------------------------

@@ -28,6 +28,17 @@ extern "C" {
 
 #define FC_MATRIX "matrix"
 #define FC_CHARSET "charset"
+#define FC_SCALABLE "scalable"
+#define FC_VARIABLE "variable"
+
+/* Objects that every catalogued face answers alike, which this copy's
+ * FcPatternGetBool answers for every pattern, as the record answers
+ * "outline": "scalable" is true and "variable" false (each face is the
+ * outline face at its index, at its default instance).  FcPatternAddBool,
+ * FcPatternAdd and FcPatternBuild accept that value, which asks for
+ * nothing; the other one, which no face has, is refused as an object the
+ * record cannot hold, so a request built with it is null and lists and
+ * matches nothing.  libvormask.so.1 answers neither object. */
 
 /* An iterator over a list of strings; it owns the list and its strings. */
 typedef struct _FcStrList FcStrList;

@@ -9,6 +9,7 @@
 #include "base/alloc.hh"
 #include "catalogue/catalogue.hh"
 #include "base/strings.hh"
+#include "pattern/compat_hooks.hh"
 
 namespace {
 
@@ -74,6 +75,11 @@ FcChar8 *_FcPattern::*string_field(const char *object) {
   if (same_name(object, FC_FAMILY)) return &_FcPattern::family;
   if (same_name(object, FC_STYLE)) return &_FcPattern::style;
   return nullptr;
+}
+
+// A boolean every face answers alike (the compat copy's), or false.
+bool constant_bool(const char *object, FcBool *value) {
+  return FcCompatConstantBool && object && FcCompatConstantBool(object, value);
 }
 
 // Replaces an owned string.  The copy comes first, so a string read from
@@ -234,7 +240,7 @@ FcResult FcPatternGetBool(const FcPattern *p, const char *object, int id, FcBool
   if (id != 0) return FcResultNoId;
   if (!b) return FcResultNoMatch;
   const IntObject *row = find_object(kBoolObjects, object);
-  if (!row) return FcResultNoMatch;
+  if (!row) return constant_bool(object, b) ? FcResultMatch : FcResultNoMatch;
   *b = p->*row->field;
   return FcResultMatch;
 }
@@ -296,9 +302,14 @@ FcBool FcPatternAddString(FcPattern *p, const char *object, const FcChar8 *s) {
 FcBool FcPatternAddBool(FcPattern *p, const char *object, FcBool b) {
   if (!p) return 0;
   const IntObject *row = find_object(kBoolObjects, object);
-  if (!row) return 0;
-  p->*row->field = b;
-  return 1;
+  if (row) {
+    p->*row->field = b;
+    return 1;
+  }
+  // The value every face has asks for nothing and is accepted; the record
+  // cannot hold another, so a request for one is refused.
+  FcBool value;
+  return constant_bool(object, &value) && !b == !value;
 }
 
 FcBool FcPatternAddFTFace(FcPattern *p, const char *object, struct FT_FaceRec_ *f) {

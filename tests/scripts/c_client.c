@@ -57,7 +57,17 @@ static void patterns(void) {
     p = FcPatternBuild(NULL, FC_FAMILY, FcTypeString, "Serif", FC_SIZE, FcTypeDouble, 10.0,
                        (char *)NULL);
     CHECK(p != NULL);
+    {
+        /* The objects the compat copy answers for every face are unknown
+         * here: this library's record holds no such object. */
+        FcBool b = FcFalse;
+        CHECK(!FcPatternAddBool(p, "scalable", FcTrue));
+        CHECK(FcPatternGetBool(p, "variable", 0, &b) == FcResultNoMatch);
+    }
     FcPatternDestroy(p);
+    CHECK(FcPatternBuild(NULL, FC_OUTLINE, FcTypeBool, FcTrue, "scalable", FcTypeBool, FcTrue,
+                         (char *)NULL) == NULL);
+    CHECK(FcNameParse((const FcChar8 *)"Sans:scalable") == NULL);
     CHECK(FcNameParse(NULL) == NULL);
     p = FcNameParse((const FcChar8 *)"Sans-12:bold:lang=en|ja:charset=20 21:\\");
     FcPatternDestroy(p);
