@@ -10,6 +10,7 @@
 
 #include "base/alloc.hh"
 #include "base/byte_order.hh"
+#include "platform/schema_page.hh"
 
 namespace {
 
@@ -340,6 +341,8 @@ constexpr unsigned char kHeaderMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', '
                                             'o', 'r', 'm', 'a', 't', ' ', '3', 0};
 enum : size_t {
   kHeaderSize = 100,
+  kHeaderWriteVersion = 18,  // 1: a rollback journal, 2: WAL
+  kHeaderReadVersion = 19,
   kHeaderTextEncoding = 56,
   kHeaderUserVersion = 60,
   kHeaderApplicationId = 68,
@@ -387,23 +390,35 @@ FcStoreStatus probe_schema(const char *name, unsigned how) {
   return status;
 }
 
+// Whether the first page of the unmarked file open at `fd`, in rollback
+// mode, shows our table or no schema at all: what the schema check would
+// find there, from the same bytes, without a connection.  False sends the
+// file to that check.
+bool first_page_shows_store(int fd, const unsigned char *header) {
+  size_t size = FcSchemaPageSize(header);
+  if (!size || header[kHeaderWriteVersion] != 1 || header[kHeaderReadVersion] != 1) return false;
+  unsigned char *page = (unsigned char *)FcAlloc(size);
+  if (!page) return false;
+  bool shown = pread(fd, page, size, 0) == (ssize_t)size &&
+               FcSchemaPageTable(page, size, "profile", kCreateTable) != FcSchemaPage::kUnknown;
+  FcFree(page);
+  return shown;
+}
+
 // Whether an existing file may be a store, decided before any
 // real open: from its header bytes (SQLite's magic, UTF-8 text, our
-// application id and format version), and for an unmarked database from its schema read
-// read-only and immutable, so no lock is taken and no journal of a foreign
-// file is rolled back.  kStoreOk also for an absent or empty file;
-// kStoreForeign for anything else that is there.  `how` as for connect.
-FcStoreStatus probe_file(const char *name, unsigned how) {
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (how & kConnectNoFollow ? O_NOFOLLOW : 0));
-  if (fd < 0) return errno == ENOENT ? kStoreOk : kStoreFailed;
+// application id and format version), and for an unmarked database from
+// its schema, read from its first page or read-only and immutable, so no
+// lock is taken and no journal of a foreign file is rolled back.
+// kStoreOk also for an empty file; kStoreForeign for anything else that
+// is there.  `fd` is open on `name`; `how` as for connect.
+FcStoreStatus probe_open_file(int fd, const char *name, unsigned how) {
   struct stat st;
   unsigned char header[kHeaderSize];
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ssize_t got = regular && st.st_size > 0 ? pread(fd, header, sizeof header, 0) : 0;
-  close(fd);
-  if (!regular) return kStoreForeign;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kStoreForeign;
   if (st.st_size == 0) return kStoreOk;
-  if (got != (ssize_t)sizeof header || memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0 ||
+  if (pread(fd, header, sizeof header, 0) != (ssize_t)sizeof header ||
+      memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0 ||
       FcLoadBe32(header + kHeaderTextEncoding) > kHeaderUtf8)
     return kStoreForeign;
   uint32_t app_id = FcLoadBe32(header + kHeaderApplicationId);
@@ -413,7 +428,18 @@ FcStoreStatus probe_file(const char *name, unsigned how) {
   if (app_id != 0) return kStoreForeign;
   // Unmarked: only the schema tells.  Read it without locks and without
   // journal recovery, so that a foreign file's hot journal stays as it is.
+  if (first_page_shows_store(fd, header)) return kStoreOk;
   return probe_schema(name, how);
+}
+
+// probe_open_file, and kStoreOk for an absent file.
+FcStoreStatus probe_file(const char *name, unsigned how) {
+  int fd =
+      open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (how & kConnectNoFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) return errno == ENOENT ? kStoreOk : kStoreFailed;
+  FcStoreStatus status = probe_open_file(fd, name, how);
+  close(fd);
+  return status;
 }
 
 }  // namespace

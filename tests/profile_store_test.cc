@@ -410,19 +410,27 @@ TEST_F(ProfileStore, OtherFilesAreRefusedAndLeftByteIdentical) {
   EXPECT_EQ(Sys().open_profile(home.dir().c_str()), kProfileNone) << "a directory";
 }
 
-// Our table in other words: the columns, the key and its collation are
-// what make a store, not the text the table was made with.
-const char *const kOurTableInOtherWords[] = {
-    "create table \"profile\" ( Application text not null, KEY text not null, "
-    "data blob not null, primary key (application, key) )",
-    "CREATE TABLE profile(application TEXT NOT NULL, key TEXT COLLATE BINARY NOT NULL, "
-    "data BLOB NOT NULL, PRIMARY KEY(application COLLATE BINARY, key))",
-};
+// The views that take a schema beyond its file's first page.
+std::string ViewsBeyondTheFirstPage() {
+  std::string views;
+  for (int i = 0; i < 100; i++) views += "; CREATE VIEW v" + std::to_string(i) + " AS SELECT 1";
+  return views;
+}
 
+// Our table in other words, or beyond the first page: the columns, the
+// key and its collation are what make a store, not the text the table was
+// made with nor where its schema lies.
 TEST_F(ProfileStore, OurTableWrittenInOtherWordsIsAStore) {
+  const std::string tables[] = {
+      "create table \"profile\" ( Application text not null, KEY text not null, "
+      "data blob not null, primary key (application, key) )",
+      "CREATE TABLE profile(application TEXT NOT NULL, key TEXT COLLATE BINARY NOT NULL, "
+      "data BLOB NOT NULL, PRIMARY KEY(application COLLATE BINARY, key))",
+      VM_PROFILE_TABLE + ViewsBeyondTheFirstPage(),
+  };
   int n = 0;
-  for (const char *table : kOurTableInOtherWords) {
-    SCOPED_TRACE(table);
+  for (const std::string &table : tables) {
+    SCOPED_TRACE(table.substr(0, 120));
     for (const char *marks :
          {"", "PRAGMA application_id = 1447908171; PRAGMA user_version = 1; "}) {
       std::string path = home.path("other-words-" + std::to_string(n++));
