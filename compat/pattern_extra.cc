@@ -88,7 +88,9 @@ FcBool FcPatternRemove(FcPattern *p, const char *object, int id) {
 FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os) {
   FcPattern *filtered = FcPatternDuplicate(p);
   if (!filtered || !os) return filtered;
-  bool face_kept = names_object(os, FC_FILE) || names_object(os, FC_INDEX);
+  // Only a linked face answers these.
+  bool face_kept =
+      names_object(os, FC_FILE) || names_object(os, FC_INDEX) || names_object(os, FC_FULLNAME);
   if (!face_kept && filtered->entry) {
     if (!keep_face_name(filtered, os, FC_FAMILY) || !keep_face_name(filtered, os, FC_STYLE)) {
       FcPatternDestroy(filtered);
@@ -167,9 +169,7 @@ FcBool FcValueEqual(FcValue a, FcValue b) {
   }
 }
 
-FcObjectSet *FcObjectSetCreate(void) {
-  return (FcObjectSet *)FcAllocZero(1, sizeof(FcObjectSet));
-}
+FcObjectSet *FcObjectSetCreate(void) { return (FcObjectSet *)FcAllocZero(1, sizeof(FcObjectSet)); }
 
 FcBool FcObjectSetAdd(FcObjectSet *os, const char *object) {
   if (!os || !object) return FcFalse;

@@ -172,6 +172,13 @@ bool format_until(Formatter *f, FcTextBuffer *out, char end, int depth) {
 
 FcChar8 *FcPatternFormat(FcPattern *p, const FcChar8 *format) {
   if (!p || !format) return nullptr;
+  // A face's full name is read the first time it is asked for: read it
+  // first, so that memory running out fails the format instead of
+  // dropping the name.
+  FcChar8 *fullname;
+  if (strstr((const char *)format, FC_FULLNAME) &&
+      FcPatternGetString(p, FC_FULLNAME, 0, &fullname) == FcResultOutOfMemory)
+    return nullptr;
   Formatter f = {p, (const char *)format, false};
   FcTextBuffer out = {};
   FcTextAppend(&out, "", 0);

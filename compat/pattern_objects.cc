@@ -39,6 +39,8 @@ const FcPatternObject kPatternObjects[] = {
     {"lang", S, &P::lang, nullptr, nullptr, 0, false},
     {"file", FcObjectKind::kFile, nullptr, nullptr, nullptr, 0, false},
     {"index", FcObjectKind::kIndex, nullptr, nullptr, nullptr, 0, false},
+    // The parser refuses it: only a face has one.
+    {"fullname", FcObjectKind::kFace, nullptr, nullptr, nullptr, 0, false},
 };
 const int kPatternObjectCount = (int)(sizeof kPatternObjects / sizeof kPatternObjects[0]);
 
@@ -81,6 +83,11 @@ const char *FcPatternObjectString(const FcPattern *p, const FcPatternObject *obj
     }
     case FcObjectKind::kFile:
       return p->entry ? p->entry->path : nullptr;
+    case FcObjectKind::kFace: {
+      FcChar8 *s = nullptr;
+      return FcPatternGetString(p, object->name, 0, &s) == FcResultMatch ? (const char *)s
+                                                                         : nullptr;
+    }
     default:
       return nullptr;
   }
@@ -92,6 +99,7 @@ bool FcPatternObjectIsSet(const FcPattern *p, const FcPatternObject *object) {
       if (object->string_field == &P::lang) return p->lang || p->lang_set;
       return FcPatternObjectString(p, object) != nullptr;
     case FcObjectKind::kFile:
+    case FcObjectKind::kFace:
       return FcPatternObjectString(p, object) != nullptr;
     case FcObjectKind::kIndex:
       return p->entry != nullptr;
@@ -116,6 +124,7 @@ bool FcPatternObjectUnset(FcPattern *p, const FcPatternObject *object) {
       return was_set;
     case FcObjectKind::kFile:
     case FcObjectKind::kIndex:
+    case FcObjectKind::kFace:
       return false;
     case FcObjectKind::kDouble:
       p->*object->double_field = object->initial;
@@ -132,6 +141,7 @@ void FcPatternObjectWrite(FcTextBuffer *out, const FcPattern *p, const FcPattern
   switch (object->kind) {
     case FcObjectKind::kString:
     case FcObjectKind::kFile:
+    case FcObjectKind::kFace:
       if (const char *s = FcPatternObjectString(p, object)) FcTextAppendString(out, s);
       return;
     case FcObjectKind::kIndex:

@@ -9,7 +9,9 @@
 #include "compat/text_buffer.hh"
 #include "pattern/pattern.hh"
 
-enum class FcObjectKind { kString, kInteger, kDouble, kBool, kFile, kIndex };
+// kFace: a string only a linked face answers, as FcPatternGetString
+// gives it.
+enum class FcObjectKind { kString, kInteger, kDouble, kBool, kFile, kIndex, kFace };
 
 struct FcPatternObject {
   const char *name;
@@ -30,8 +32,8 @@ FC_INTERNAL extern const int kPatternObjectCount;
 FC_INTERNAL const FcPatternObject *FcPatternObjectFind(const char *name);
 // Whether `object` is set in p (see above).
 FC_INTERNAL bool FcPatternObjectIsSet(const FcPattern *p, const FcPatternObject *object);
-// Gives `object` of p its creation value; the face's "file" and
-// "index" stay.  Returns whether it was set.
+// Gives `object` of p its creation value; the face's "file", "index"
+// and "fullname" stay.  Returns whether it was set.
 FC_INTERNAL bool FcPatternObjectUnset(FcPattern *p, const FcPatternObject *object);
 // Appends the value of a set object: strings as they are,
 // numbers in decimal (doubles as short as reads back exactly), booleans
@@ -40,7 +42,8 @@ FC_INTERNAL bool FcPatternObjectUnset(FcPattern *p, const FcPatternObject *objec
 FC_INTERNAL void FcPatternObjectWrite(FcTextBuffer *out, const FcPattern *p,
                                       const FcPatternObject *object, bool by_name);
 // The string of a string object (the face's, when the pattern
-// has none of its own), or null.
+// has none of its own), or null (also when a face's string cannot be read
+// for want of memory).
 FC_INTERNAL const char *FcPatternObjectString(const FcPattern *p, const FcPatternObject *object);
 
 #endif

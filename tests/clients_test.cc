@@ -655,11 +655,11 @@ TEST_F(Libgd, DrawsTheFileVormaskMatches) {
 
 // ---- ImageMagick ---------------------------------------------------------------
 
-// convert lists the registered faces among its "System Fonts", named
-// family-style (a face's full name would come first, but vormask's
-// patterns carry none), and draws a face named so with the pixels of its
-// file.
-TEST(ImageMagick, DrawsARegisteredFaceByName) {
+// convert lists the registered faces among its "System Fonts", named by
+// their full names ("DejaVu Sans Bold" is DejaVu-Sans-Bold; family-style
+// only for a face without one), and draws a face named so with exactly the
+// pixels that its file, named by path, gives.
+TEST(ImageMagick, DrawsARegisteredFaceByItsFullName) {
   const std::string convert = "/usr/bin/convert", sans = std::string(kDejaVu) + "/DejaVuSans.ttf";
   for (const std::string &needed : {convert, sans, std::string(kLiberation)}) REQUIRE_FILE(needed);
   vmtest::ScopedHome home;
@@ -670,8 +670,7 @@ TEST(ImageMagick, DrawsARegisteredFaceByName) {
   ExpectLoadedOnlyOurs(traces);
   vmtest::RemoveTree(traces);
   EXPECT_TRUE(Contains(list.out, "Path: System Fonts\n")) << list.out;
-  EXPECT_TRUE(Contains(list.out, "  Font: DejaVu-Sans-Book\n    family: DejaVu Sans\n"))
-      << list.out;
+  EXPECT_TRUE(Contains(list.out, "  Font: DejaVu-Sans\n    family: DejaVu Sans\n")) << list.out;
   EXPECT_TRUE(Contains(list.out, "    glyphs: " + sans + "\n")) << list.out;
 
   auto draw = [&](const std::string &font) {
@@ -684,13 +683,25 @@ TEST(ImageMagick, DrawsARegisteredFaceByName) {
     vmtest::RemoveTree(dir);
     return std::make_pair(r, picture);
   };
-  auto by_name = draw("DejaVu-Sans-Book");
-  EXPECT_EQ(by_name.first.code, 0) << by_name.first.err;
-  EXPECT_GT(by_name.second.Ink(), 100);
-  EXPECT_TRUE(by_name.second == draw(sans).second) << "not drawn with " << sans;
-  EXPECT_FALSE(by_name.second == draw("Liberation-Serif-Regular").second);
-  // The full name is not known.
-  EXPECT_TRUE(Contains(draw("DejaVu-Sans").first.err, "unable to read font `DejaVu-Sans'"));
+  struct Case {
+    const char *name, *file;
+  } cases[] = {{"DejaVu-Sans", "DejaVuSans.ttf"},
+               {"DejaVu-Sans-Bold", "DejaVuSans-Bold.ttf"},
+               {"DejaVu-Serif-Italic", "DejaVuSerif-Italic.ttf"}};
+  const Picture other = draw("Liberation-Serif").second;
+  EXPECT_GT(other.Ink(), 100);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto by_name = draw(c.name);
+    EXPECT_EQ(by_name.first.code, 0) << by_name.first.err;
+    EXPECT_FALSE(Contains(by_name.first.err, "unable to read font")) << by_name.first.err;
+    EXPECT_GT(by_name.second.Ink(), 100);
+    const std::string file = std::string(kDejaVu) + "/" + c.file;
+    EXPECT_TRUE(by_name.second == draw(file).second) << "not drawn with " << file;
+    EXPECT_FALSE(by_name.second == other);
+  }
+  // A face with a full name is no longer listed under family-style.
+  EXPECT_TRUE(Contains(draw("DejaVu-Sans-Book").first.err, "unable to read font `DejaVu-Sans-Book'"));
 }
 
 // ---- ghostscript ----------------------------------------------------------------

@@ -30,6 +30,7 @@ extern "C" {
 #define FC_CHARSET "charset"
 #define FC_SCALABLE "scalable"
 #define FC_VARIABLE "variable"
+#define FC_FULLNAME "fullname"
 
 /* Objects that every catalogued face answers alike, which this copy's
  * FcPatternGetBool answers for every pattern, as the record answers
@@ -38,7 +39,18 @@ extern "C" {
  * FcPatternAdd and FcPatternBuild accept that value, which asks for
  * nothing; the other one, which no face has, is refused as an object the
  * record cannot hold, so a request built with it is null and lists and
- * matches nothing.  libvormask.so.1 answers neither object. */
+ * matches nothing.  libvormask.so.1 answers neither object.
+ *
+ * A listed or matched pattern's "fullname" (FcPatternGetString) is its
+ * face's full name: name 4 of the face's name table, in the language LANG
+ * prefers as the family is, read the first time a client asks and kept
+ * with the catalogue, like the face's "charset"; the string belongs to the
+ * catalogue.  FcResultNoMatch for a face without one and for a pattern
+ * without a face (a pattern cannot be given one: FcPatternAddString
+ * refuses it), FcResultOutOfMemory when it cannot be read.
+ * FcPatternFormat writes it, FcPatternFilter keeps it (with the face) when
+ * the set names it, FcPatternRemove leaves it, FcNameUnparse does not
+ * write it.  libvormask.so.1 answers no "fullname". */
 
 /* An iterator over a list of strings; it owns the list and its strings. */
 typedef struct _FcStrList FcStrList;
@@ -127,9 +139,9 @@ FcBool FcObjectSetAdd(FcObjectSet *os, const char *object);
 FcBool FcPatternRemove(FcPattern *p, const char *object, int id);
 /* A new pattern holding only the objects the set names, a duplicate when
  * os is null, or null (p null, or no memory for the pattern or for the
- * face's names).  Unless the set names "file" or "index", the new pattern
- * is not linked to p's face, and keeps its family and style as strings of
- * its own where the set names them. */
+ * face's names).  Unless the set names "file", "index" or "fullname", the
+ * new pattern is not linked to p's face, and keeps its family and style as
+ * strings of its own where the set names them. */
 FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os);
 
 /* The pattern's one "matrix" value; get gives FcResultNoMatch while none

@@ -34,7 +34,8 @@ struct FcCatalogue {
   size_t slots;              // slots taken from the arena, entries or not
   FcMatchIndex *index;       // for matching: built once no entry is added any more
   // What a layer above keeps with the faces (the compat copy's character
-  // sets), released with the catalogue by `release_attached`; null: none.
+  // sets and full names), released with the catalogue by
+  // `release_attached`; null: none.
   void *attached;
   void (*release_attached)(void *attached);
 };

@@ -229,6 +229,8 @@ FcResult FcPatternGetString(const FcPattern *p, const char *object, int id, FcCh
     value = p->family ? p->family : p->entry ? (FcChar8 *)p->entry->family : nullptr;
   } else if (same_name(object, FC_STYLE)) {
     value = p->style ? p->style : p->entry ? (FcChar8 *)p->entry->style : nullptr;
+  } else if (object && FcCompatFaceString) {
+    return FcCompatFaceString(p, object, s);
   }
   if (!value) return FcResultNoMatch;
   *s = value;

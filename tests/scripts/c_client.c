@@ -103,6 +103,13 @@ static void catalogue(const char *bad_font) {
     CHECK(FcFontMatch(NULL, NULL, NULL) == NULL);
     os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, (char *)NULL);
     fs = FcFontList(NULL, p, os);
+    {
+        /* Listed faces have no "fullname" here: the compat copy reads it. */
+        FcChar8 *s = NULL;
+        int i;
+        for (i = 0; fs && i < fs->nfont; i++)
+            CHECK(FcPatternGetString(fs->fonts[i], "fullname", 0, &s) == FcResultNoMatch);
+    }
     FcFontSetDestroy(fs);
     FcObjectSetDestroy(os);
     fs = FcFontSort(NULL, p, FcTrue, NULL, &r);
