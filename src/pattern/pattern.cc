@@ -311,7 +311,7 @@ FcBool FcPatternAddBool(FcPattern *p, const char *object, FcBool b) {
   // The value every face has asks for nothing and is accepted; the record
   // cannot hold another, so a request for one is refused.
   FcBool value;
-  return constant_bool(object, &value) && !b == !value;
+  return constant_bool(object, &value) && (b != 0) == (value != 0);
 }
 
 FcBool FcPatternAddFTFace(FcPattern *p, const char *object, struct FT_FaceRec_ *f) {
