@@ -1,7 +1,8 @@
 // Character sets: a matched face's coverage, read through FreeType from
 // its character map the first time a client asks and then kept with the
 // catalogue for its life (face_store.hh), so that no load pays for it;
-// and the tests of a set.  A face's set belongs to the catalogue: it is
+// the coverage of a face the client opened itself; and the tests, counts
+// and copies of a set.  A face's set belongs to the catalogue: it is
 // marked constant, so a client that destroys it anyway destroys nothing.
 #include "vormask/compat.h"
 
@@ -79,4 +80,50 @@ FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4) {
 
 void FcCharSetDestroy(FcCharSet *cs) {
   if (cs) FcCharSetRelease(cs);
+}
+
+FcChar32 FcCharSetCount(const FcCharSet *cs) {
+  if (!cs) return 0;
+  FcChar32 count = 0;
+  for (int i = 0; i < cs->num; i++)
+    for (uint32_t word : FcCharSetLeaf(cs, i)->map) count += (FcChar32)__builtin_popcount(word);
+  return count;
+}
+
+// A set the client owns gains a reference.  A constant one (a face's,
+// which goes with its catalogue) is copied, so the client's copy outlives
+// the catalogue.
+FcCharSet *FcCharSetCopy(FcCharSet *src) {
+  if (!src) return nullptr;
+  if (src->ref > 0) {
+    src->ref++;
+    return src;
+  }
+  FcCharSet *copy = FcCharSetNew();
+  if (!copy) return nullptr;
+  const uint16_t *numbers = FcCharSetNumbers(src);
+  for (int i = 0; i < src->num; i++) {
+    FcCharLeaf *leaf = (FcCharLeaf *)FcAlloc(sizeof(FcCharLeaf));
+    if (leaf) *leaf = *FcCharSetLeaf(src, i);
+    if (!leaf || !FcCharSetPlaceLeaf(copy, (FcChar32)numbers[i] << 8, leaf, i)) {
+      FcFree(leaf);
+      FcCharSetRelease(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+// The client's face keeps the character map it had selected.
+FcCharSet *FcFreeTypeCharSet(FT_Face face, FcBlanks *blanks) {
+  (void)blanks;
+  if (!face) return nullptr;
+  FcCharSet *set = FcCharSetNew();
+  if (!set) return nullptr;
+  FT_CharMap selected = face->charmap;
+  bool ok = read_coverage(face, set);
+  if (selected) FT_Set_Charmap(face, selected);
+  if (ok) return set;
+  FcCharSetRelease(set);
+  return nullptr;
 }

@@ -1,6 +1,6 @@
 // Pattern editing beyond the library's own interface: removing and
 // filtering objects, the matrix value, a language set as "lang", value
-// equality and object sets that name objects.
+// equality, object sets that name objects, and building from a va_list.
 #include "vormask/compat.h"
 
 #include <string.h>
@@ -187,3 +187,14 @@ FcBool FcObjectSetAdd(FcObjectSet *os, const char *object) {
   os->objects[os->nobject++] = (const char *)copy;
   return FcTrue;
 }
+
+FcPattern *FcPatternVaBuild(FcPattern *p, va_list va) {
+  va_list args;
+  va_copy(args, va);
+  FcPattern *built = FcPatternBuildList(p, &args);
+  va_end(args);
+  return built;
+}
+
+// The library writes nothing to the program's output.
+void FcPatternPrint(const FcPattern *p) { (void)p; }

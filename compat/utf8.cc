@@ -1,6 +1,6 @@
-// UTF-8 decoding for clients that walk their own strings.  Only
-// well-formed UTF-8 is read: no overlong forms, no surrogates, nothing
-// above U+10FFFF.
+// UTF-8 and UTF-16 decoding for clients that walk their own strings.
+// Only well-formed text is read: no overlong forms, no lone surrogates,
+// nothing above U+10FFFF.
 #include "vormask/compat.h"
 
 namespace {
@@ -13,6 +13,15 @@ int sequence_length(FcChar8 first) {
   if (first >= 0xF0 && first <= 0xF4) return 4;
   return 0;
 }
+
+// One 16-bit unit in the given byte order.
+FcChar32 unit16(const FcChar8 *src, FcEndian endian) {
+  return endian == FcEndianBig ? (FcChar32)(src[0] << 8 | src[1])
+                               : (FcChar32)(src[1] << 8 | src[0]);
+}
+
+bool is_high_surrogate(FcChar32 u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(FcChar32 u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
@@ -48,4 +57,19 @@ FcBool FcUtf8Len(const FcChar8 *string, int len, int *nchar, int *wchar) {
   *nchar = count;
   *wchar = widest < 0x100 ? 1 : widest < 0x10000 ? 2 : 4;
   return FcTrue;
+}
+
+int FcUtf16ToUcs4(const FcChar8 *src, FcEndian endian, FcChar32 *dst, int len) {
+  if (!src || !dst || len < 2) return -1;
+  FcChar32 first = unit16(src, endian);
+  if (is_low_surrogate(first)) return -1;
+  if (!is_high_surrogate(first)) {
+    *dst = first;
+    return 2;
+  }
+  if (len < 4) return -1;
+  FcChar32 second = unit16(src + 2, endian);
+  if (!is_low_surrogate(second)) return -1;
+  *dst = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+  return 4;
 }

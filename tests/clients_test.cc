@@ -4,9 +4,13 @@
 // looks fonts up by name, and a cairo driver of its toy font API.  Every
 // run must load our library and never the other one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -896,6 +900,130 @@ TEST_F(XeTeX, SetsTheFaceOfTheCatalogue) {
     }
     EXPECT_EQ(typeset.run.code, 0) << typeset.run.out << typeset.run.err;
     EXPECT_TRUE(Contains(typeset.xdv, c.file)) << typeset.run.out;
+  }
+}
+
+// ---- rxvt-unicode ----------------------------------------------------------------
+
+// A virtual X server on a display it picks itself, stopped when this goes.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+            "640x480x24", (char *)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display's number once it accepts clients.
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string &display() const { return display_; }
+
+  static constexpr const char *kXvfb = "/usr/bin/Xvfb";
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Debian's urxvt is set-group-ID (utmp), so the loader would not let
+// vormask stand in for its library and `exec` refuses it.  The test runs a
+// copy without that bit: the same program, less its utmp entries.
+class Urxvt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *needed : {kUrxvt, XServer::kXvfb, kDejaVu, kLiberation})
+      REQUIRE_FILE(std::string(needed));
+    copy = home.path("urxvt");
+    ASSERT_TRUE(vmtest::WriteFile(copy, vmtest::ReadFile(kUrxvt)));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  }
+
+  // Opens a terminal in `font` whose command writes the font files urxvt
+  // has mapped: FreeType maps the files of the faces it opens.
+  vmtest::ProgramResult Open(const XServer &x, Profile profile, const std::string &font,
+                             std::set<std::string> *mapped) {
+    std::string dir = vmtest::MakeTempDir("urxvt");
+    profile.env.push_back("DISPLAY=" + x.display());
+    vmtest::ProgramResult r =
+        ExecTraced(profile, dir,
+                   {copy, "-fn", "xft:" + font, "-e", "/bin/sh", "-c",
+                    "grep -o '/[^ ]*\\.[ot]t[fc]$' /proc/$PPID/maps > " + dir + "/mapped"});
+    ExpectLoadedOnlyOurs(dir);
+    std::string lines = Exists(dir + "/mapped") ? vmtest::ReadFile(dir + "/mapped") : "";
+    for (size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      mapped->insert(lines.substr(start, end - start));
+    vmtest::RemoveTree(dir);
+    return r;
+  }
+
+  static constexpr const char *kUrxvt = "/usr/bin/urxvt";
+  vmtest::ScopedHome home;
+  std::string copy;
+};
+
+TEST_F(Urxvt, TheInstalledProgramIsRefused) {
+  vmtest::ProgramResult r =
+      vmtest::RunProgram({vmtest::ToolPath(), "exec", "--check", "--", kUrxvt});
+  EXPECT_EQ(r.code, 125);
+  EXPECT_TRUE(Contains(r.err, "is set-user-ID or set-group-ID")) << r.err;
+  r = vmtest::RunProgram({vmtest::ToolPath(), "exec", "--check", "--", copy});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "FcNameUnparse                provided   imported by libXft.so.2"))
+      << r.out;
+}
+
+// The terminal opens the file `vormask match` names for its font; a name
+// no registered face has ends it with urxvt's own complaint.
+TEST_F(Urxvt, OpensTheFileVormaskMatches) {
+  XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  Profile all = Register(home.path("all"), {kDejaVu, kLiberation});
+  Profile liberation = Register(home.path("liberation"), {kLiberation});
+  struct Case {
+    const Profile *profile;
+    std::string font;
+    bool opens;
+  } cases[] = {
+      {&all, "DejaVu Sans Mono", true},         {&all, "DejaVu Sans Mono:bold", true},
+      {&all, "Liberation Mono", true},          {&all, "No Such Face", false},
+      {&liberation, "DejaVu Sans Mono", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.font);
+    std::set<std::string> mapped;
+    vmtest::ProgramResult r = Open(x, *c.profile, c.font, &mapped);
+    if (!c.opens) {
+      EXPECT_NE(r.code, 0);
+      EXPECT_TRUE(Contains(r.err, "unable to load base fontset")) << r.err;
+      EXPECT_TRUE(mapped.empty());
+      continue;
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    vmtest::ProgramResult match =
+        vmtest::RunProgram({vmtest::ToolPath(), "match", c.font}, c.profile->env);
+    ASSERT_EQ(match.code, 0) << match.err;
+    EXPECT_EQ(mapped, std::set<std::string>{match.out.substr(0, match.out.find('\t'))});
   }
 }
 

@@ -1,10 +1,17 @@
-// The face coverage that FcPatternGetCharSet gives a matched pattern, and
-// the tests of a set, in the compat copy.
+// The face coverage that FcPatternGetCharSet gives a matched pattern and
+// FcFreeTypeCharSet a client's face, and the tests, counts and copies of a
+// set, in the compat copy.
+#include <string.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include "base/alloc.hh"
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "lang/charset.hh"
@@ -131,6 +138,126 @@ TEST(FaceCharSet, RunsOutOfMemoryCleanly) {
         }
         face.reset();
       });
+}
+
+TEST(CharSetCount, CountsTheCodePoints) {
+  OneFace face({'A', 'B', 0x4E00, 0x1F600});
+  FcCharSet *from_face = nullptr;
+  ASSERT_EQ(FcPatternGetCharSet(face.match(), FC_CHARSET, 0, &from_face), FcResultMatch);
+  FcCharSet *empty = FcCharSetNew();
+  // 'A' alone, and all 256 code points of page 0x4E.
+  FcCharSet *one = FcNameParseCharSet(U("   !!!!$     "));
+  FcCharSet *page = FcCharSetNew();
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(page, nullptr);
+  FcCharLeaf *full = (FcCharLeaf *)FcAlloc(sizeof(FcCharLeaf));
+  ASSERT_NE(full, nullptr);
+  memset(full->map, 0xff, sizeof full->map);
+  ASSERT_TRUE(FcCharSetPlaceLeaf(page, 0x4E00, full, 0));
+  struct Case {
+    const char *name;
+    const FcCharSet *set;
+    FcChar32 count;
+  } cases[] = {
+      {"null", nullptr, 0}, {"empty", empty, 0},          {"one", one, 1},
+      {"page", page, 256},  {"the face's", from_face, 4},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FcCharSetCount(c.set), c.count) << c.name;
+  for (FcCharSet *cs : {empty, one, page}) FcCharSetDestroy(cs);
+}
+
+// A set the client owns is shared; a face's set is copied, and the copy
+// outlives the face's catalogue.
+TEST(CharSetCopy, SharesOwnedSetsAndCopiesFacesSets) {
+  EXPECT_EQ(FcCharSetCopy(nullptr), nullptr);
+  FcCharSet *owned = FcNameParseCharSet(U("   !!!!$     "));
+  ASSERT_NE(owned, nullptr);
+  FcCharSet *shared = FcCharSetCopy(owned);
+  EXPECT_EQ(shared, owned);
+  FcCharSetDestroy(owned);
+  EXPECT_TRUE(FcCharSetHasChar(shared, 'A'));
+  FcCharSetDestroy(shared);
+
+  const std::vector<uint32_t> chars = {'A', 0x4E00, 0x1F600};
+  FcCharSet *copy = nullptr;
+  {
+    OneFace face(chars);
+    FcCharSet *from_face = nullptr;
+    ASSERT_EQ(FcPatternGetCharSet(face.match(), FC_CHARSET, 0, &from_face), FcResultMatch);
+    copy = FcCharSetCopy(from_face);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, from_face);
+    FcFini();
+  }
+  EXPECT_EQ(FcCharSetCount(copy), chars.size());
+  for (uint32_t c : chars) EXPECT_TRUE(FcCharSetHasChar(copy, c)) << c;
+  EXPECT_FALSE(FcCharSetHasChar(copy, 'B'));
+  FcCharSetDestroy(copy);
+}
+
+// With each allocation failing in turn, `make` gives either the whole set,
+// of `count` code points, or null, and nothing leaks.
+void ExpectWholeSetOrNone(const std::function<FcCharSet *()> &make, FcChar32 count) {
+  FcCharSet *cs = nullptr;
+  vmtest::ForEachAllocFailure([&] { cs = make(); },
+                              [&](long n, bool failed) {
+                                if (cs) {
+                                  EXPECT_EQ(FcCharSetCount(cs), count) << n;
+                                } else {
+                                  EXPECT_TRUE(failed) << n;
+                                }
+                                FcCharSetDestroy(cs);
+                              });
+}
+
+TEST(CharSetCopy, RunsOutOfMemoryCleanly) {
+  OneFace face({'A', 0x4E00, 0x1F600});
+  FcCharSet *from_face = nullptr;
+  ASSERT_EQ(FcPatternGetCharSet(face.match(), FC_CHARSET, 0, &from_face), FcResultMatch);
+  ExpectWholeSetOrNone([&] { return FcCharSetCopy(from_face); }, 3);
+}
+
+// A face the client opened itself: its coverage, in a set the client owns,
+// with the face's selected character map left alone.
+class ClientFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vmtest::FaceSpec spec;
+    spec.family = "Opened";
+    spec.chars = {'A', 'z', 0x4E00, 0x1F600};
+    ASSERT_TRUE(vmtest::WriteFile(home.path("opened.ttf"), vmtest::BuildFont(spec)));
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, home.path("opened.ttf").c_str(), 0, &face), 0);
+  }
+  void TearDown() override {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+
+  vmtest::ScopedHome home;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+};
+
+TEST_F(ClientFace, FreeTypeCharSetIsItsCoverage) {
+  FT_CharMap selected = face->charmap;
+  FcCharSet *cs = FcFreeTypeCharSet(face, nullptr);
+  ASSERT_NE(cs, nullptr);
+  EXPECT_EQ(face->charmap, selected);
+  EXPECT_EQ(FcCharSetCount(cs), 4u);
+  for (FcChar32 c : {FcChar32('A'), FcChar32('z'), FcChar32(0x4E00), FcChar32(0x1F600)})
+    EXPECT_TRUE(FcCharSetHasChar(cs, c)) << c;
+  EXPECT_FALSE(FcCharSetHasChar(cs, 'B'));
+  // The client's own: a copy shares it, and each destroy drops one.
+  EXPECT_EQ(FcCharSetCopy(cs), cs);
+  FcCharSetDestroy(cs);
+  FcCharSetDestroy(cs);
+  EXPECT_EQ(FcFreeTypeCharSet(nullptr, nullptr), nullptr);
+}
+
+TEST_F(ClientFace, FreeTypeCharSetRunsOutOfMemoryCleanly) {
+  ExpectWholeSetOrNone([&] { return FcFreeTypeCharSet(face, nullptr); }, 4);
 }
 
 }  // namespace

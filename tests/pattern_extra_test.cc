@@ -1,5 +1,8 @@
 // Pattern editing of the compat copy: remove, filter, matrices, a
-// language set as "lang", value equality and object sets.
+// language set as "lang", value equality, object sets and building from a
+// va_list.
+#include <stdarg.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -246,6 +249,75 @@ TEST(ObjectSet, AddRunsOutOfMemoryCleanly) {
         }
         FcObjectSetDestroy(os);
       });
+}
+
+// ---- FcPatternVaBuild ------------------------------------------------------------
+
+// Builds twice from the same list, as a client passing its own va_list on
+// may: the list must be left as it was.
+FcPattern *BuildTwice(FcPattern **second, FcPattern *orig, ...) {
+  va_list va;
+  va_start(va, orig);
+  FcPattern *first = FcPatternVaBuild(orig, va);
+  *second = FcPatternVaBuild(nullptr, va);
+  va_end(va);
+  return first;
+}
+
+class PatternVaBuild : public vmtest::StartedLibraryTest {};
+
+TEST_F(PatternVaBuild, BuildsAsPatternBuildDoes) {
+  FcPattern *second = nullptr;
+  PatternPtr first(BuildTwice(&second, nullptr, FC_FAMILY, FcTypeString, "Sans", FC_SIZE,
+                              FcTypeDouble, 12.0, FC_WEIGHT, FcTypeInteger, 200, (char *)nullptr));
+  PatternPtr again(second);
+  ASSERT_NE(first.get(), nullptr);
+  ASSERT_NE(again.get(), nullptr);
+  EXPECT_EQ(Name(first.get()), "Sans-12:weight=bold");
+  EXPECT_TRUE(FcPatternEqual(first.get(), again.get()));
+
+  // Into a pattern of the client's, which a failure leaves to the client
+  // with the values added before it.
+  PatternPtr orig(FcNameParse(U("Serif")));
+  EXPECT_EQ(BuildTwice(&second, orig.get(), FC_SLANT, FcTypeInteger, 100, (char *)nullptr),
+            orig.get());
+  FcPatternDestroy(second);
+  EXPECT_EQ(Name(orig.get()), "Serif:slant=italic");
+  EXPECT_EQ(BuildTwice(&second, orig.get(), FC_WEIGHT, FcTypeInteger, 200, "x", 1000, 3.0,
+                       (char *)nullptr),
+            nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(Name(orig.get()), "Serif:slant=italic:weight=bold");
+}
+
+TEST_F(PatternVaBuild, RunsOutOfMemoryCleanly) {
+  FcPattern *built = nullptr, *second = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        built = BuildTwice(&second, nullptr, FC_FAMILY, FcTypeString, "Sans", FC_STYLE,
+                           FcTypeString, "Bold", (char *)nullptr);
+      },
+      [&](long n, bool failed) {
+        // A string that could not be copied leaves its field empty, as in
+        // FcPatternBuild; nothing leaks.
+        for (FcPattern *p : {built, second}) {
+          if (!failed) {
+            EXPECT_EQ(p ? Name(p) : "null", "Sans:style=Bold") << n;
+          }
+          FcPatternDestroy(p);
+        }
+      });
+}
+
+// Printing writes nothing, and takes any pattern, or none.
+TEST(PatternPrint, WritesNothing) {
+  PatternPtr p(FcNameParse(U("Sans-12:bold")));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  FcPatternPrint(p.get());
+  FcPatternPrint(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -589,18 +589,7 @@ TEST(PatternAdd, NullPatternFailsOnlyForTypedValues) {
 
 // ---- FcPatternBuild ------------------------------------------------------------
 
-// Building starts the library when it is not started; these tests look at
-// the pattern only, so they present a started library.
-class PatternBuild : public ::testing::Test {
- protected:
-  char token = 0;
-  void *saved = nullptr;
-  void SetUp() override {
-    saved = FcState().config;
-    FcState().config = &token;
-  }
-  void TearDown() override { FcState().config = saved; }
-};
+class PatternBuild : public vmtest::StartedLibraryTest {};
 
 TEST_F(PatternBuild, BuildsANewPattern) {
   long live = FcAllocLive();

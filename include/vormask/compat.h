@@ -9,6 +9,8 @@
 #ifndef VORMASK_COMPAT_H
 #define VORMASK_COMPAT_H
 
+#include <stdarg.h>
+
 #include "vormask/fontconfig.h"
 
 #ifdef __cplusplus
@@ -54,6 +56,9 @@ extern "C" {
 
 /* An iterator over a list of strings; it owns the list and its strings. */
 typedef struct _FcStrList FcStrList;
+
+/* The byte order of UTF-16 text. */
+typedef enum _FcEndian { FcEndianBig, FcEndianLittle } FcEndian;
 
 /* Named constants, ASCII case ignored: the name parser's constants, plus
  * the weight aliases "demilight" and "semilight" (55).  Found: stores the
@@ -143,6 +148,10 @@ FcBool FcPatternRemove(FcPattern *p, const char *object, int id);
  * new pattern is not linked to p's face, and keeps its family and style as
  * strings of its own where the set names them. */
 FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os);
+/* FcPatternBuild with the triples in a va_list, which is left as it was. */
+FcPattern *FcPatternVaBuild(FcPattern *p, va_list va);
+/* Writes nothing: the library never writes to the program's output. */
+void FcPatternPrint(const FcPattern *p);
 
 /* The pattern's one "matrix" value; get gives FcResultNoMatch while none
  * is set.  The matrix got belongs to the pattern.  FcMatrixMultiply sets
@@ -187,6 +196,18 @@ void FcCharSetDestroy(FcCharSet *cs);
  * library: it is never freed, even by FcFini, and FcCharSetDestroy on it
  * does nothing. */
 const FcCharSet *FcLangGetCharSet(const FcChar8 *lang);
+/* The number of code points in the set; 0 for a null set. */
+FcChar32 FcCharSetCount(const FcCharSet *cs);
+/* A set the client may keep and must destroy: a set the client owns gains
+ * a reference and is returned; a face's set, which belongs to its
+ * catalogue, is copied, so that the copy outlives the catalogue.  Null
+ * when src is null or memory runs out. */
+FcCharSet *FcCharSetCopy(FcCharSet *src);
+/* A new set, owned by the client, of the characters the face's Unicode
+ * character map gives a glyph (empty when it has none); the face's
+ * selected map is left as it was.  blanks is not read.  Null when face is
+ * null or memory runs out. */
+FcCharSet *FcFreeTypeCharSet(struct FT_FaceRec_ *face, FcBlanks *blanks);
 
 /* Fonts for this process alone: nothing is written to the user profile.
  * Their faces follow the registered ones in the catalogue, in the order
@@ -210,6 +231,10 @@ int FcUtf8ToUcs4(const FcChar8 *src, FcChar32 *dst, int len);
  * 2 below U+10000, else 4).  FcFalse, nothing stored, when the bytes are
  * not well-formed UTF-8. */
 FcBool FcUtf8Len(const FcChar8 *string, int len, int *nchar, int *wchar);
+/* Decodes the UTF-16 character at src, in the byte order given, reading at
+ * most len bytes: stores it and returns the bytes it takes (2 or 4), or -1
+ * (nothing stored) for a lone surrogate or when len ends inside it. */
+int FcUtf16ToUcs4(const FcChar8 *src, FcEndian endian, FcChar32 *dst, int len);
 
 #if defined(__GNUC__)
 #pragma GCC visibility pop

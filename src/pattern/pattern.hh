@@ -15,6 +15,8 @@
 #ifndef VORMASK_PATTERN_HH
 #define VORMASK_PATTERN_HH
 
+#include <stdarg.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -69,6 +71,9 @@ struct FcPatternBlock {
 // side in one block, for listings that hand out many at once; null when
 // memory runs out.
 FC_INTERNAL FcPattern *FcPatternCreateMany(int count);
+
+// FcPatternBuild on a list of triples already started.
+FC_INTERNAL FcPattern *FcPatternBuildList(FcPattern *orig, va_list *args);
 
 // The "lang" value of FcPatternAddString; value is not null.
 // Stores a copy of value and a language set built from it; always 1.

@@ -60,17 +60,21 @@ bool add_triples(FcPattern *p, va_list *args) {
 
 }  // namespace
 
-FcPattern *FcPatternBuild(FcPattern *orig, ...) {
+FcPattern *FcPatternBuildList(FcPattern *orig, va_list *args) {
   // Building starts the library, as clients that build first expect; a
   // failed start only leaves the catalogue empty.
   if (!FcConfigGetCurrent()) FcInit();
   FcPattern *p = orig ? orig : FcPatternCreate();
   if (!p) return nullptr;
-  va_list args;
-  va_start(args, orig);
-  bool ok = add_triples(p, &args);
-  va_end(args);
-  if (ok) return p;
+  if (add_triples(p, args)) return p;
   if (!orig) FcPatternDestroy(p);
   return nullptr;
+}
+
+FcPattern *FcPatternBuild(FcPattern *orig, ...) {
+  va_list args;
+  va_start(args, orig);
+  FcPattern *p = FcPatternBuildList(orig, &args);
+  va_end(args);
+  return p;
 }

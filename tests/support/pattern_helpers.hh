@@ -1,10 +1,11 @@
-// Helpers shared by the pattern tests: byte-string casts and a pattern
-// owned by one scope.
+// Helpers shared by the pattern tests: byte-string casts, a pattern
+// owned by one scope, and a library presented as started.
 #ifndef VORMASK_TEST_PATTERN_HELPERS_HH
 #define VORMASK_TEST_PATTERN_HELPERS_HH
 
 #include <gtest/gtest.h>
 
+#include "catalogue/library_state.hh"
 #include "vormask/fontconfig.h"
 
 namespace vmtest {
@@ -24,6 +25,21 @@ class PatternPtr {
 
  private:
   FcPattern *p_;
+};
+
+// Building a pattern starts the library when it is not started; tests
+// that look at the pattern only present a started library.
+class StartedLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = FcState().config;
+    FcState().config = &token_;
+  }
+  void TearDown() override { FcState().config = saved_; }
+
+ private:
+  char token_ = 0;
+  void *saved_ = nullptr;
 };
 
 }  // namespace vmtest
