@@ -138,11 +138,12 @@ vmtest::ProgramResult ExecTraced(const Profile &profile, const std::string &trac
   env.push_back("LD_DEBUG=libs");
   env.push_back("LD_DEBUG_OUTPUT=" + trace_dir + "/ld");
   // A sanitized library needs its runtime first in the program; the
-  // programs' own leaks are not ours to report.
+  // programs' own leaks and mismatched frees (xetex's) are not ours to
+  // report.
   std::string preload = Env("VORMASK_SANITIZER_PRELOAD");
   if (!preload.empty()) {
     env.push_back("LD_PRELOAD=" + preload);
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0");
   }
   return vmtest::RunProgram(argv, env);
 }
