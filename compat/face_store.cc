@@ -1,5 +1,7 @@
 #include "compat/face_store.hh"
 
+#include <stdint.h>
+
 #include "base/alloc.hh"
 #include "catalogue/freetype_face.hh"
 #include "catalogue/freetype_library.hh"
@@ -11,7 +13,27 @@ namespace {
 struct FaceStore {
   int count, room;
   FcFaceKept *kept;
+  // Open addressing over `kept` by entry address, `room` * 2 slots
+  // holding an index + 1 (0: empty), so that a client asking about every
+  // face of a large catalogue does not walk the store each time.
+  int *slots;
 };
+
+size_t slot_of(const FcFontEntry *entry, int slot_count) {
+  uintptr_t key = (uintptr_t)entry;
+  key ^= key >> 17;
+  key *= (uintptr_t)0x9E3779B97F4A7C15ull;
+  return (size_t)(key >> 7) & (size_t)(slot_count - 1);
+}
+
+// The slot that holds `entry`, or the empty one where it would go.
+int *find_slot(const FaceStore *store, const FcFontEntry *entry) {
+  const int slot_count = store->room * 2;
+  for (size_t at = slot_of(entry, slot_count);; at = (at + 1) & (size_t)(slot_count - 1)) {
+    int *slot = &store->slots[at];
+    if (*slot == 0 || store->kept[*slot - 1].entry == entry) return slot;
+  }
+}
 
 void release_store(void *attached) {
   FaceStore *store = (FaceStore *)attached;
@@ -24,6 +46,7 @@ void release_store(void *attached) {
     FcFree(store->kept[i].fullname);
   }
   FcFree(store->kept);
+  FcFree(store->slots);
   FcFree(store);
 }
 
@@ -38,10 +61,18 @@ FaceStore *store_of(FcCatalogue *catalogue) {
 bool grow(FaceStore *store) {
   if (store->count < store->room) return true;
   int room = store->room ? store->room * 2 : 16;
+  int *slots = (int *)FcAllocZero((size_t)room * 2, sizeof(int));
+  if (!slots) return false;
   FcFaceKept *kept = (FcFaceKept *)FcReallocArray(store->kept, (size_t)room, sizeof(FcFaceKept));
-  if (!kept) return false;
+  if (!kept) {
+    FcFree(slots);
+    return false;
+  }
+  FcFree(store->slots);
   store->kept = kept;
+  store->slots = slots;
   store->room = room;
+  for (int i = 0; i < store->count; i++) *find_slot(store, kept[i].entry) = i + 1;
   return true;
 }
 
@@ -50,11 +81,14 @@ bool grow(FaceStore *store) {
 FcFaceKept *FcFaceKeptOf(FcCatalogue *catalogue, const FcFontEntry *entry) {
   FaceStore *store = store_of(catalogue);
   if (!store) return nullptr;
-  for (int i = 0; i < store->count; i++)
-    if (store->kept[i].entry == entry) return &store->kept[i];
+  if (store->count) {
+    int *slot = find_slot(store, entry);
+    if (*slot) return &store->kept[*slot - 1];
+  }
   if (!grow(store)) return nullptr;
   FcFaceKept *kept = &store->kept[store->count++];
   *kept = FcFaceKept{entry, nullptr, nullptr, false};
+  *find_slot(store, entry) = store->count;
   return kept;
 }
 

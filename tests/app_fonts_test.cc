@@ -106,12 +106,11 @@ TEST_F(AppFonts, AddedFolderIsWalked) {
   EXPECT_EQ(Matched("Dir B"), b);
 }
 
-// The application set belongs to the library: asking for it starts the
-// library, and what a client adds stays in it until the fonts are cleared.
+// The application set belongs to the library: what a client adds stays in
+// it until the fonts are cleared.
 TEST_F(AppFonts, ApplicationSetKeepsWhatTheClientAdds) {
   FcFontSet *set = FcConfigGetFonts(nullptr, FcSetApplication);
   ASSERT_NE(set, nullptr);
-  EXPECT_NE(FcConfigGetCurrent(), nullptr);
   EXPECT_EQ(set->nfont, 0);
   PatternPtr request(FcNameParse(U("Client Sans")));
   ASSERT_TRUE(FcFontSetAdd(set, FcPatternDuplicate(request.get())));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,6 +16,7 @@
 #include "base/strings.hh"
 #include "catalogue/font_entry.hh"
 #include "lang/charset.hh"
+#include "pattern/pattern.hh"
 #include "support/alloc_failure.hh"
 #include "support/fixture_catalogue.hh"
 #include "support/font_builder.hh"
@@ -58,9 +60,9 @@ TEST(FaceCharSet, IsTheCoverageOfTheFace) {
   struct Case {
     FcChar32 ucs4;
     FcBool covered;
-  } cases[] = {{'A', FcTrue},     {'B', FcTrue},     {0x1F600, FcTrue}, {0x4E00, FcTrue},
-               {'C', FcFalse},    {'@', FcFalse},    {0x4E01, FcFalse}, {0x1F601, FcFalse},
-               {0, FcFalse},      {0x1000041, FcFalse}};
+  } cases[] = {{'A', FcTrue},  {'B', FcTrue},       {0x1F600, FcTrue}, {0x4E00, FcTrue},
+               {'C', FcFalse}, {'@', FcFalse},      {0x4E01, FcFalse}, {0x1F601, FcFalse},
+               {0, FcFalse},   {0x1000041, FcFalse}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ucs4);
     EXPECT_EQ(FcCharSetHasChar(cs, c.ucs4), c.covered);
@@ -75,6 +77,41 @@ TEST(FaceCharSet, IsTheCoverageOfTheFace) {
   PatternPtr copy(FcPatternDuplicate(face.match()));
   ASSERT_EQ(FcPatternGetCharSet(copy.get(), FC_CHARSET, 0, &again), FcResultMatch);
   EXPECT_EQ(again, cs);
+}
+
+// Each face of a catalogue keeps a set of its own, however many faces are
+// asked about and in whatever order.
+TEST(FaceCharSet, EachOfManyFacesKeepsItsOwnSet) {
+  constexpr int kFaces = 70;
+  vmtest::ScopedHome home;
+  std::vector<vmtest::FaceRow> rows(kFaces, {"Many", "Regular"});
+  vmtest::FixtureCatalogue fonts(rows);
+  for (int i = 0; i < kFaces; i++) {
+    vmtest::FaceSpec spec;
+    spec.family = "Many";
+    spec.chars = {(uint32_t)('A' + i)};
+    const std::string path = home.path(std::to_string(i) + ".ttf");
+    ASSERT_TRUE(vmtest::WriteFile(path, vmtest::BuildFont(spec)));
+    FcStrCopyBounded(fonts.entry(i)->path, kEntryPathSize, path.c_str());
+  }
+  PatternPtr everything(FcPatternCreate());
+  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> listed(
+      FcFontList(nullptr, everything.get(), nullptr), FcFontSetDestroy);
+  ASSERT_TRUE(listed && listed->nfont == kFaces);
+  std::vector<FcCharSet *> first(kFaces);
+  for (int pass = 0; pass < 2; pass++) {
+    for (int n = 0; n < kFaces; n++) {
+      const int i = pass ? kFaces - 1 - n : n;
+      SCOPED_TRACE(i);
+      FcCharSet *cs = nullptr;
+      ASSERT_EQ(FcPatternGetCharSet(listed->fonts[i], FC_CHARSET, 0, &cs), FcResultMatch);
+      const int row = fonts.RowOf(((const FcPattern *)listed->fonts[i])->entry);
+      EXPECT_TRUE(FcCharSetHasChar(cs, (FcChar32)('A' + row)));
+      EXPECT_FALSE(FcCharSetHasChar(cs, (FcChar32)('A' + row + 1)));
+      if (pass == 0) first[i] = cs;
+      EXPECT_EQ(cs, first[i]);
+    }
+  }
 }
 
 // The face's set and the one the charset text form describes are alike.
@@ -127,7 +164,9 @@ TEST(FaceCharSet, RunsOutOfMemoryCleanly) {
   FcCharSet *cs = nullptr;
   FcResult result = FcResultNoMatch;
   vmtest::ForEachAllocFailure(
-      [&] { face.reset(new OneFace({'A', 0x4E00, 0x1F600})); },
+      [&] {
+        face.reset(new OneFace({'A', 0x4E00, 0x1F600}));
+      },
       [&] { result = FcPatternGetCharSet(face->match(), FC_CHARSET, 0, &cs); },
       [&](long n, bool failed) {
         if (result == FcResultMatch) {
