@@ -19,6 +19,7 @@
 #include "platform/platform.hh"
 #include "support/font_builder.hh"
 #include "support/hermetic.hh"
+#include "support/sqlite_probe.hh"
 
 namespace {
 
@@ -211,6 +212,18 @@ void StoreBytes() {
   store = ops->open_profile(empty_path.c_str());
   ops->close_profile(store);
   Write(dir, "no_rows.ini", vmtest::ReadFile(empty_path));
+  // A store another program made, without our marks: its schema is read
+  // from its first page.
+  std::string unmarked_path = home.path("unmarked.ini");
+  {
+    vmtest::SqliteProbe shell(unmarked_path);
+    if (!shell.Exec(VM_PROFILE_TABLE
+                    "; INSERT INTO profile VALUES('PM_Fonts', 'Some Font', '/fonts/some.ttf')")) {
+      fprintf(stderr, "cannot write an unmarked store: %s\n", shell.error().c_str());
+      exit(1);
+    }
+  }
+  Write(dir, "unmarked.ini", vmtest::ReadFile(unmarked_path));
   Write(dir, "not_a_store.ini", "[PM_Fonts]\nkey=value\n");
   Write(dir, "empty.ini", "");
 }
