@@ -3,17 +3,19 @@
 the compat library can run.
 
 A development tool: neither CI nor the tests run it (it downloads about
-1.5 GB).  docs/clients.md says how to run it and holds its last result.
+5 GB and unpacks them to about 20 GB).  docs/clients.md says how to run it
+and what it counts; docs/census.md holds its last report.
 
   tools/census/census.py fetch   [--dir DIR]   select, download, unpack
   tools/census/census.py scan    [--dir DIR]   read the ELF files: DIR/reach.json
   tools/census/census.py report  [--dir DIR]   compare with the exports: Markdown
 
-The packages are those that depend directly on libfontconfig1, plus the
-library packages in their dependencies that lead to it (so that a
-program's libraries can be read from the unpacked tree).  The fontconfig
-packages themselves are never downloaded, and libfontconfig.so.1 is never
-read: it will be ours.
+The packages are those that depend on libfontconfig1 directly or on one
+of its library packages; beside them it takes the library packages in
+their dependencies that lead to libfontconfig1, so that a program's
+libraries are read from the unpacked tree.  The fontconfig packages
+themselves are never downloaded, and libfontconfig.so.1 is never read:
+it will be ours.
 """
 
 import argparse
@@ -26,7 +28,8 @@ import subprocess
 import sys
 import time
 
-FC_LIBRARY = "libfontconfig.so.1"
+# The other fontconfig library, under any of its names: never read.
+FC_LIBRARY_STEM = "libfontconfig.so"
 FC_PACKAGE = "libfontconfig1"
 # Never downloaded, unpacked or read.
 EXCLUDED = {"libfontconfig1", "libfontconfig-dev", "fontconfig", "fontconfig-config",
@@ -362,7 +365,7 @@ class Closure:
             slot["objects"].add(label)
             slot["weak"] = slot["weak"] and weak
         for needed in entry["needed"]:
-            if needed.startswith("libfontconfig.so") or needed in self.found or \
+            if needed.startswith(FC_LIBRARY_STEM) or needed in self.found or \
                     needed in self.not_found:
                 continue
             self.queue.append((needed, chain, runpath))
@@ -390,8 +393,7 @@ class Closure:
             candidates += [d + "/" + name for d in LIBRARY_DIRS]
         for candidate in candidates:
             path = self.tree.locate(candidate)
-            # The other fontconfig library, under whatever name, is never read.
-            if path and os.path.basename(path).startswith("libfontconfig.so"):
+            if path and os.path.basename(path).startswith(FC_LIBRARY_STEM):
                 return None
             if path and is_elf64(path):
                 return path
@@ -599,7 +601,7 @@ def run_report(args):
     name_counts = collections.Counter(n for v in now.values() for n in v["all"])
     print("| name | packages it blocks |")
     print("|---|---|")
-    for name, count in name_counts.most_common(args.top):
+    for name, count in sorted(name_counts.items(), key=lambda c: (-c[1], c[0]))[:args.top]:
         print(f"| `{name}` | {count} |")
     print()
     print("| next names | packages they unlock | running then |")
