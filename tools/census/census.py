@@ -45,10 +45,10 @@ KNOWN_PLUGINS = [("libQt5Gui.so.5", "qt5/plugins/platforms", True),
                  ("libgvc.so.6", "graphviz", False)]
 FC_NAME = re.compile(r"^Fc[A-Z]")
 # Names the compat library will not offer: configuration parsing (it
-# reads no configuration files) and printing (it writes nothing to
-# standard output).  The next-names table passes over packages needing them.
+# reads no configuration files).  The next-names table passes over
+# packages needing them.
 NOT_OFFERED = {"FcConfigCreate", "FcConfigParseAndLoad", "FcConfigParseAndLoadFromMemory",
-               "FcConfigBuildFonts", "FcPatternPrint"}
+               "FcConfigBuildFonts"}
 # Stands among the missing names of a set-user-ID or set-group-ID program.
 PRIVILEGED = "(set-ID program)"
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
