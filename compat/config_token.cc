@@ -85,6 +85,12 @@ int FcConfigGetRescanInterval(FcConfig *) { return kRescanSeconds; }
 
 FcBlanks *FcConfigGetBlanks(FcConfig *) { return nullptr; }
 
+const FcChar8 *FcConfigGetSysRoot(const FcConfig *) { return nullptr; }
+
+FcBool FcConfigSubstituteWithPat(FcConfig *config, FcPattern *p, FcPattern *, FcMatchKind kind) {
+  return FcConfigSubstitute(config, p, kind);
+}
+
 FcStrList *FcConfigGetFontDirs(FcConfig *) {
   if (!FcLibraryStarted()) return nullptr;
   FcStrSet *folders = FcStringSetCreate();

@@ -83,6 +83,25 @@ TEST(ConfigToken, RescanIntervalStaysThirtySeconds) {
   EXPECT_EQ(FcConfigGetBlanks(nullptr), nullptr);
 }
 
+// No rules and no other root: a pattern comes back as it went in, whatever
+// the font pattern beside it and the kind.
+TEST(ConfigToken, SubstitutesNothingUnderNoOtherRoot) {
+  vmtest::FixtureCatalogue fonts{{"DejaVu Sans", "Book"}};
+  for (FcConfig *config : {(FcConfig *)nullptr, FcConfigGetCurrent()}) {
+    EXPECT_EQ(FcConfigGetSysRoot(config), nullptr);
+    for (FcMatchKind kind : {FcMatchPattern, FcMatchFont, FcMatchScan}) {
+      SCOPED_TRACE(kind);
+      vmtest::PatternPtr p(FcNameParse(vmtest::U("DejaVu Sans-12:bold")));
+      vmtest::PatternPtr before(FcPatternDuplicate(p.get()));
+      vmtest::PatternPtr font(FcNameParse(vmtest::U("Other:italic")));
+      EXPECT_EQ(FcConfigSubstituteWithPat(config, p.get(), font.get(), kind), FcTrue);
+      EXPECT_TRUE(FcPatternEqual(p.get(), before.get()));
+      EXPECT_EQ(FcConfigSubstituteWithPat(config, p.get(), nullptr, kind), FcTrue);
+      EXPECT_TRUE(FcPatternEqual(p.get(), before.get()));
+    }
+  }
+}
+
 class FontDirs : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -118,6 +118,15 @@ int FcConfigGetRescanInterval(FcConfig *config);
 /* Always null: the library keeps no list of blank characters. */
 FcBlanks *FcConfigGetBlanks(FcConfig *config);
 
+/* Always null: file names are used as they were registered, under no
+ * other root. */
+const FcChar8 *FcConfigGetSysRoot(const FcConfig *config);
+
+/* As FcConfigSubstitute: there are no rules, so p is left as it is and
+ * the result is FcTrue, whatever p_pat and kind. */
+FcBool FcConfigSubstituteWithPat(FcConfig *config, FcPattern *p, FcPattern *p_pat,
+                                 FcMatchKind kind);
+
 /* The folders that hold the catalogued font files, each once, in
  * catalogue order (the library is started as FcConfigGetFonts starts it);
  * and an empty list, since no configuration files are read.  Null when
