@@ -67,6 +67,44 @@ bool is_number(FcType type) { return type == FcTypeInteger || type == FcTypeDoub
 
 double number_of(const FcValue &v) { return v.type == FcTypeInteger ? v.u.i : v.u.d; }
 
+// A copy of p with every string and language set of its own, or null:
+// FcPatternDuplicate leaves a string it cannot copy unset.
+FcPattern *duplicate_whole(const FcPattern *p) {
+  FcPattern *dup = FcPatternDuplicate(p);
+  if (!dup) return nullptr;
+  if ((p->family && !dup->family) || (p->style && !dup->style) || (p->lang && !dup->lang) ||
+      (p->lang_set && !dup->lang_set)) {
+    FcPatternDestroy(dup);
+    return nullptr;
+  }
+  return dup;
+}
+
+// Gives `to` the value that `from` has for `object`; false when memory
+// runs out.  A face's objects cannot be given: only a link answers them.
+bool take_object(FcPattern *to, const FcPattern *from, const FcPatternObject *object) {
+  switch (object->kind) {
+    case FcObjectKind::kString:
+      if (object->string_field == &_FcPattern::lang) {
+        to->lang = FcStrCopy(from->lang);
+        to->lang_set = FcPatternCopyLangSet(from);
+        return (!from->lang || to->lang) && (!from->lang_set || to->lang_set);
+      }
+      // A matched pattern's family and style may be its face's.
+      to->*object->string_field = FcStrCopy((const FcChar8 *)FcPatternObjectString(from, object));
+      return to->*object->string_field != nullptr;
+    case FcObjectKind::kDouble:
+      to->*object->double_field = from->*object->double_field;
+      return true;
+    case FcObjectKind::kInteger:
+    case FcObjectKind::kBool:
+      to->*object->int_field = from->*object->int_field;
+      return true;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 FcBool FcPatternRemove(FcPattern *p, const char *object, int id) {
@@ -104,6 +142,25 @@ FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os) {
   if (!names_object(os, "matrix")) filtered->has_matrix = FcFalse;
   if (!names_object(os, FC_FT_FACE)) filtered->ft_face = nullptr;
   return filtered;
+}
+
+FcPattern *FcFontRenderPrepare(FcConfig *, FcPattern *pat, FcPattern *font) {
+  if (!pat || !font) return nullptr;
+  FcPattern *prepared = duplicate_whole(font);
+  if (!prepared) return nullptr;
+  for (int i = 0; i < kPatternObjectCount; i++) {
+    const FcPatternObject *object = &kPatternObjects[i];
+    if (FcPatternObjectIsSet(prepared, object) || !FcPatternObjectIsSet(pat, object)) continue;
+    if (take_object(prepared, pat, object)) continue;
+    FcPatternDestroy(prepared);
+    return nullptr;
+  }
+  if (!prepared->has_matrix && pat->has_matrix) {
+    prepared->matrix = pat->matrix;
+    prepared->has_matrix = FcTrue;
+  }
+  if (!prepared->ft_face) prepared->ft_face = pat->ft_face;
+  return prepared;
 }
 
 FcResult FcPatternGetMatrix(const FcPattern *p, const char *object, int id, FcMatrix **m) {

@@ -1,6 +1,6 @@
-// Pattern editing of the compat copy: remove, filter, matrices, a
-// language set as "lang", value equality, object sets and building from a
-// va_list.
+// Pattern editing of the compat copy: remove, filter, a matched pattern
+// prepared for drawing, matrices, a language set as "lang", value
+// equality, object sets and building from a va_list.
 #include <stdarg.h>
 
 #include <string>
@@ -125,6 +125,93 @@ TEST(PatternFilter, RunsOutOfMemoryCleanly) {
         FcPatternDestroy(kept);
         kept = nullptr;
         FcObjectSetDestroy(os);
+      });
+}
+
+// ---- FcFontRenderPrepare ---------------------------------------------------------
+
+TEST(RenderPrepare, TakesWhatTheFontLacksFromThePattern) {
+  struct Case {
+    const char *pat, *font, *prepared;
+  } cases[] = {
+      {"A-12:bold", "B", "B-12:weight=bold"},
+      {"A-12:bold", "B-9:light", "B-9:weight=light"},
+      {"A:style=Bold:antialias=false", "B", "B:style=Bold:antialias=false"},
+      {"A", "B:antialias=false", "B:antialias=false"},
+      {"A:hinting=false:embolden=true", ":italic", "A:slant=italic:hinting=false:embolden=true"},
+      {"A", "B", "B"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pat + std::string(" + ") + c.font);
+    PatternPtr pat(FcNameParse(U(c.pat))), font(FcNameParse(U(c.font)));
+    PatternPtr prepared(FcFontRenderPrepare(nullptr, pat.get(), font.get()));
+    ASSERT_NE(prepared.get(), nullptr);
+    EXPECT_EQ(Name(prepared.get()), c.prepared);
+    EXPECT_EQ(Name(font.get()), Name(PatternPtr(FcNameParse(U(c.font))).get()));
+  }
+  PatternPtr p(FcNameParse(U("A")));
+  EXPECT_EQ(FcFontRenderPrepare(nullptr, nullptr, p.get()), nullptr);
+  EXPECT_EQ(FcFontRenderPrepare(nullptr, p.get(), nullptr), nullptr);
+}
+
+// A matched face keeps its own names, weight and file; the size, matrix,
+// hinting and language asked for come with it.
+TEST(RenderPrepare, KeepsTheMatchedFaceAndAddsTheRequest) {
+  vmtest::FixtureCatalogue fonts{{"DejaVu Sans", "Bold"}};
+  PatternPtr pat(FcNameParse(U("DejaVu Sans-12:light:hintstyle=1:antialias=false")));
+  const FcMatrix slanted = {1, 0.2, 0, 1};
+  ASSERT_TRUE(FcPatternAddMatrix(pat.get(), "matrix", &slanted));
+  ASSERT_TRUE(FcPatternAddString(pat.get(), "lang", U("ja")));
+  FcResult result;
+  PatternPtr font(FcFontMatch(nullptr, pat.get(), &result));
+  ASSERT_NE(font.get(), nullptr);
+  PatternPtr prepared(FcFontRenderPrepare(nullptr, pat.get(), font.get()));
+  ASSERT_NE(prepared.get(), nullptr);
+  FcChar8 *s = nullptr, *file = nullptr;
+  ASSERT_EQ(FcPatternGetString(prepared.get(), "family", 0, &s), FcResultMatch);
+  EXPECT_STREQ(C(s), "DejaVu Sans");
+  ASSERT_EQ(FcPatternGetString(prepared.get(), "file", 0, &s), FcResultMatch);
+  ASSERT_EQ(FcPatternGetString(font.get(), "file", 0, &file), FcResultMatch);
+  EXPECT_STREQ(C(s), C(file));
+  int weight = 0, font_weight = 0, hint_style = 0;
+  FcPatternGetInteger(prepared.get(), "weight", 0, &weight);
+  FcPatternGetInteger(font.get(), "weight", 0, &font_weight);
+  EXPECT_EQ(weight, font_weight);
+  EXPECT_EQ(FcPatternGetInteger(prepared.get(), "hintstyle", 0, &hint_style), FcResultMatch);
+  EXPECT_EQ(hint_style, 1);
+  double size = 0;
+  EXPECT_EQ(FcPatternGetDouble(prepared.get(), "size", 0, &size), FcResultMatch);
+  EXPECT_EQ(size, 12);
+  FcBool antialias = FcTrue;
+  EXPECT_EQ(FcPatternGetBool(prepared.get(), "antialias", 0, &antialias), FcResultMatch);
+  EXPECT_EQ(antialias, FcFalse);
+  FcMatrix *m = nullptr;
+  ASSERT_EQ(FcPatternGetMatrix(prepared.get(), "matrix", 0, &m), FcResultMatch);
+  EXPECT_EQ(m->xy, 0.2);
+  FcLangSet *ls = nullptr;
+  ASSERT_EQ(FcPatternGetLangSet(prepared.get(), "lang", 0, &ls), FcResultMatch);
+  EXPECT_EQ(FcLangSetHasLang(ls, U("ja")), FcLangEqual);
+}
+
+TEST(RenderPrepare, RunsOutOfMemoryCleanly) {
+  PatternPtr pat(FcNameParse(U("A-12:style=Bold:antialias=false")));
+  FcLangSet *ja = FcLangSetCreate();
+  FcLangSetAdd(ja, U("ja"));
+  ASSERT_TRUE(FcPatternAddLangSet(pat.get(), "lang", ja));
+  FcLangSetDestroy(ja);
+  PatternPtr font(FcNameParse(U("B:light")));
+  FcPattern *prepared = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] { prepared = FcFontRenderPrepare(nullptr, pat.get(), font.get()); },
+      [&](long n, bool failed) {
+        EXPECT_EQ(prepared == nullptr, failed) << n;
+        if (prepared) {
+          EXPECT_EQ(Name(prepared), "B-12:style=Bold:weight=light:antialias=false") << n;
+          FcLangSet *ls = nullptr;
+          EXPECT_EQ(FcPatternGetLangSet(prepared, "lang", 0, &ls), FcResultMatch) << n;
+        }
+        FcPatternDestroy(prepared);
+        prepared = nullptr;
       });
 }
 

@@ -157,6 +157,15 @@ FcBool FcPatternRemove(FcPattern *p, const char *object, int id);
  * new pattern is not linked to p's face, and keeps its family and style as
  * strings of its own where the set names them. */
 FcPattern *FcPatternFilter(FcPattern *p, const FcObjectSet *os);
+
+/* The pattern to draw a matched face with: a copy of font (a pattern that
+ * FcFontMatch or FcFontSort gave for pat), with each object that font does
+ * not set taken from pat, such as the size, hinting or matrix asked for.
+ * Where both set an object, font's value stays: a pattern holds one value
+ * per object, and font's is the face's.  "file", "index" and "fullname"
+ * are font's face's alone.  Null when pat or font is null or memory runs
+ * out. */
+FcPattern *FcFontRenderPrepare(FcConfig *config, FcPattern *pat, FcPattern *font);
 /* FcPatternBuild with the triples in a va_list, which is left as it was. */
 FcPattern *FcPatternVaBuild(FcPattern *p, va_list va);
 /* Writes nothing: the library never writes to the program's output. */
