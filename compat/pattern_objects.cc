@@ -46,11 +46,15 @@ const int kPatternObjectCount = (int)(sizeof kPatternObjects / sizeof kPatternOb
 
 namespace {
 
-// The shortest decimal form that reads back as the same double.
+// The shortest decimal form that reads back as the same double.  Sizes
+// such as 10 or 20 are written so, not as 1e+01 or 2e+01: an exponent only
+// for magnitudes below 1 or from 1e15 on.
 void write_double(FcTextBuffer *out, double value) {
   char text[64];
+  const bool plain = fabs(value) >= 1 && fabs(value) < 1e15;
   for (int digits = 1; digits <= 17; digits++) {
     snprintf(text, sizeof text, "%.*g", digits, value);
+    if (plain && strchr(text, 'e')) continue;
     if (isnan(value) || strtod(text, nullptr) == value) break;
   }
   FcTextAppendString(out, text);

@@ -38,6 +38,10 @@ TEST(NameUnparse, WritesTheNameOfEachParsedPattern) {
       // A size the leading form cannot carry goes in an element.
       {"Sans:size=-3", "Sans:size=-3"},
       {"Sans:size=1e-5", "Sans:size=1e-05"},
+      // Round sizes without an exponent, huge ones with one.
+      {"Sans-10:pixelsize=20", "Sans-10:pixelsize=20"},
+      {"Sans-100:pixelsize=1200", "Sans-100:pixelsize=1200"},
+      {"Sans:pixelsize=1e20", "Sans:pixelsize=1e+20"},
       // An empty family cannot lead a name.
       {":family=:style=", ":family=:style="},
       // What a name cannot carry is not written.

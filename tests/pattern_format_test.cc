@@ -57,6 +57,22 @@ TEST(PatternFormat, WritesTheDirectives) {
   }
 }
 
+// Numbers as a reader expects them: 10, not 1e+01.
+TEST(PatternFormat, WritesRoundNumbersPlainly) {
+  struct Case {
+    const char *name, *text;
+  } cases[] = {
+      {"Sans-10:pixelsize=20", "10/20"},
+      {"Sans-10.5:pixelsize=1000", "10.5/1000"},
+      {"Sans-0.25:pixelsize=3e15", "0.25/3e+15"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternPtr p(FcNameParse(U(c.name)));
+    EXPECT_EQ(Format(p.get(), "%{size}/%{pixelsize}"), c.text);
+  }
+}
+
 TEST(PatternFormat, ListsAMatchedFaceWithItsFile) {
   vmtest::FixtureCatalogue fonts{{"DejaVu Serif", "Italic"}};
   PatternPtr request(FcNameParse(U("DejaVu Serif:italic")));
