@@ -1,6 +1,7 @@
 // Pattern editing beyond the library's own interface: removing and
-// filtering objects, the matrix value, a language set as "lang", value
-// equality, object sets that name objects, and building from a va_list.
+// filtering objects, a matched pattern prepared for drawing, the matrix
+// value, a language set as "lang" and its copy, value equality, object
+// sets that name objects, and building from a va_list.
 #include "vormask/compat.h"
 
 #include <string.h>
@@ -196,12 +197,14 @@ void FcMatrixRotate(FcMatrix *m, double c, double s) {
 
 FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls) {
   if (!p || !ls || !object || strcmp(object, FC_LANG) != 0) return FcFalse;
-  FcLangSet *copy = FcLangSetCopy(ls);
+  FcLangSet *copy = FcLangSetClone(ls);
   if (!copy) return FcFalse;
   FcPatternObjectUnset(p, FcPatternObjectFind(FC_LANG));
   p->lang_set = copy;
   return FcTrue;
 }
+
+FcLangSet *FcLangSetCopy(const FcLangSet *ls) { return FcLangSetClone(ls); }
 
 FcBool FcValueEqual(FcValue a, FcValue b) {
   if (is_number(a.type) && is_number(b.type)) return number_of(a) == number_of(b);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     input.CheckNothingLeft();
     return 0;
   }
-  FcLangSet *copy = FcLangSetCopy(set);
+  FcLangSet *copy = FcLangSetClone(set);
   if (copy) {
     vmfuzz::Check(FcLangSetContains(set, copy) && FcLangSetContains(copy, set));
     FcLangSetDestroy(copy);

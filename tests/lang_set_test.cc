@@ -54,7 +54,7 @@ TEST(LangSet, Lifecycle) {
   EXPECT_EQ(ls->map_size, 8u);
   EXPECT_EQ(BitsSet(ls), 0);
   ASSERT_TRUE(FcLangSetAdd(ls, U("tlh")));
-  FcLangSet *copy = FcLangSetCopy(ls);
+  FcLangSet *copy = FcLangSetClone(ls);
   ASSERT_NE(copy, nullptr);
   FcLangSetDestroy(ls);
   FcLangSetDestroy(copy);
@@ -281,9 +281,9 @@ TEST(LangSet, QueriesNeedNoMemory) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST(LangSetCopy, IsEqualAndIndependent) {
+TEST(LangSetClone, IsEqualAndIndependent) {
   Set s({"en", "zh-tw", "lah", "tlh", "x-Custom"});
-  Set copy(FcLangSetCopy(s.ls));
+  Set copy(FcLangSetClone(s.ls));
   ASSERT_NE(copy.ls, nullptr);
   EXPECT_EQ(memcmp(copy.ls->map, s.ls->map, sizeof s.ls->map), 0);
   EXPECT_EQ(copy.ls->map_size, 8u);
@@ -295,23 +295,23 @@ TEST(LangSetCopy, IsEqualAndIndependent) {
   EXPECT_EQ(Extras(s.ls).size(), 2u);
 
   Set plain({"fr"});
-  Set plain_copy(FcLangSetCopy(plain.ls));
+  Set plain_copy(FcLangSetClone(plain.ls));
   EXPECT_EQ(plain_copy.ls->extra, nullptr);
   EXPECT_EQ(TableTags(plain_copy.ls), std::vector<std::string>{"fr"});
 }
 
-TEST(LangSetCopy, CopiesNoMoreThanTheSourceMap) {
+TEST(LangSetClone, CopiesNoMoreThanTheSourceMap) {
   Set s({"aa", "lah"});
   s.ls->map_size = 1;  // only word 0 counts
-  Set copy(FcLangSetCopy(s.ls));
+  Set copy(FcLangSetClone(s.ls));
   EXPECT_EQ(copy.ls->map_size, 8u);
   EXPECT_EQ(TableTags(copy.ls), std::vector<std::string>{"aa"});
 }
 
-TEST(LangSetCopy, FailureLeavesNothingBehind) {
+TEST(LangSetClone, FailureLeavesNothingBehind) {
   Set s({"en", "tlh", "x-Custom"});
   FcLangSet *copy = nullptr;
-  vmtest::ForEachAllocFailure([&] { copy = FcLangSetCopy(s.ls); },
+  vmtest::ForEachAllocFailure([&] { copy = FcLangSetClone(s.ls); },
                               [&](long n, bool failed) {
                                 if (failed) {
                                   EXPECT_EQ(copy, nullptr) << "failure at " << n;

@@ -1,6 +1,6 @@
 // Pattern editing of the compat copy: remove, filter, a matched pattern
-// prepared for drawing, matrices, a language set as "lang", value
-// equality, object sets and building from a va_list.
+// prepared for drawing, matrices, a language set as "lang" and its copy,
+// value equality, object sets and building from a va_list.
 #include <stdarg.h>
 
 #include <string>
@@ -286,6 +286,29 @@ TEST(PatternAddLangSet, StoresACopy) {
         FcPatternDestroy(q);
       });
   FcLangSetDestroy(big);
+}
+
+TEST(LangSetCopy, HoldsTheSameLanguagesApart) {
+  FcLangSet *ls = FcLangSetCreate();
+  for (const char *tag : {"en", "zh-tw", "x-private"}) FcLangSetAdd(ls, U(tag));
+  FcLangSet *copy = nullptr;
+  vmtest::ForEachAllocFailure([&] { copy = FcLangSetCopy(ls); },
+                              [&](long n, bool failed) {
+                                EXPECT_EQ(copy == nullptr, failed) << n;
+                                if (copy) {
+                                  EXPECT_TRUE(FcLangSetContains(copy, ls)) << n;
+                                  EXPECT_TRUE(FcLangSetContains(ls, copy)) << n;
+                                }
+                                FcLangSetDestroy(copy);
+                              });
+  copy = FcLangSetCopy(ls);
+  ASSERT_NE(copy, nullptr);
+  FcLangSetAdd(copy, U("qya"));
+  EXPECT_EQ(FcLangSetHasLang(ls, U("qya")), FcLangDifferentLang);
+  EXPECT_FALSE(FcLangSetContains(ls, copy));
+  FcLangSetDestroy(copy);
+  FcLangSetDestroy(ls);
+  EXPECT_EQ(FcLangSetCopy(nullptr), nullptr);
 }
 
 TEST(ValueEqual, ComparesTypeAndValue) {

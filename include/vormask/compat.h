@@ -185,6 +185,10 @@ void FcMatrixRotate(FcMatrix *m, double c, double s);
  * runs out (the pattern is then unchanged). */
 FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls);
 
+/* A new set with the languages of ls, to release with FcLangSetDestroy;
+ * null when ls is null or memory runs out. */
+FcLangSet *FcLangSetCopy(const FcLangSet *ls);
+
 /* Equality of two values: the same type (an integer and a double compare
  * as numbers) and the same value.  Strings compare with ASCII case
  * ignored, as the pattern's family and style do; matrices, character sets

@@ -154,7 +154,7 @@ FcBool FcLangSetContains(const FcLangSet *lsa, const FcLangSet *lsb) {
   return FcTrue;
 }
 
-FcLangSet *FcLangSetCopy(const FcLangSet *ls) {
+FcLangSet *FcLangSetClone(const FcLangSet *ls) {
   if (!ls) return nullptr;
   FcLangSet *copy = FcLangSetCreate();
   if (!copy) return nullptr;

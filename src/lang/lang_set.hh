@@ -19,7 +19,7 @@ struct _FcLangSet {
 };
 
 // An independent copy, or null when memory runs out.
-FC_INTERNAL FcLangSet *FcLangSetCopy(const FcLangSet *ls);
+FC_INTERNAL FcLangSet *FcLangSetClone(const FcLangSet *ls);
 // The two tags compared, ASCII case ignored.  Returns:
 //   FcLangEqual               the same tag
 //   FcLangDifferentTerritory  the same language, another territory (or none)

@@ -33,7 +33,7 @@ void FcPatternReleaseLangSet(FcPattern *p) {
 }
 
 FcLangSet *FcPatternCopyLangSet(const FcPattern *p) {
-  return p->lang_set ? FcLangSetCopy(p->lang_set) : nullptr;
+  return p->lang_set ? FcLangSetClone(p->lang_set) : nullptr;
 }
 
 // Any object name reads the language set; it stays owned by the pattern.
