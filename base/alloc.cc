@@ -1,5 +1,6 @@
 #include "base/alloc.hh"
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -76,6 +77,8 @@ void *FcReallocArray(void *block, size_t count, size_t size) {
   if (size && count > SIZE_MAX / size) return refused();
   return FcRealloc(block, count * size);
 }
+
+size_t FcAllocSize(const void *block) { return malloc_usable_size((void *)block); }
 
 void FcFree(void *block) {
   if (!block) return;

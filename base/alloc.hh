@@ -18,6 +18,8 @@ FC_INTERNAL void *FcRealloc(void *block, size_t size);
 // `count` × `size` bytes, or null on overflow or exhaustion.
 FC_INTERNAL void *FcReallocArray(void *block, size_t count, size_t size);
 FC_INTERNAL void FcFree(void *block);
+// The bytes a block from this module can hold (at least what was asked).
+FC_INTERNAL size_t FcAllocSize(const void *block);
 // A block from malloc itself, for memory that clients release with free()
 // (strings they own).  The failure seam applies to it, but it is not
 // counted as live: the client's free() is not seen here.

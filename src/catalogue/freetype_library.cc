@@ -17,14 +17,65 @@ bool out_of_memory;  // an allocation failed since the last start began
 // out, so the verdict stands like any other on the font.
 bool within_bound(long size) { return size > 0 && (size_t)size <= kFcFreeTypeLargestBlock; }
 
+// Blocks of this size and more are kept within a series, at most
+// kKeptMost of them.
+constexpr size_t kKeptFrom = 64 * 1024;
+constexpr unsigned kKeptMost = 8;
+
+struct KeptBlock {
+  void *block;
+  size_t size;
+};
+
+struct Kept {
+  bool series;  // between FcFreeTypeSeriesBegin and FcFreeTypeSeriesEnd
+  unsigned count;
+  KeptBlock blocks[kKeptMost];
+};
+
+Kept kept;  // zero-initialised: no series
+
+// The smallest kept block that holds `size` bytes without leaving more
+// than half of itself unused; null when there is none.
+void *take_kept(size_t size) {
+  unsigned best = kKeptMost;
+  for (unsigned i = 0; i < kept.count; i++) {
+    const KeptBlock &k = kept.blocks[i];
+    if (k.size >= size && k.size / 2 <= size &&
+        (best == kKeptMost || k.size < kept.blocks[best].size))
+      best = i;
+  }
+  if (best == kKeptMost) return nullptr;
+  void *block = kept.blocks[best].block;
+  kept.blocks[best] = kept.blocks[--kept.count];
+  return block;
+}
+
+bool keep(void *block) {
+  if (!kept.series || kept.count == kKeptMost) return false;
+  size_t size = FcAllocSize(block);
+  if (size < kKeptFrom) return false;
+  kept.blocks[kept.count++] = {block, size};
+  return true;
+}
+
+void free_kept() {
+  while (kept.count) FcFree(kept.blocks[--kept.count].block);
+}
+
 void *allocate(FT_Memory, long size) {
   if (!within_bound(size)) return nullptr;
+  if (kept.series && (size_t)size >= kKeptFrom)
+    if (void *block = take_kept((size_t)size)) return block;
   void *block = FcAlloc((size_t)size);
   if (!block) out_of_memory = true;
   return block;
 }
 
-void release(FT_Memory, void *block) { FcFree(block); }
+void release(FT_Memory, void *block) {
+  if (block && keep(block)) return;
+  FcFree(block);
+}
 
 void *reallocate(FT_Memory, long, long size, void *block) {
   if (!within_bound(size)) return nullptr;
@@ -57,6 +108,13 @@ FT_Error FcFreeTypeStart(FT_Library *library) {
 // FT_Done_FreeType would also release the memory record with free().
 void FcFreeTypeStop(FT_Library library) {
   if (library) FT_Done_Library(library);
+}
+
+void FcFreeTypeSeriesBegin() { kept.series = true; }
+
+void FcFreeTypeSeriesEnd() {
+  kept.series = false;
+  free_kept();
 }
 
 void FcFreeTypeInitFailForTest(bool fail) { init_fails = fail; }

@@ -26,6 +26,15 @@ FC_INTERNAL FT_Error FcFreeTypeStart(FT_Library *library);
 // Stops an instance started by FcFreeTypeStart; null is ignored.
 FC_INTERNAL void FcFreeTypeStop(FT_Library library);
 
+// Around a series of faces opened one after another (a load): FreeType
+// allocates about the same large blocks for each face, a face's tables,
+// and frees them when it closes.  Freed to the heap, they would leave its
+// top free, which the allocator gives back to the system and then faults
+// in afresh for the next face; within a series a few are kept for the
+// next face instead.  FcFreeTypeSeriesEnd frees what is kept.
+FC_INTERNAL void FcFreeTypeSeriesBegin();
+FC_INTERNAL void FcFreeTypeSeriesEnd();
+
 // Test seam: make FcFreeTypeStart fail.
 FC_INTERNAL void FcFreeTypeInitFailForTest(bool fail);
 

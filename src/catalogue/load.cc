@@ -363,11 +363,13 @@ FcBool FcInit(void) {
   start_statuses(statuses, fonts);
   load.statuses = &statuses;
   FcCacheRead(&load.cache, load.catalogue);
+  FcFreeTypeSeriesBegin();
   scan_registered(load, fonts, statuses);
   FcRegistrationListFree(&fonts);
   FcPlatform()->file_status_done(&load.status);
   purge_and_close(load, registration);
   if (FcState().append_faces) FcState().append_faces(load.catalogue, FcLibraryFreeType());
+  FcFreeTypeSeriesEnd();
   // Without memory for it now, the first match builds the index.
   FcMatchIndexOf(load.catalogue);
   install(&load);
