@@ -8,6 +8,7 @@
 #include "base/alloc.hh"
 #include "base/str_set.hh"
 #include "catalogue/library_state.hh"
+#include "query/compat_hooks.hh"
 #include "query/match.hh"
 
 // A list owns the set it walks.
@@ -24,6 +25,11 @@ long token_references;  // zero at load: no constructor runs
 
 // The library's interval: FcInitBringUptoDate reloads after it.
 constexpr int kRescanSeconds = 30;
+
+// The resolution a request's points are taken at when it names no pixel
+// size: the one at which the library's own default, 12 points, is 12.5
+// pixels.  A pattern holds no "dpi" of the client's.
+constexpr double kDefaultDpi = 75;
 
 bool is_ours(FcConfig *config) { return !config || config == FcConfigGetCurrent(); }
 
@@ -65,6 +71,10 @@ bool add_folder(FcStrSet *folders, const char *path) {
 }
 
 }  // namespace
+
+// Xft and Tk leave the pixel size to FcDefaultSubstitute: it follows the
+// size asked for, not the library's one default.
+double FcCompatDefaultPixelSize(double size) { return size * kDefaultDpi / 72; }
 
 FcConfig *FcInitLoadConfig(void) { return referenced_token(); }
 

@@ -1,5 +1,6 @@
 // The configuration token, rescan interval, blanks and string lists of
 // the compat copy.
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -81,6 +82,32 @@ TEST(ConfigToken, RescanIntervalStaysThirtySeconds) {
     EXPECT_EQ(FcConfigGetRescanInterval(nullptr), 30);
   }
   EXPECT_EQ(FcConfigGetBlanks(nullptr), nullptr);
+}
+
+// The pixel size follows the size at 75 dpi when the request names none.
+TEST(ConfigToken, DefaultPixelSizeFollowsTheSize) {
+  struct Case {
+    double size, pixel_size, want_size, want_pixel_size;
+  } cases[] = {
+      {0, 0, 12, 12.5}, {9, 0, 9, 9.375}, {24, 0, 24, 25},
+      {10, 20, 10, 20}, {-4, 0, -4, 12.5}, {NAN, 0, NAN, 12.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    vmtest::PatternPtr p(FcPatternCreate());
+    if (c.size != 0) FcPatternAddDouble(p.get(), FC_SIZE, c.size);
+    if (c.pixel_size != 0) FcPatternAddDouble(p.get(), FC_PIXEL_SIZE, c.pixel_size);
+    FcDefaultSubstitute(p.get());
+    double size = 0, pixel_size = 0;
+    ASSERT_EQ(FcPatternGetDouble(p.get(), FC_SIZE, 0, &size), FcResultMatch);
+    ASSERT_EQ(FcPatternGetDouble(p.get(), FC_PIXEL_SIZE, 0, &pixel_size), FcResultMatch);
+    if (isnan(c.want_size)) {
+      EXPECT_TRUE(isnan(size));
+    } else {
+      EXPECT_EQ(size, c.want_size);
+    }
+    EXPECT_EQ(pixel_size, c.want_pixel_size);
+  }
 }
 
 // No rules and no other root: a pattern comes back as it went in, whatever

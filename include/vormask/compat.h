@@ -123,7 +123,12 @@ FcBlanks *FcConfigGetBlanks(FcConfig *config);
 const FcChar8 *FcConfigGetSysRoot(const FcConfig *config);
 
 /* As FcConfigSubstitute: there are no rules, so p is left as it is and
- * the result is FcTrue, whatever p_pat and kind. */
+ * the result is FcTrue, whatever p_pat and kind.
+ *
+ * In this copy FcDefaultSubstitute gives a pattern with a size (points,
+ * > 0) but no pixel size size x 75 / 72 pixels, the size at 75 dpi, rather
+ * than libvormask's 12.5 whatever the size: Xft and Tk leave the pixel
+ * size to it.  The default size is still 12, so 12.5 pixels. */
 FcBool FcConfigSubstituteWithPat(FcConfig *config, FcPattern *p, FcPattern *p_pat,
                                  FcMatchKind kind);
 

@@ -1,4 +1,5 @@
-// What the compat copy adds to functions of the 48 (compat/app_fonts.cc).
+// What the compat copy adds to functions of the 48 (compat/app_fonts.cc,
+// compat/config_token.cc).
 // The declarations are weak: the core library defines none of them, so
 // there each stays null and the function keeps its own behaviour.
 #ifndef VORMASK_COMPAT_HOOKS_HH
@@ -18,5 +19,9 @@ FC_INTERNAL FcFontSet *FcApplicationFontSet(void) __attribute__((weak));
 // pattern stays as it is.
 FC_INTERNAL void FcFreeTypeQueryLink(FcPattern *pattern, struct FT_FaceRec_ *face, const char *file,
                                      int id) __attribute__((weak));
+
+// The pixel size that FcDefaultSubstitute gives a request of `size`
+// points (> 0) that names none.
+FC_INTERNAL double FcCompatDefaultPixelSize(double size) __attribute__((weak));
 
 #endif
