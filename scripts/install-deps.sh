@@ -24,10 +24,10 @@ group_packages() {
     # The client tests run poppler, libgd and pango programs on these fonts;
     # the real-font matching table registers all of them.  xetex comes from
     # texlive-binaries alone (12 MB; texlive-xetex is 104 MB of TeX that its
-    # test does not need); urxvt runs under Xvfb.
+    # test does not need); urxvt and Tk's wish run under Xvfb.
     test) echo libgtest-dev libgmock-dev sqlite3 binutils locales valgrind man-db \
             poppler-utils libgd-dev libpangoft2-1.0-0 imagemagick ghostscript qtbase5-dev graphviz \
-            texlive-binaries rxvt-unicode xvfb \
+            texlive-binaries rxvt-unicode xvfb tk8.6 \
             fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 \
             fonts-urw-base35 fonts-noto-core fonts-noto-cjk fonts-freefont-ttf \
             fonts-ipafont-gothic fonts-nanum fonts-arphic-uming ;;

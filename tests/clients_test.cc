@@ -1028,6 +1028,80 @@ TEST_F(Urxvt, OpensTheFileVormaskMatches) {
   }
 }
 
+// ---- Tk ----------------------------------------------------------------------
+
+// wish writes the family Tk found for a font, the line spacing of that
+// font at 12 and at 24 points, and the font files it has mapped: FreeType
+// maps the files of the faces it opens.
+const char kTkScript[] = R"(set family [lindex $argv 0]
+font create small -family $family -size 12
+font create large -family $family -size 24
+label .l -text Hello -font large
+pack .l
+update
+puts "family=[font actual small -family]"
+puts "linespace=[font metrics small -linespace] [font metrics large -linespace]"
+set maps [open /proc/[pid]/maps]
+foreach line [split [read $maps] \n] {
+  if {[regexp {(/\S+\.[ot]t[fc])$} $line -> file]} { set files($file) 1 }
+}
+foreach file [array names files] { puts "mapped=$file" }
+exit
+)";
+
+const char kWish[] = "/usr/bin/wish8.6";
+
+// Tk sorts the faces for each font and prepares every one with
+// FcFontRenderPrepare; Xft leaves the pixel size to FcDefaultSubstitute.
+// So wish draws with the family vormask matches, at the size asked for.
+TEST(Tk, DrawsTheMatchedFamilyAtTheSizeAskedFor) {
+  for (const char *needed : {kWish, XServer::kXvfb, kDejaVu, kLiberation})
+    REQUIRE_FILE(std::string(needed));
+  XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  vmtest::ScopedHome home;
+  Profile all = Register(home.path("all"), {kDejaVu, kLiberation});
+  Profile liberation = Register(home.path("liberation"), {kLiberation});
+  std::string script = home.path("fonts.tcl");
+  ASSERT_TRUE(vmtest::WriteFile(script, kTkScript));
+  struct Case {
+    const Profile *profile;
+    std::string family;
+    bool found;  // Tk's font has the family asked for
+  } cases[] = {
+      {&all, "DejaVu Sans", true},
+      {&all, "Liberation Serif", true},
+      {&liberation, "DejaVu Sans", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.family);
+    Profile profile = *c.profile;
+    profile.env.push_back("DISPLAY=" + x.display());
+    std::string dir = vmtest::MakeTempDir("tk");
+    vmtest::ProgramResult r = ExecTraced(profile, dir, {kWish, script, c.family});
+    ExpectLoadedOnlyOurs(dir);
+    vmtest::RemoveTree(dir);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Contains(r.out, "family=" + c.family + "\n"), c.found) << r.out;
+    int small = 0, large = 0;
+    ASSERT_TRUE(Contains(r.out, "linespace=")) << r.out;
+    sscanf(r.out.c_str() + r.out.find("linespace="), "linespace=%d %d", &small, &large);
+    EXPECT_GT(small, 0) << r.out;
+    EXPECT_GE(large, 2 * small - 2) << r.out;
+    if (!c.found) {
+      // A face of the sort's: vormask match names none for the family.
+      EXPECT_TRUE(Contains(r.out, "mapped=" + std::string(kLiberation))) << r.out;
+      EXPECT_FALSE(Contains(r.out, "/dejavu/")) << r.out;
+      continue;
+    }
+    vmtest::ProgramResult match =
+        vmtest::RunProgram({vmtest::ToolPath(), "match", c.family}, c.profile->env);
+    ASSERT_EQ(match.code, 0) << match.err;
+    std::string file = match.out.substr(0, match.out.find('\t'));
+    EXPECT_TRUE(Contains(r.out, "mapped=" + file + "\n")) << file << "\n" << r.out;
+  }
+}
+
 // ---- programs that need more than vormask offers ----------------------------
 
 // The check reads the plugins that Qt and graphviz load with dlopen and
