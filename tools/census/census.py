@@ -9,6 +9,7 @@ and what it counts; docs/census.md holds its last report.
   tools/census/census.py fetch   [--dir DIR]   select, download, unpack
   tools/census/census.py scan    [--dir DIR]   read the ELF files: DIR/reach.json
   tools/census/census.py report  [--dir DIR]   compare with the exports: Markdown
+  tools/census/census.py check   [--dir DIR]   this system's programs, beside exec --check
 
 The packages are those that depend on libfontconfig1 directly or on one
 of its library packages; beside them it takes the library packages in
@@ -226,7 +227,7 @@ class Tree:
         """Library folders that the packages add to the loader's
         configuration (ldconfig would read them once they are installed)."""
         dirs = []
-        conf = os.path.join(self.root, "etc/ld.so.conf.d")
+        conf = self.root + "/etc/ld.so.conf.d"
         for name in sorted(os.listdir(conf)) if os.path.isdir(conf) else []:
             with open(os.path.join(conf, name), errors="replace") as f:
                 dirs += [l.strip() for l in f if l.strip().startswith("/")]
@@ -610,21 +611,55 @@ def run_report(args):
         print(f"| {', '.join(f'`{n}`' for n in names)} | {unlocked} | {running} |")
 
 
+# ---- the cross-check ----------------------------------------------------------
+
+def run_check(args):
+    """The script's verdict beside `vormask exec --check`'s for every program
+    in /usr/bin of this system that reaches the API."""
+    tree = Tree("", os.path.join(args.dir, "system-elf-cache.json"))
+    provided = exported([os.path.join(REPO, "include/exports.txt"),
+                         os.path.join(REPO, "include/exports-compat.txt")])
+    agree, differ = 0, []
+    for name in sorted(os.listdir("/usr/bin")):
+        path = os.path.realpath(os.path.join("/usr/bin", name))
+        if not os.path.isfile(path) or not is_elf64(path) or not tree.read(path)["program"]:
+            continue
+        reach = Closure(tree, path).reach()
+        if not reach:
+            continue
+        privileged = bool(os.stat(path).st_mode & (stat.S_ISUID | stat.S_ISGID))
+        runs = not blocking({"reach": reach, "privileged": privileged}, provided)
+        check = subprocess.run([args.tool, "exec", "--check", "--", path], capture_output=True,
+                               text=True)
+        # 126: it can run, but a library is found nowhere.
+        checked = check.returncode in (0, 126)
+        if runs == checked:
+            agree += 1
+        else:
+            differ.append(f"{path}: script {runs}, exec --check {checked}")
+    tree.save()
+    print("\n".join(differ))
+    print(f"{agree} programs with the same verdict, {len(differ)} with another")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("step", choices=["fetch", "scan", "report"])
+    parser.add_argument("step", choices=["fetch", "scan", "report", "check"])
     parser.add_argument("--dir", default="/tmp/census",
                         help="scratch directory outside the repo (default /tmp/census)")
     parser.add_argument("--with", dest="with_names", action="append", default=[],
                         metavar="FILE", help="report: count the names of FILE as provided too")
     parser.add_argument("--top", type=int, default=30,
                         help="report: rows of the blocking and next-name tables")
+    parser.add_argument("--tool", default=os.path.join(REPO, "build/vormask"),
+                        help="check: the vormask tool to compare with (default build/vormask)")
     parser.add_argument("--examples", type=int, default=12,
                         help="report: packages named per group, 0 for all (all are in "
                         "DIR/verdicts.tsv)")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
-    {"fetch": run_fetch, "scan": run_scan, "report": run_report}[args.step](args)
+    {"fetch": run_fetch, "scan": run_scan, "report": run_report,
+     "check": run_check}[args.step](args)
 
 
 if __name__ == "__main__":
