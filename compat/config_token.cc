@@ -124,6 +124,19 @@ void FcStrListFirst(FcStrList *list) {
   if (list) list->next = 0;
 }
 
+FcStrList *FcStrListCreate(FcStrSet *set) {
+  if (!set) return nullptr;
+  FcStrSet *copy = FcStringSetCreate();
+  for (int i = 0; copy && i < set->num; i++) {
+    if (FcStringSetAdd(copy, set->strs[i])) continue;
+    FcStringSetDestroy(copy);
+    return nullptr;
+  }
+  return list_over(copy);
+}
+
+void FcStrSetDestroy(FcStrSet *set) { FcStringSetDestroy(set); }
+
 void FcStrListDone(FcStrList *list) {
   if (!list) return;
   FcStringSetDestroy(list->set);

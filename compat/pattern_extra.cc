@@ -1,7 +1,7 @@
 // Pattern editing beyond the library's own interface: removing and
 // filtering objects, a matched pattern prepared for drawing, the matrix
-// value, a language set as "lang" and its copy, value equality, object
-// sets that name objects, and building from a va_list.
+// value, a language set as "lang", its copy and its tags, value equality,
+// object sets that name objects, and building from a va_list.
 #include "vormask/compat.h"
 
 #include <string.h>
@@ -12,6 +12,7 @@
 #include "compat/pattern_objects.hh"
 #include "lang/charset.hh"
 #include "lang/lang_set.hh"
+#include "lang/lang_table.hh"
 #include "pattern/pattern.hh"
 
 namespace {
@@ -205,6 +206,19 @@ FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls
 }
 
 FcLangSet *FcLangSetCopy(const FcLangSet *ls) { return FcLangSetClone(ls); }
+
+FcStrSet *FcLangSetGetLangs(const FcLangSet *ls) {
+  if (!ls) return nullptr;
+  FcStrSet *langs = FcStringSetCreate();
+  bool ok = langs != nullptr;
+  for (int row = 0; ok && row < kLangTableRows; row++)
+    if (FcLangSetTestBit(ls, row)) ok = FcStringSetAdd(langs, FcLangTableTag(row));
+  for (int i = 0; ok && ls->extra && i < ls->extra->num; i++)
+    ok = FcStringSetAdd(langs, ls->extra->strs[i]);
+  if (ok) return langs;
+  FcStringSetDestroy(langs);
+  return nullptr;
+}
 
 FcBool FcValueEqual(FcValue a, FcValue b) {
   if (is_number(a.type) && is_number(b.type)) return number_of(a) == number_of(b);

@@ -129,6 +129,55 @@ TEST(ConfigToken, SubstitutesNothingUnderNoOtherRoot) {
   }
 }
 
+// The tags of a language set, walked by a list that outlives the set.
+TEST(StrList, WalksACopyOfTheSet) {
+  struct Case {
+    std::vector<std::string> added, tags;
+  } cases[] = {
+      {{}, {}},
+      {{"fr", "en"}, {"en", "fr"}},
+      {{"x-b", "ja", "x-a", "JA"}, {"ja", "x-b", "x-a"}},
+  };
+  for (const Case &c : cases) {
+    FcLangSet *ls = FcLangSetCreate();
+    for (const std::string &tag : c.added) FcLangSetAdd(ls, vmtest::U(tag.c_str()));
+    FcStrSet *langs = FcLangSetGetLangs(ls);
+    FcLangSetDestroy(ls);
+    ASSERT_NE(langs, nullptr);
+    FcStrList *list = FcStrListCreate(langs);
+    FcStrSetDestroy(langs);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Drain(list), c.tags);
+    FcStrListFirst(list);
+    EXPECT_EQ(Drain(list), c.tags);
+    FcStrListDone(list);
+  }
+  EXPECT_EQ(FcLangSetGetLangs(nullptr), nullptr);
+  EXPECT_EQ(FcStrListCreate(nullptr), nullptr);
+  FcStrSetDestroy(nullptr);
+}
+
+TEST(StrList, RunsOutOfMemoryCleanly) {
+  FcLangSet *ls = FcLangSetCreate();
+  for (const char *tag : {"en", "de", "x-one", "x-two"}) FcLangSetAdd(ls, vmtest::U(tag));
+  FcStrSet *langs = nullptr;
+  FcStrList *list = nullptr;
+  vmtest::ForEachAllocFailure(
+      [&] {
+        langs = FcLangSetGetLangs(ls);
+        list = FcStrListCreate(langs);
+      },
+      [&](long n, bool failed) {
+        EXPECT_EQ(list == nullptr, failed) << n;
+        if (list) {
+          EXPECT_EQ(Drain(list), (std::vector<std::string>{"de", "en", "x-one", "x-two"})) << n;
+        }
+        FcStrListDone(list);
+        FcStrSetDestroy(langs);
+      });
+  FcLangSetDestroy(ls);
+}
+
 class FontDirs : public ::testing::Test {
  protected:
   void SetUp() override {

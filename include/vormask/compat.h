@@ -57,6 +57,10 @@ extern "C" {
 /* An iterator over a list of strings; it owns the list and its strings. */
 typedef struct _FcStrList FcStrList;
 
+/* A set of unique strings that the library hands out (FcLangSetGetLangs),
+ * released with FcStrSetDestroy. */
+typedef struct FcStrSet FcStrSet;
+
 /* The byte order of UTF-16 text. */
 typedef enum _FcEndian { FcEndianBig, FcEndianLittle } FcEndian;
 
@@ -144,6 +148,12 @@ FcChar8 *FcStrListNext(FcStrList *list);
 /* Back to the first string. */
 void FcStrListFirst(FcStrList *list);
 void FcStrListDone(FcStrList *list);
+/* A list over a copy of the set's strings, in the set's order: the set
+ * may be destroyed before the list is done.  Null when set is null or
+ * memory runs out. */
+FcStrList *FcStrListCreate(FcStrSet *set);
+/* Releases a set and its strings.  Null is accepted. */
+void FcStrSetDestroy(FcStrSet *set);
 
 /* An empty object set, and adding a name to it (a copy; a name already
  * there is not added twice).  FcObjectSetDestroy releases the names.
@@ -193,6 +203,11 @@ FcBool FcPatternAddLangSet(FcPattern *p, const char *object, const FcLangSet *ls
 /* A new set with the languages of ls, to release with FcLangSetDestroy;
  * null when ls is null or memory runs out. */
 FcLangSet *FcLangSetCopy(const FcLangSet *ls);
+
+/* The tags of the set: those of the language table in the table's order,
+ * then the others in the order they were added.  Release the set with
+ * FcStrSetDestroy; null when ls is null or memory runs out. */
+FcStrSet *FcLangSetGetLangs(const FcLangSet *ls);
 
 /* Equality of two values: the same type (an integer and a double compare
  * as numbers) and the same value.  Strings compare with ASCII case
