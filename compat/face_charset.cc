@@ -1,8 +1,8 @@
 // Character sets: a matched face's coverage, read through FreeType from
 // its character map the first time a client asks and then kept with the
 // catalogue for its life (face_store.hh), so that no load pays for it;
-// the coverage of a face the client opened itself; and the tests, counts
-// and copies of a set.  A face's set belongs to the catalogue: it is
+// the coverage of a face the client opened itself; and the tests, counts,
+// copies and edits of a set.  A face's set belongs to the catalogue: it is
 // marked constant, so a client that destroys it anyway destroys nothing.
 #include "vormask/compat.h"
 
@@ -80,6 +80,18 @@ FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4) {
 
 void FcCharSetDestroy(FcCharSet *cs) {
   if (cs) FcCharSetRelease(cs);
+}
+
+FcBool FcCharSetAddChar(FcCharSet *fcs, FcChar32 ucs4) {
+  if (!fcs || fcs->ref <= 0 || ucs4 > 0xFFFFFF) return FcFalse;
+  return add_char(fcs, ucs4);
+}
+
+FcBool FcCharSetDelChar(FcCharSet *fcs, FcChar32 ucs4) {
+  if (!fcs || fcs->ref <= 0) return FcFalse;
+  int page = FcCharSetFindPage(fcs, ucs4);
+  if (page >= 0) FcCharSetLeaf(fcs, page)->map[(ucs4 & 0xff) >> 5] &= ~(1u << (ucs4 & 31));
+  return FcTrue;
 }
 
 FcChar32 FcCharSetCount(const FcCharSet *cs) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/alloc.hh"
+#include "base/hash.hh"
 #include "base/str_set.hh"
 #include "base/strings.hh"
 #include "compat/pattern_objects.hh"
@@ -218,6 +219,22 @@ FcStrSet *FcLangSetGetLangs(const FcLangSet *ls) {
   if (ok) return langs;
   FcStringSetDestroy(langs);
   return nullptr;
+}
+
+FcChar32 FcPatternHash(const FcPattern *p) {
+  if (!p) return 0;
+  uint32_t hash = kHashStart;
+  const FcChar8 *const names[] = {p->family, p->style};
+  for (const FcChar8 *name : names) {
+    // An unset name and an empty one hash apart, as they compare.
+    hash = FcHashByte(hash, name ? 1 : 0);
+    for (const FcChar8 *c = name; c && *c; c++) hash = FcHashByte(hash, FcAsciiLower(*c));
+  }
+  const int values[] = {
+      p->weight,          p->slant,     p->spacing,  p->hint_style,      p->rgba,
+      p->hinting,         p->antialias, p->embolden, p->vertical_layout, p->autohint,
+      p->embedded_bitmap, p->outline};
+  return FcHashBytes(values, sizeof values, hash);
 }
 
 FcBool FcValueEqual(FcValue a, FcValue b) {

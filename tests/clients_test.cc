@@ -1126,7 +1126,7 @@ TEST(ClientCheck, ReadsThePluginsKnownLibrariesLoad) {
       {"/usr/bin/dot",
        {"  (read " + graphviz + "libgvplugin_pango.so.6" + by_gvc,
         "FcFontSetSort                MISSING    imported by libpangoft2-1.0.so.0\n",
-        "  (without FcCharSetAddChar, ",
+        "  (without FcFontSetList, ",
         "the plugins that need them will not load; dot runs without them)\n",
         "\ndot can run on vormask"}},
   };
@@ -1148,9 +1148,9 @@ TEST(ClientCheck, RefusesProgramsNeedingMoreAndNamesTheFunctions) {
     std::string verdict;           // start of the verdict line
     std::vector<std::string> also;  // further parts of the report
   } cases[] = {
-      {Env("VORMASK_TEST_PROGRAMS") + "/pango_client", "pango_client needs FcCharSetAddChar, ",
+      {Env("VORMASK_TEST_PROGRAMS") + "/pango_client", "pango_client needs FcFontSetList, ",
        {"FcFontSetSort                MISSING    imported by libpangoft2-1.0.so.0",
-        "FcPatternHash", "which vormask does not provide (imported by "}},
+        "FcWeightToOpenTypeDouble", "which vormask does not provide (imported by "}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.program);

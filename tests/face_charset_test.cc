@@ -1,6 +1,6 @@
 // The face coverage that FcPatternGetCharSet gives a matched pattern and
-// FcFreeTypeCharSet a client's face, and the tests, counts and copies of a
-// set, in the compat copy.
+// FcFreeTypeCharSet a client's face, and the tests, counts, copies and
+// edits of a set, in the compat copy.
 #include <string.h>
 
 #include <functional>
@@ -255,6 +255,66 @@ TEST(CharSetCopy, RunsOutOfMemoryCleanly) {
   FcCharSet *from_face = nullptr;
   ASSERT_EQ(FcPatternGetCharSet(face.match(), FC_CHARSET, 0, &from_face), FcResultMatch);
   ExpectWholeSetOrNone([&] { return FcCharSetCopy(from_face); }, 3);
+}
+
+// Edits reach a set the client owns and every holder of it; constant sets
+// (a face's, a language's) refuse them.
+TEST(CharSetEdit, AddsAndRemovesInOwnedSetsOnly) {
+  FcCharSet *owned = FcNameParseCharSet(U("   !!!!$     "));  // 'A'
+  ASSERT_NE(owned, nullptr);
+  FcCharSet *holder = FcCharSetCopy(owned);
+  struct Case {
+    bool add;
+    FcChar32 ucs4;
+    FcBool result;
+    bool has;  // afterwards
+    FcChar32 count;
+  } cases[] = {
+      {true, 'B', FcTrue, true, 2},         {true, 'B', FcTrue, true, 2},
+      {true, 0x1F600, FcTrue, true, 3},     {true, 0xFFFFFF, FcTrue, true, 4},
+      {true, 0x1000000, FcFalse, false, 4}, {false, 'A', FcTrue, false, 3},
+      {false, 'A', FcTrue, false, 3},       {false, 0x4E00, FcTrue, false, 3},
+      {false, 0x1F600, FcTrue, false, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.add) + " " + std::to_string(c.ucs4));
+    FcBool result = c.add ? FcCharSetAddChar(owned, c.ucs4) : FcCharSetDelChar(owned, c.ucs4);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(FcCharSetHasChar(holder, c.ucs4), c.has);
+    EXPECT_EQ(FcCharSetCount(holder), c.count);
+  }
+  FcCharSetDestroy(holder);
+  FcCharSetDestroy(owned);
+
+  OneFace face({'A'});
+  FcCharSet *from_face = nullptr;
+  ASSERT_EQ(FcPatternGetCharSet(face.match(), FC_CHARSET, 0, &from_face), FcResultMatch);
+  FcCharSet *english = (FcCharSet *)FcLangGetCharSet(U("en"));
+  ASSERT_NE(english, nullptr);
+  for (FcCharSet *constant : {from_face, english, (FcCharSet *)nullptr}) {
+    FcChar32 before = FcCharSetCount(constant);
+    EXPECT_FALSE(FcCharSetAddChar(constant, 0x4E00));
+    EXPECT_FALSE(FcCharSetDelChar(constant, 'A'));
+    EXPECT_EQ(FcCharSetCount(constant), before);
+  }
+}
+
+TEST(CharSetEdit, AddRunsOutOfMemoryCleanly) {
+  FcCharSet *cs = nullptr;
+  FcBool added = FcFalse;
+  vmtest::ForEachAllocFailure([&] { cs = FcCharSetNew(); },
+                              [&] {
+                                added = FcCharSetAddChar(cs, 'A');
+                                for (FcChar32 page = 1; added && page < 20; page++)
+                                  added = FcCharSetAddChar(cs, page << 8);
+                              },
+                              [&](long n, bool failed) {
+                                EXPECT_EQ(added, !failed) << n;
+                                if (!failed) {
+                                  EXPECT_EQ(FcCharSetCount(cs), 20u) << n;
+                                }
+                                FcCharSetDestroy(cs);
+                              });
 }
 
 // A face the client opened itself: its coverage, in a set the client owns,

@@ -3,6 +3,7 @@
 // value equality, object sets and building from a va_list.
 #include <stdarg.h>
 
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,35 @@ TEST(LangSetCopy, HoldsTheSameLanguagesApart) {
   FcLangSetDestroy(copy);
   FcLangSetDestroy(ls);
   EXPECT_EQ(FcLangSetCopy(nullptr), nullptr);
+}
+
+// Patterns FcPatternEqual finds equal hash alike.
+TEST(PatternHash, AgreesWithPatternEqual) {
+  struct Case {
+    const char *a, *b;
+  } cases[] = {
+      {"Sans:bold", "SANS:weight=200"},
+      {"Sans-12:style=Book", "sans-12:style=BOOK"},
+      {"Sans:antialias=false:hintstyle=1", "Sans:hintstyle=1:antialias=false"},
+      // Sizes within the bound FcPatternEqual allows.
+      {"Sans", "Sans:pixelsize=1e-17"},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.a + std::string(" = ") + c.b);
+    PatternPtr a(FcNameParse(U(c.a))), b(FcNameParse(U(c.b)));
+    ASSERT_TRUE(FcPatternEqual(a.get(), b.get()));
+    EXPECT_EQ(FcPatternHash(a.get()), FcPatternHash(b.get()));
+  }
+  // Unequal ones mostly hash apart: these do.
+  const char *distinct[] = {"Sans",      "Serif",    "Sans:bold", "Sans:italic",
+                            "Sans:style=Bold", ":family=", "",  "Sans:antialias=false",
+                            "Sans:spacing=mono"};
+  std::set<FcChar32> hashes;
+  for (const char *name : distinct)
+    hashes.insert(FcPatternHash(PatternPtr(FcNameParse(U(name))).get()));
+  EXPECT_EQ(hashes.size(), sizeof distinct / sizeof distinct[0]);
+  EXPECT_EQ(FcPatternHash(nullptr), 0u);
 }
 
 TEST(ValueEqual, ComparesTypeAndValue) {

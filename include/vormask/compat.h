@@ -215,6 +215,12 @@ FcStrSet *FcLangSetGetLangs(const FcLangSet *ls);
  * and language sets by content; FreeType faces by handle. */
 FcBool FcValueEqual(FcValue a, FcValue b);
 
+/* A hash of the values FcPatternEqual compares exactly: family and style
+ * (ASCII case ignored), weight, slant, spacing, hint style, sub-pixel order
+ * and the booleans.  Patterns FcPatternEqual finds equal hash alike; the
+ * sizes, which it compares within a bound, are left out.  0 for null. */
+FcChar32 FcPatternHash(const FcPattern *p);
+
 /* A matched pattern's "charset" is its face's coverage: the characters
  * its Unicode character map gives a glyph, read the first time a client
  * asks and kept with the catalogue from then on.  The set belongs to the
@@ -245,6 +251,13 @@ FcChar32 FcCharSetCount(const FcCharSet *cs);
  * catalogue, is copied, so that the copy outlives the catalogue.  Null
  * when src is null or memory runs out. */
 FcCharSet *FcCharSetCopy(FcCharSet *src);
+/* Adds or removes one code point (up to 0xFFFFFF) in a set the client
+ * owns, and every holder of a reference to it sees the change.  FcFalse
+ * for a null set, a constant one (a face's, a language's), a code point
+ * above 0xFFFFFF (adding) or when memory runs out; removing a code point
+ * the set lacks is FcTrue. */
+FcBool FcCharSetAddChar(FcCharSet *fcs, FcChar32 ucs4);
+FcBool FcCharSetDelChar(FcCharSet *fcs, FcChar32 ucs4);
 /* A new set, owned by the client, of the characters the face's Unicode
  * character map gives a glyph (empty when it has none); the face's
  * selected map is left as it was.  blanks is not read.  Null when face is
