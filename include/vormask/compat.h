@@ -28,6 +28,10 @@ extern "C" {
 #define FC_REVISION 0
 #define FC_VERSION ((FC_MAJOR * 10000) + (FC_MINOR * 100) + (FC_REVISION))
 
+/* Weights beside the library's named ones, on its own scale. */
+#define FC_WEIGHT_DEMILIGHT 55
+#define FC_WEIGHT_EXTRABLACK 215
+
 #define FC_MATRIX "matrix"
 #define FC_CHARSET "charset"
 #define FC_SCALABLE "scalable"
@@ -290,6 +294,18 @@ FcBool FcUtf8Len(const FcChar8 *string, int len, int *nchar, int *wchar);
  * most len bytes: stores it and returns the bytes it takes (2 or 4), or -1
  * (nothing stored) for a lone surrogate or when len ends inside it. */
 int FcUtf16ToUcs4(const FcChar8 *src, FcEndian endian, FcChar32 *dst, int len);
+
+/* A weight on OpenType's usWeightClass scale (100 thin to 1000) carried to
+ * the library's scale (FC_WEIGHT_THIN to FC_WEIGHT_EXTRABLACK), and back.
+ * Both run piecewise linearly through the named weights: 100 thin, 200
+ * extralight, 300 light, 350 demilight, 380 book, 400 regular, 500 medium,
+ * 600 demibold, 700 bold, 800 extrabold, 900 black, 1000 extrablack; each
+ * undoes the other there.  A weight beyond either end of its scale takes
+ * that end's value (OpenType 0 or 50 is thin, 1200 extrablack), since
+ * clients hand over what a face's table or a style sheet says and expect a
+ * weight back; NaN is thin too. */
+double FcWeightFromOpenTypeDouble(double ot_weight);
+double FcWeightToOpenTypeDouble(double fc_weight);
 
 #if defined(__GNUC__)
 #pragma GCC visibility pop
