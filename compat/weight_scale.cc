@@ -13,10 +13,10 @@ struct WeightPoint {
 
 // The named weights, OpenType's value beside ours, in rising order.
 constexpr WeightPoint kWeightPoints[] = {
-    {100, FC_WEIGHT_THIN},     {200, FC_WEIGHT_EXTRALIGHT}, {300, FC_WEIGHT_LIGHT},
-    {350, FC_WEIGHT_DEMILIGHT}, {380, FC_WEIGHT_BOOK},      {400, FC_WEIGHT_REGULAR},
-    {500, FC_WEIGHT_MEDIUM},   {600, FC_WEIGHT_DEMIBOLD},   {700, FC_WEIGHT_BOLD},
-    {800, FC_WEIGHT_EXTRABOLD}, {900, FC_WEIGHT_BLACK},     {1000, FC_WEIGHT_EXTRABLACK},
+    {100, FC_WEIGHT_THIN},      {200, FC_WEIGHT_EXTRALIGHT}, {300, FC_WEIGHT_LIGHT},
+    {350, FC_WEIGHT_DEMILIGHT}, {380, FC_WEIGHT_BOOK},       {400, FC_WEIGHT_REGULAR},
+    {500, FC_WEIGHT_MEDIUM},    {600, FC_WEIGHT_DEMIBOLD},   {700, FC_WEIGHT_BOLD},
+    {800, FC_WEIGHT_EXTRABOLD}, {900, FC_WEIGHT_BLACK},      {1000, FC_WEIGHT_EXTRABLACK},
 };
 constexpr int kWeightPointCount = (int)(sizeof kWeightPoints / sizeof kWeightPoints[0]);
 
