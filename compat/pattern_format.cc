@@ -40,14 +40,6 @@ bool fail(Formatter *f) {
 // The name inside a directive: up to one of `ends`, which stays unread.
 size_t name_length(const char *at, const char *ends) { return strcspn(at, ends); }
 
-const FcPatternObject *object_named(const char *name, size_t length) {
-  for (int i = 0; i < kPatternObjectCount; i++) {
-    const FcPatternObject *object = &kPatternObjects[i];
-    if (strlen(object->name) == length && memcmp(object->name, name, length) == 0) return object;
-  }
-  return nullptr;
-}
-
 void write_value(FcTextBuffer *out, const FcPattern *p, const FcPatternObject *object) {
   if (object && FcPatternObjectIsSet(p, object)) FcPatternObjectWrite(out, p, object, false);
 }
@@ -83,7 +75,7 @@ bool directive_body(Formatter *f, FcTextBuffer *out, int depth) {
   const char *name = f->at;
   if (*name == '?') {
     size_t length = name_length(name + 1, "{}");
-    const FcPatternObject *object = object_named(name + 1, length);
+    const FcPatternObject *object = FcPatternObjectFind(name + 1, length);
     bool set = object && FcPatternObjectIsSet(f->p, object);
     f->at = name + 1 + length;
     if (!branch(f, out, set, depth)) return false;
@@ -110,7 +102,7 @@ bool directive_body(Formatter *f, FcTextBuffer *out, int depth) {
       if (*digit != ']') return fail(f);
       f->at = digit + 1;
     }
-    if (index == 0) write_value(out, f->p, object_named(name, length));
+    if (index == 0) write_value(out, f->p, FcPatternObjectFind(name, length));
   }
   if (*f->at != '}') return fail(f);
   f->at++;

@@ -69,9 +69,12 @@ const char *constant_name(const char *object, int value) {
 }  // namespace
 
 const FcPatternObject *FcPatternObjectFind(const char *name) {
-  if (!name) return nullptr;
+  return name ? FcPatternObjectFind(name, strlen(name)) : nullptr;
+}
+
+const FcPatternObject *FcPatternObjectFind(const char *name, size_t length) {
   for (const FcPatternObject &object : kPatternObjects)
-    if (strcmp(object.name, name) == 0) return &object;
+    if (strlen(object.name) == length && memcmp(object.name, name, length) == 0) return &object;
   return nullptr;
 }
 

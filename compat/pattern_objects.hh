@@ -30,6 +30,8 @@ FC_INTERNAL extern const int kPatternObjectCount;
 
 // The row named `name` (case matters), or null.
 FC_INTERNAL const FcPatternObject *FcPatternObjectFind(const char *name);
+// The row named by the `length` bytes at `name`, or null.
+FC_INTERNAL const FcPatternObject *FcPatternObjectFind(const char *name, size_t length);
 // Whether `object` is set in p (see above).
 FC_INTERNAL bool FcPatternObjectIsSet(const FcPattern *p, const FcPatternObject *object);
 // Gives `object` of p its creation value; the face's "file", "index"
