@@ -3,26 +3,24 @@
 // written the same way again.  Anything else aborts, so that the fuzzer
 // reports it.
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "fuzz_files.hh"
 #include "vormask/compat.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) abort();
-}
+using vmfuzz::Check;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  char *name = static_cast<char *>(malloc(size + 1));
-  if (!name) return 0;
-  if (size) memcpy(name, data, size);
-  name[size] = '\0';
-  FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(name));
-  free(name);
+  // A temporary text, gone before the pattern is read: no pointer into it
+  // may stay.
+  FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(
+      std::string(reinterpret_cast<const char *>(data), size).c_str()));
   if (!p) return 0;
   FcChar8 *text = FcNameUnparse(p);
   Check(text != nullptr);
