@@ -202,23 +202,25 @@ void read_versions(Elf *elf, const GElf_Shdr &header, Elf_Data *data, const std:
   }
 }
 
-// The first section of `type`, and of those at `address` when there is
-// one there.  Only its header is read: taking the data of every section a
-// hostile file declares would read the same bytes over and over.
-Elf_Scn *find_section(Elf *elf, GElf_Word type, GElf_Addr address, GElf_Shdr *header) {
+// The data of the first section of `type`, and of those at `address` when
+// there is one there, with its header.  Only the headers of the others are
+// read: taking the data of every section a hostile file declares would
+// read the same bytes over and over.
+Elf_Data *section_data(Elf *elf, GElf_Word type, GElf_Addr address, GElf_Shdr *header) {
   Elf_Scn *first = nullptr;
   GElf_Shdr first_header;
   for (Elf_Scn *section = elf_nextscn(elf, nullptr); section;
        section = elf_nextscn(elf, section)) {
     if (!gelf_getshdr(section, header) || header->sh_type != type) continue;
-    if (header->sh_addr == address) return section;
+    if (header->sh_addr == address) return elf_getdata(section, nullptr);
     if (!first) {
       first = section;
       first_header = *header;
     }
   }
-  if (first) *header = first_header;
-  return first;
+  if (!first) return nullptr;
+  *header = first_header;
+  return elf_getdata(first, nullptr);
 }
 
 // Where the loader finds the dynamic section: its program header.
@@ -238,16 +240,13 @@ GElf_Addr dynamic_address(Elf *elf) {
 void read_object(Elf *elf, const std::string &object, Dynamic *dynamic, FcImports *imports,
                  std::set<std::string> *strong) {
   GElf_Shdr header;
-  Elf_Scn *section = find_section(elf, SHT_DYNAMIC, dynamic_address(elf), &header);
-  Elf_Data *data = section ? elf_getdata(section, nullptr) : nullptr;
+  Elf_Data *data = section_data(elf, SHT_DYNAMIC, dynamic_address(elf), &header);
   if (!data) return;
   read_dynamic(elf, header, data, dynamic);
   if (!dynamic->bind_now) imports->lazy.insert(object);
-  section = find_section(elf, SHT_DYNSYM, dynamic->symbols, &header);
-  data = section ? elf_getdata(section, nullptr) : nullptr;
+  data = section_data(elf, SHT_DYNSYM, dynamic->symbols, &header);
   if (data) read_symbols(elf, header, data, object, imports, strong);
-  section = find_section(elf, SHT_GNU_verneed, dynamic->versions, &header);
-  data = section ? elf_getdata(section, nullptr) : nullptr;
+  data = section_data(elf, SHT_GNU_verneed, dynamic->versions, &header);
   if (data) read_versions(elf, header, data, object, imports);
 }
 
