@@ -14,11 +14,12 @@ std::string RefusedElement(const char *name) {
   return std::string(name + at, end);
 }
 
-void ReportRefusedName(const char *command, const char *name) {
+std::string ReportRefusedName(const char *command, const char *name) {
   std::string element = RefusedElement(name);
   if (element.empty())
     ToolError("%s: \"%s\" could not be parsed (out of memory)", command, name);
   else
     ToolError("%s: \"%s\" is not a font name the library can use: it refuses the element \"%s\"",
               command, name, element.c_str());
+  return element;
 }

@@ -10,7 +10,8 @@
 // parse ran out of memory).
 std::string RefusedElement(const char *name);
 
-// Reports that `name` cannot be used, naming the refused element.
-void ReportRefusedName(const char *command, const char *name);
+// Reports that `name` cannot be used, naming the refused element; returns
+// that element (empty as for RefusedElement).
+std::string ReportRefusedName(const char *command, const char *name);
 
 #endif

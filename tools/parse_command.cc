@@ -97,8 +97,7 @@ int run_parse(const ToolArgs &args) {
   const std::string &name = args.operand(0);
   FcPattern *pattern = FcNameParse((const FcChar8 *)name.c_str());
   if (!pattern) {
-    std::string element = RefusedElement(name.c_str());
-    ReportRefusedName("parse", name.c_str());
+    std::string element = ReportRefusedName("parse", name.c_str());
     if (args.json()) {
       json_t *document = json_object();
       json_object_set_new(document, "name", JsonText(name.c_str()));
