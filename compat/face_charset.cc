@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kConstantRef = -1;
 
+// The word of page `page`'s leaf that holds ucs4, and ucs4's bit in it.
+uint32_t *word_of(const FcCharSet *set, int page, FcChar32 ucs4) {
+  return &FcCharSetLeaf(set, page)->map[(ucs4 & 0xff) >> 5];
+}
+uint32_t bit_of(FcChar32 ucs4) { return 1u << (ucs4 & 31); }
+
 bool add_char(FcCharSet *set, FcChar32 ucs4) {
   int page = FcCharSetFindPage(set, ucs4);
   if (page < 0) {
@@ -28,7 +34,7 @@ bool add_char(FcCharSet *set, FcChar32 ucs4) {
       return false;
     }
   }
-  FcCharSetLeaf(set, page)->map[(ucs4 & 0xff) >> 5] |= 1u << (ucs4 & 31);
+  *word_of(set, page, ucs4) |= bit_of(ucs4);
   return true;
 }
 
@@ -75,7 +81,7 @@ FcBool FcCharSetHasChar(const FcCharSet *cs, FcChar32 ucs4) {
   if (!cs || ucs4 > 0xFFFFFF) return FcFalse;
   int page = FcCharSetFindPage(cs, ucs4);
   if (page < 0) return FcFalse;
-  return (FcCharSetLeaf(cs, page)->map[(ucs4 & 0xff) >> 5] >> (ucs4 & 31)) & 1;
+  return (*word_of(cs, page, ucs4) & bit_of(ucs4)) != 0;
 }
 
 void FcCharSetDestroy(FcCharSet *cs) {
@@ -90,7 +96,7 @@ FcBool FcCharSetAddChar(FcCharSet *fcs, FcChar32 ucs4) {
 FcBool FcCharSetDelChar(FcCharSet *fcs, FcChar32 ucs4) {
   if (!fcs || fcs->ref <= 0) return FcFalse;
   int page = FcCharSetFindPage(fcs, ucs4);
-  if (page >= 0) FcCharSetLeaf(fcs, page)->map[(ucs4 & 0xff) >> 5] &= ~(1u << (ucs4 & 31));
+  if (page >= 0) *word_of(fcs, page, ucs4) &= ~bit_of(ucs4);
   return FcTrue;
 }
 
