@@ -95,7 +95,7 @@ uint64_t squeeze(const char *style, char out[kMatchKeyFamilySize]) {
   uint64_t mask = 0;
   size_t n = 0;
   for (size_t i = 0; i < kMatchKeyFamilySize - 1 && style[i]; i++) {
-    if (style[i] == ' ' || style[i] == '-' || style[i] == '_') continue;
+    if (FcIsNameSeparator(style[i])) continue;
     out[n] = (char)FcAsciiUpper(style[i]);
     mask |= FcLetterBit((unsigned char)out[n++]);
   }

@@ -51,7 +51,7 @@ size_t word_at(const char *text, size_t length) {
 bool is_style_suffix(const char *text, size_t length) {
   if (length == 0) return false;
   while (length) {
-    if (*text == ' ' || *text == '-' || *text == '_') {
+    if (FcIsNameSeparator(*text)) {
       text++;
       length--;
       continue;
