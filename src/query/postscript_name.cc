@@ -72,9 +72,9 @@ void read_style(FcPostScriptName *out) {
   style[n] = 0;
   out->weight = FcStyleNamedWeight(style);
   if (FcStrStrIgnoreCase(style, "ITALIC"))
-    out->slant = 100;
+    out->slant = FC_SLANT_ITALIC;
   else if (FcStrStrIgnoreCase(style, "OBLIQUE"))
-    out->slant = 110;
+    out->slant = FC_SLANT_OBLIQUE;
 }
 
 // Splits off the style after the first "," or, when what follows it is a
