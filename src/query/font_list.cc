@@ -112,9 +112,10 @@ FcFontEntry *first_stand_in(const FcMatchIndex &index, const ListAliases &aliase
     if (!alias) continue;
     const FcFamilyAliasRow *row =
         FcFamilyAliasRowOf(alias->spelling, alias->alias.length, kSpeltExactly, standard);
-    for (int i = 0; row && FcFamilyAliasAt(*row, i); i++) {
+    if (!row) continue;
+    for (int i = 0; const char *stand_in = FcFamilyAliasAt(*row, i); i++) {
       FcFamilyKey key;
-      FcFamilyKeyInit(&key, FcFamilyAliasAt(*row, i));
+      FcFamilyKeyInit(&key, stand_in);
       const int32_t family = FcMatchIndexFind(index, key);
       if (family >= 0) return index.entries[index.members[index.families[family].first]];
     }
