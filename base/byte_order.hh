@@ -25,6 +25,8 @@ inline void FcStoreLe64(unsigned char *at, uint64_t v) {
   for (int i = 0; i < 8; i++) at[i] = (unsigned char)(v >> (8 * i));
 }
 
+inline uint32_t FcLoadBe16(const unsigned char *at) { return (uint32_t)at[0] << 8 | at[1]; }
+
 inline uint32_t FcLoadBe32(const unsigned char *at) {
   return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
 }

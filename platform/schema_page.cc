@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/byte_order.hh"
+
 namespace {
 
 enum : size_t {
@@ -18,8 +20,6 @@ enum : unsigned char { kTableLeaf = 0x0D };
 constexpr size_t kLocalPayloadMargin = 35;
 // sqlite_master: type, name, tbl_name, rootpage, sql.
 constexpr int kMasterColumns = 5;
-
-uint32_t load_be16(const unsigned char *at) { return (uint32_t)at[0] << 8 | at[1]; }
 
 // A varint at `at`, not read past `end`; false when it is cut.
 bool read_varint(const unsigned char *&at, const unsigned char *end, uint64_t *value) {
@@ -95,7 +95,7 @@ bool read_row(const unsigned char *page, size_t usable, size_t offset, Value *ro
 }  // namespace
 
 size_t FcSchemaPageSize(const unsigned char *header) {
-  uint32_t size = load_be16(header + kHeaderPageSize);
+  uint32_t size = FcLoadBe16(header + kHeaderPageSize);
   if (size == 1) size = kLargestPage;
   if (size < 512 || (size & (size - 1))) return 0;
   return size;
@@ -106,14 +106,14 @@ FcSchemaPage FcSchemaPageTable(const unsigned char *page, size_t size, const cha
   if (size < 512 || page[kTreeHeader] != kTableLeaf) return FcSchemaPage::kUnknown;
   size_t reserved = page[kHeaderReserved];
   size_t usable = size - reserved;
-  size_t cells = load_be16(page + kTreeHeader + 3);
+  size_t cells = FcLoadBe16(page + kTreeHeader + 3);
   if (cells == 0) return FcSchemaPage::kEmpty;
   const unsigned char *pointers = page + kTreeHeader + kLeafHeaderSize;
   if (kTreeHeader + kLeafHeaderSize + 2 * cells > usable) return FcSchemaPage::kUnknown;
   bool found = false;
   for (size_t i = 0; i < cells; i++) {
     Value row[kMasterColumns];
-    if (!read_row(page, usable, load_be16(pointers + 2 * i), row)) return FcSchemaPage::kUnknown;
+    if (!read_row(page, usable, FcLoadBe16(pointers + 2 * i), row)) return FcSchemaPage::kUnknown;
     if (!is_text(row[0], "table") || !is_text(row[1], name)) continue;
     if (!is_text(row[4], sql)) return FcSchemaPage::kUnknown;
     found = true;
